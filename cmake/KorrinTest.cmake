@@ -1,0 +1,12 @@
+# korrin_add_gtest(<name> SOURCES <files...> LIBS <targets...>)
+# Builds one GoogleTest executable with the common test main (offscreen Qt, a fresh
+# temporary XDG_CONFIG_HOME and XDG_DATA_HOME per process) and registers each test case
+# with CTest, so every case runs in a process of its own.
+function(korrin_add_gtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE korrin_test_main ${ARG_LIBS})
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+endfunction()

@@ -1,0 +1,171 @@
+#include "convert.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace platform {
+
+QString IntToStr(int64_t value) { return QString::number(value); }
+
+int64_t StrToInt64(const QString &text)
+{
+    const QString t = text.trimmed();
+    bool ok = false;
+    qlonglong v = 0;
+    if (t.startsWith(QLatin1Char('$')))
+        v = t.mid(1).toLongLong(&ok, 16);
+    else if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        v = t.mid(2).toLongLong(&ok, 16);
+    else if (!t.isEmpty() && !t.contains(QLatin1Char(' ')))
+        v = t.toLongLong(&ok, 10);
+    if (!ok)
+        throw EConvertError("'" + text.toStdString() + "' is not a valid integer value");
+    return v;
+}
+
+int StrToInt(const QString &text)
+{
+    const int64_t v = StrToInt64(text);
+    if (v < INT32_MIN || v > INT32_MAX)
+        throw EConvertError("'" + text.toStdString() + "' is not a valid integer value");
+    return static_cast<int>(v);
+}
+
+int StrToIntDef(const QString &text, int def)
+{
+    try {
+        return StrToInt(text);
+    } catch (const EConvertError &) {
+        return def;
+    }
+}
+
+bool TryStrToFloat(const QString &text, double &value)
+{
+    const QByteArray t = text.trimmed().toLatin1();
+    if (t.isEmpty() || t.contains(' '))
+        return false;
+    const char *first = t.constData();
+    const char *last = first + t.size();
+    if (*first == '+')
+        ++first;
+    double v = 0;
+    const auto [ptr, ec] = std::from_chars(first, last, v);
+    if (ec != std::errc() || ptr != last || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
+}
+
+double StrToFloat(const QString &text)
+{
+    double v = 0;
+    if (!TryStrToFloat(text, v))
+        throw EConvertError("'" + text.toStdString() + "' is not a valid floating point value");
+    return v;
+}
+
+QString FloatToStr(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    if (value == 0)
+        return QStringLiteral("0");
+    char buf[64];
+    const int exp10 = static_cast<int>(std::floor(std::log10(std::fabs(value))));
+    if (exp10 >= 15 || exp10 < -5) {
+        // Exponent form: mantissa with up to 15 digits, "E" and a signed exponent.
+        std::snprintf(buf, sizeof buf, "%.14E", value);
+        QString s = QString::fromLatin1(buf);
+        const int e = s.indexOf(QLatin1Char('E'));
+        QString mant = s.left(e), ex = s.mid(e + 1);
+        if (mant.contains(QLatin1Char('.'))) {
+            while (mant.endsWith(QLatin1Char('0')))
+                mant.chop(1);
+            if (mant.endsWith(QLatin1Char('.')))
+                mant.chop(1);
+        }
+        const int expo = ex.toInt();
+        return mant + QLatin1Char('E') + (expo < 0 ? QStringLiteral("-") : QString()) + QString::number(std::abs(expo));
+    }
+    // Round to 15 significant digits through %.15g, then print without exponent.
+    std::snprintf(buf, sizeof buf, "%.15g", value);
+    double rounded = std::strtod(buf, nullptr);
+    std::snprintf(buf, sizeof buf, "%.*f", std::max(0, 14 - exp10), rounded);
+    QString s = QString::fromLatin1(buf);
+    if (s.contains(QLatin1Char('.'))) {
+        while (s.endsWith(QLatin1Char('0')))
+            s.chop(1);
+        if (s.endsWith(QLatin1Char('.')))
+            s.chop(1);
+    }
+    return s;
+}
+
+QString SingleToStr(float value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    char buf[64];
+    // The shortest digits that read back to the same float, laid out as "%g" with that
+    // many significant digits: 0.1 stays "0.1", 1234567 is not cut to "1.23457e+06".
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    int digits = 0;
+    for (const char *p = buf; p < res.ptr && *p != 'e'; ++p)
+        digits += (*p >= '0' && *p <= '9');
+    res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, std::max(digits, 1));
+    return QString::fromLatin1(buf, static_cast<int>(res.ptr - buf));
+}
+
+namespace {
+const QDate kEpoch(1899, 12, 30);
+constexpr qint64 kMsPerDay = 86400000;
+} // namespace
+
+QDateTime DateTimeToQDateTime(TDateTime value)
+{
+    // Negative values count the days backwards but the fraction forwards.
+    const double days = std::trunc(value);
+    const double frac = std::fabs(value - days);
+    const qint64 ms = std::llround(frac * kMsPerDay);
+    return QDateTime(kEpoch.addDays(static_cast<qint64>(days)), QTime(0, 0)).addMSecs(ms);
+}
+
+TDateTime QDateTimeToDateTime(const QDateTime &value)
+{
+    const qint64 days = kEpoch.daysTo(value.date());
+    const double frac = value.time().msecsSinceStartOfDay() / double(kMsPerDay);
+    return days >= 0 ? days + frac : days - frac;
+}
+
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec)
+{
+    return QDateTimeToDateTime(QDateTime(QDate(year, month, day), QTime(hour, minute, second, msec)));
+}
+
+QString DateTimeToStr(TDateTime value)
+{
+    const QLocale locale = QLocale::system();
+    const QDateTime dt = DateTimeToQDateTime(value);
+    const QString date = locale.toString(dt.date(), QLocale::ShortFormat);
+    // Qt's long time format may carry the time zone ("t"): the classic long time has none.
+    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+    timeFormat.remove(QRegularExpression(QStringLiteral("\\s*t+")));
+    const QString time = locale.toString(dt.time(), timeFormat.trimmed());
+    if (value < 1)
+        return time;
+    if (dt.time().msecsSinceStartOfDay() == 0)
+        return date;
+    return date + QLatin1Char(' ') + time;
+}
+
+} // namespace platform

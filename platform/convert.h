@@ -1,0 +1,47 @@
+#pragma once
+// Text conversions with the semantics the program relies on: value texts always in the C
+// locale ('.' decimal point) whatever the user's locale, and conversion errors thrown as
+// EConvertError so callers can tell them from other failures.
+#include <QString>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "platform_export.h"
+
+class QDateTime;
+
+namespace platform {
+
+class PLATFORM_API EConvertError : public std::runtime_error {
+public:
+    explicit EConvertError(const std::string &what) : std::runtime_error(what) {}
+};
+
+// Decimal text of an integer.
+PLATFORM_API QString IntToStr(int64_t value);
+// Whole decimal number (leading/trailing blanks allowed, optional sign, or "$" / "0x"
+// followed by hex digits); a text that is not one, or one outside 32-bit range, throws.
+PLATFORM_API int StrToInt(const QString &text);
+PLATFORM_API int StrToIntDef(const QString &text, int def);
+PLATFORM_API int64_t StrToInt64(const QString &text);
+// Decimal floating-point number with '.' as decimal point; anything else throws.
+PLATFORM_API double StrToFloat(const QString &text);
+PLATFORM_API bool TryStrToFloat(const QString &text, double &value);
+// General format, at most 15 significant digits, no exponent for ordinary magnitudes
+// (exponent form "1E20" beyond them), '.' as decimal point.
+PLATFORM_API QString FloatToStr(double value);
+// Shortest text that reads back to the same single-precision value ("0.1", "1234567").
+PLATFORM_API QString SingleToStr(float value);
+
+// Date-times as days since 1899-12-30 with the time as the fraction.
+using TDateTime = double;
+PLATFORM_API QDateTime DateTimeToQDateTime(TDateTime value);
+PLATFORM_API TDateTime QDateTimeToDateTime(const QDateTime &value);
+PLATFORM_API TDateTime EncodeDateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int msec = 0);
+// The standard text of a date-time with the user's regional formats: the short date alone
+// when the time of day is exactly midnight, the long time alone when the value is below 1,
+// otherwise the short date, a blank and the long time.
+PLATFORM_API QString DateTimeToStr(TDateTime value);
+
+} // namespace platform

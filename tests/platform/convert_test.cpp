@@ -1,0 +1,83 @@
+#include <QDateTime>
+#include <QLocale>
+#include <clocale>
+#include <gtest/gtest.h>
+
+#include "platform/convert.h"
+
+using namespace platform;
+
+TEST(Convert, IntegerTexts)
+{
+    struct Case { const char *text; bool ok; int value; } cases[] = {
+        {"0", true, 0}, {" 42 ", true, 42}, {"-17", true, -17}, {"+5", true, 5},
+        {"$FF", true, 255}, {"0x10", true, 16}, {"2147483647", true, 2147483647},
+        {"2147483648", false, 0}, {"", false, 0}, {"12a", false, 0}, {"1.5", false, 0}, {"1 2", false, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        if (c.ok)
+            EXPECT_EQ(StrToInt(QString::fromLatin1(c.text)), c.value);
+        else
+            EXPECT_THROW(StrToInt(QString::fromLatin1(c.text)), EConvertError);
+    }
+    EXPECT_EQ(StrToIntDef(QStringLiteral("x"), -1), -1);
+    EXPECT_EQ(IntToStr(-65536), QStringLiteral("-65536"));
+}
+
+TEST(Convert, FloatTexts)
+{
+    struct Case { const char *text; bool ok; double value; } cases[] = {
+        {"0.1", true, 0.1}, {"-2.5", true, -2.5}, {"1e3", true, 1000}, {" 7 ", true, 7},
+        {"1,5", false, 0}, {"abc", false, 0}, {"", false, 0}, {"1.2.3", false, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        if (c.ok)
+            EXPECT_DOUBLE_EQ(StrToFloat(QString::fromLatin1(c.text)), c.value);
+        else
+            EXPECT_THROW(StrToFloat(QString::fromLatin1(c.text)), EConvertError);
+    }
+    struct Out { double value; const char *text; } outs[] = {
+        {0, "0"}, {0.1, "0.1"}, {-2.5, "-2.5"}, {100, "100"}, {1234567.125, "1234567.125"},
+        {1.0 / 3, "0.333333333333333"}, {1e20, "1E20"}, {1.5e-7, "1.5E-7"},
+    };
+    for (const auto &o : outs)
+        EXPECT_EQ(FloatToStr(o.value), QString::fromLatin1(o.text)) << o.text;
+}
+
+TEST(Convert, SingleTextsRoundTrip)
+{
+    for (float f : {0.1f, 1234567.0f, 3.4028235e38f, -0.0001234f, 25.5f, 1.0f / 3}) {
+        const QString text = SingleToStr(f);
+        EXPECT_EQ(static_cast<float>(StrToFloat(text)), f) << text.toStdString();
+    }
+    EXPECT_EQ(SingleToStr(0.1f), QStringLiteral("0.1"));
+    EXPECT_EQ(SingleToStr(1234567.0f), QStringLiteral("1234567"));
+}
+
+TEST(Convert, ValueTextsIgnoreACommaDecimalLocale)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    std::setlocale(LC_ALL, "de_DE.UTF-8");  // may not exist; the Qt default still changes
+    EXPECT_EQ(FloatToStr(2.5), QStringLiteral("2.5"));
+    EXPECT_EQ(SingleToStr(0.25f), QStringLiteral("0.25"));
+    EXPECT_DOUBLE_EQ(StrToFloat(QStringLiteral("2.5")), 2.5);
+    EXPECT_THROW(StrToFloat(QStringLiteral("2,5")), EConvertError);
+    std::setlocale(LC_ALL, "C");
+    QLocale::setDefault(previous);
+}
+
+TEST(Convert, DateTimesCountDaysFrom1899)
+{
+    EXPECT_DOUBLE_EQ(EncodeDateTime(1899, 12, 30), 0.0);
+    EXPECT_DOUBLE_EQ(EncodeDateTime(2000, 1, 1, 12), 36526.5);
+    const QDateTime back = DateTimeToQDateTime(36526.5);
+    EXPECT_EQ(back, QDateTime(QDate(2000, 1, 1), QTime(12, 0)));
+    // Midnight shows the date alone; a value below 1 the time alone.
+    const QLocale locale = QLocale::system();
+    EXPECT_EQ(DateTimeToStr(EncodeDateTime(2017, 4, 14)), locale.toString(QDate(2017, 4, 14), QLocale::ShortFormat));
+    EXPECT_FALSE(DateTimeToStr(0.5).contains(QLatin1Char('/')));
+    EXPECT_TRUE(DateTimeToStr(EncodeDateTime(2017, 4, 14, 8, 30, 15)).contains(QStringLiteral("30")));
+}
