@@ -1,0 +1,52 @@
+#include "commands/command.h"
+
+bool Command::OffLine() const
+{
+    return frameComm_ == nullptr || frameComm_->GetFlag(frameaction::LoggingOn);
+}
+
+void Command::Status(const std::string &text) const
+{
+    if (frameComm_)
+        frameComm_->SetText(frameaction::StatusPanel, text);
+}
+
+void Command::ProgressMax(int32_t steps) const
+{
+    if (frameComm_)
+        frameComm_->SetNumber(frameaction::ProgressMax, steps);
+}
+
+void Command::Flag(const char *action, bool value) const
+{
+    if (frameComm_)
+        frameComm_->SetFlag(action, value);
+}
+
+BusyMode::BusyMode(FrameComm *frameComm, BusyDisplay *busy) : frameComm_(frameComm), busy_(busy)
+{
+    if (frameComm_)
+        frameComm_->SetFlag(frameaction::DisablePages, true);
+    if (busy_) {
+        busy_->SetBusy();
+        busy_->ShowWait();
+    }
+}
+
+BusyMode::~BusyMode()
+{
+    // A destructor runs during unwinding: each step is tried on its own and nothing may
+    // escape from here.
+    auto attempt = [](auto &&step) {
+        try {
+            step();
+        } catch (...) {
+        }
+    };
+    if (busy_) {
+        attempt([this] { busy_->HideWait(); });
+        attempt([this] { busy_->SetIdle(); });
+    }
+    if (frameComm_)
+        attempt([this] { frameComm_->SetFlag(frameaction::EnablePages, true); });
+}

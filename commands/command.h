@@ -1,0 +1,88 @@
+#pragma once
+// A named analyzer operation. Every command is created once, registered by name in the
+// engine and run from the engine's queue on the GUI thread.
+#include <any>
+#include <string>
+#include <utility>
+
+#include "commands/framecomm.h"
+
+// What a long command switches on for its duration besides the page lock: the state
+// manager's busy state and the wait window (with its animation, without its progress
+// bar). The shell implements it; a command without one only locks the pages.
+class BusyDisplay {
+public:
+    virtual void SetBusy() = 0;
+    virtual void SetIdle() = 0;
+    virtual void ShowWait() = 0;
+    virtual void HideWait() = 0;
+
+protected:
+    ~BusyDisplay() = default;
+};
+
+class Command {
+public:
+    Command() = default;
+    virtual ~Command() = default;
+    Command(const Command &) = delete;
+    Command &operator=(const Command &) = delete;
+
+    virtual void Execute() = 0;
+    virtual void SetParam(const std::string &param) { param_ = param; }
+    const std::string &Param() const { return param_; }
+
+    void SetFrameComm(FrameComm *frameComm) { frameComm_ = frameComm; }
+    void SetBusyDisplay(BusyDisplay *busy) { busy_ = busy; }
+
+    // The fields a caller set before running (an id, a value text, a file name...). The
+    // engine takes a copy when the command is queued and puts it back just before the
+    // command executes, so two queued runs of one command each keep their own fields.
+    virtual std::any SaveFields() const { return {}; }
+    virtual void RestoreFields(const std::any &) {}
+
+protected:
+    // True while the main window reports off line (and when there is no main window).
+    bool OffLine() const;
+    // Status panel text; the empty text clears the panel and resets the progress bar.
+    void Status(const std::string &text) const;
+    void ProgressMax(int32_t steps) const;
+    void Flag(const char *action, bool value) const;
+
+    FrameComm *frameComm_ = nullptr;
+    BusyDisplay *busy_ = nullptr;
+
+private:
+    std::string param_;
+};
+
+// A command with fields set by its caller before running: keeps them in one struct so
+// that the queue can copy them.
+template <class Fields>
+class FieldsCommand : public Command {
+public:
+    std::any SaveFields() const override { return fields_; }
+    void RestoreFields(const std::any &saved) override
+    {
+        if (const auto *fields = std::any_cast<Fields>(&saved))
+            fields_ = *fields;
+    }
+
+protected:
+    Fields fields_{};
+};
+
+// Busy mode of a long command: locks the pages, sets the state manager busy and shows the
+// wait window; every way out of the scope (return, error code, any exception) undoes all
+// three.
+class BusyMode {
+public:
+    BusyMode(FrameComm *frameComm, BusyDisplay *busy);
+    ~BusyMode();
+    BusyMode(const BusyMode &) = delete;
+    BusyMode &operator=(const BusyMode &) = delete;
+
+private:
+    FrameComm *frameComm_;
+    BusyDisplay *busy_;
+};

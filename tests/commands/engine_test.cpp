@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "commands/activeobjectengine.h"
+#include "recorders.h"
+
+namespace {
+
+std::vector<std::string> journal;  // what the test commands did, in order
+int deleted = 0;
+
+// Records "name:param" when it runs and then does whatever the test asks of it.
+class ProbeCommand : public Command {
+public:
+    explicit ProbeCommand(std::string name, std::function<void()> action = {})
+        : name_(std::move(name)), action_(std::move(action)) {}
+    ~ProbeCommand() override { ++deleted; }
+    void Execute() override
+    {
+        journal.push_back(name_ + ":" + Param());
+        if (action_)
+            action_();
+    }
+
+private:
+    std::string name_;
+    std::function<void()> action_;
+};
+
+// A command with caller-set fields, like a single-point write: a point id and a value.
+struct PointFields {
+    int id = 0;
+    std::string value;
+};
+class PointProbe : public FieldsCommand<PointFields> {
+public:
+    void SetPoint(int id, std::string value) { fields_ = {id, std::move(value)}; }
+    void Execute() override { journal.push_back("write " + std::to_string(fields_.id) + "=" + fields_.value); }
+};
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        journal.clear();
+        deleted = 0;
+    }
+    void TearDown() override { MyActiveObjectEngine::Shutdown(); }
+    MyActiveObjectEngine &engine = MyActiveObjectEngine::Instance();
+};
+
+TEST_F(EngineTest, RegistryLooksUpExactNamesAndKeepsTheFirstOfTwo)
+{
+    auto *first = new ProbeCommand("first");
+    engine.AddCommand("Logon", first);
+    engine.AddCommand("Logon", new ProbeCommand("second"));
+    EXPECT_EQ(deleted, 1);  // the duplicate is not kept
+    EXPECT_EQ(engine.FindCommand("Logon"), first);
+    EXPECT_EQ(engine.FindCommand("logon"), nullptr);
+    EXPECT_EQ(engine.FindCommand("Logon "), nullptr);
+
+    engine.RunCommand("NoSuchCommand", "x");
+    engine.RunCommand("Logon", "p");
+    EXPECT_EQ(journal, (std::vector<std::string>{"first:p"}));
+}
+
+TEST_F(EngineTest, CommandsQueuedDuringARunFollowInOrderAndOnlyQueue)
+{
+    engine.AddCommand("B", new ProbeCommand("B"));
+    engine.AddCommand("C", new ProbeCommand("C"));
+    engine.AddCommand("A", new ProbeCommand("A", [this] {
+        // Clicks while a command waits for the analyzer: they only add to the queue.
+        engine.RunCommand("C", "1");
+        engine.RunCommand("B", "2");
+        journal.push_back("queued " + std::to_string(engine.QueueCount()));
+        EXPECT_TRUE(engine.IsRunning());
+    }));
+    engine.RunCommand("A", "0");
+    EXPECT_EQ(journal, (std::vector<std::string>{"A:0", "queued 2", "C:1", "B:2"}));
+    EXPECT_FALSE(engine.IsRunning());
+    EXPECT_EQ(engine.QueueCount(), 0u);
+}
+
+TEST_F(EngineTest, EachQueuedRunKeepsItsOwnParameterAndFields)
+{
+    auto *write = new PointProbe;
+    engine.AddCommand("WriteSinglePoint", write);
+    engine.AddCommand("Busy", new ProbeCommand("Busy", [&] {
+        write->SetPoint(101, "1.5");
+        engine.RunCommand("WriteSinglePoint", "first");
+        write->SetPoint(102, "7");
+        engine.RunCommand("WriteSinglePoint", "second");
+    }));
+    engine.RunCommand("Busy");
+    EXPECT_EQ(journal, (std::vector<std::string>{"Busy:", "write 101=1.5", "write 102=7"}));
+}
+
+TEST_F(EngineTest, AnExceptionEndsTheRunSilentlyAndLeavesTheRestQueued)
+{
+    const std::vector<std::function<void()>> throws = {
+        [] { throw 4; },                               // a link error code
+        [] { throw std::runtime_error("anything"); },  // any other exception
+    };
+    for (const auto &thrower : throws) {
+        SCOPED_TRACE(journal.size());
+        MyActiveObjectEngine::Shutdown();
+        journal.clear();
+        MyActiveObjectEngine &e = MyActiveObjectEngine::Instance();
+        e.AddCommand("Later", new ProbeCommand("Later"));
+        e.AddCommand("New", new ProbeCommand("New"));
+        e.AddCommand("Fails", new ProbeCommand("Fails", [&] {
+            e.RunCommand("Later", "q");
+            thrower();
+        }));
+
+        e.RunCommand("Fails");
+        EXPECT_FALSE(e.IsRunning());
+        EXPECT_EQ(e.QueueCount(), 1u);
+        EXPECT_EQ(journal, (std::vector<std::string>{"Fails:"}));
+
+        // The next run takes the waiting command first.
+        e.RunCommand("New", "n");
+        EXPECT_EQ(journal, (std::vector<std::string>{"Fails:", "Later:q", "New:n"}));
+    }
+    MyActiveObjectEngine::Shutdown();
+    EXPECT_FALSE(MyActiveObjectEngine::Exists());
+}
+
+TEST_F(EngineTest, ShutdownDropsQueuedCommandsDeletesAllAndStopsAcceptingRuns)
+{
+    engine.AddCommand("Queued", new ProbeCommand("Queued"));
+    engine.AddCommand("Stopper", new ProbeCommand("Stopper", [this] {
+        engine.RunCommand("Queued");
+        engine.SetStopped(true);  // what the first step of Shutdown does
+        engine.RunCommand("Queued");
+    }));
+    engine.RunCommand("Stopper");
+    EXPECT_EQ(journal, (std::vector<std::string>{"Stopper:"}));
+    EXPECT_EQ(engine.QueueCount(), 1u);
+    engine.RunCommand("Stopper");
+    EXPECT_EQ(journal.size(), 1u);
+
+    MyActiveObjectEngine::Shutdown();
+    EXPECT_EQ(deleted, 2);
+    EXPECT_FALSE(MyActiveObjectEngine::Exists());
+}
+
+TEST_F(EngineTest, PendingEventsAreLetThroughBeforeTheRunAndEachCommandRunsOnce)
+{
+    engine.AddCommand("Click", new ProbeCommand("Click"));
+    engine.AddCommand("Button", new ProbeCommand("Button"));
+    QTimer::singleShot(0, [this] { engine.RunCommand("Click", "early"); });
+    // The timer's event is pending when "Button" is queued; the run lets it through
+    // before it starts, and the handler's nested run empties the queue in FIFO order.
+    engine.RunCommand("Button", "b");
+    EXPECT_EQ(journal, (std::vector<std::string>{"Button:b", "Click:early"}));
+    EXPECT_FALSE(engine.IsRunning());
+}
+
+// Long commands: every way out ends busy mode, unlocks the pages and hides the wait window.
+TEST_F(EngineTest, BusyModeEndsOnEveryWayOutOfALongCommand)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> body;
+    };
+    const std::vector<Case> cases = {
+        {"return", [] {}},
+        {"error code", [] { throw 21; }},
+        {"other exception", [] { throw std::logic_error("x"); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingFrameComm frame;
+        RecordingBusyDisplay busy;
+        class Long : public Command {
+        public:
+            explicit Long(std::function<void()> body) : body_(std::move(body)) {}
+            void Execute() override
+            {
+                BusyMode mode(frameComm_, busy_);
+                body_();
+            }
+
+        private:
+            std::function<void()> body_;
+        };
+        MyActiveObjectEngine::Shutdown();
+        MyActiveObjectEngine &e = MyActiveObjectEngine::Instance();
+        e.AddCommand("Long", new Long(c.body));
+        e.SetFrameComm(&frame);
+        e.SetBusyDisplay(&busy);
+        e.RunCommand("Long");
+        EXPECT_EQ(frame.calls, (std::vector<std::string>{"SetFlag DisablePages=true", "SetFlag EnablePages=true"}));
+        EXPECT_EQ(busy.calls, (std::vector<std::string>{"SetBusy", "ShowWait", "HideWait", "SetIdle"}));
+        EXPECT_FALSE(e.IsRunning());
+    }
+}
+
+} // namespace
