@@ -1,0 +1,105 @@
+#include "commands/connectioncommands.h"
+
+#include "commands/connectionservices.h"
+#include "commands/polling.h"
+#include "platform/dialogs.h"
+
+namespace {
+constexpr int kCancelledByUser = 6;
+}
+
+void LogonCommand::Execute()
+{
+    Status("Logon...");
+    services_.SetUserCancel(false);
+    PollingHalted = false;
+
+    int connected = 1;
+    try {
+        connected = services_.CommConnect();
+    } catch (...) {
+        // The port may have been half opened when the platform failed: take it down.
+        try {
+            services_.CommDisconnect(false);
+        } catch (...) {
+        }
+        platform::Dialogs().ShowMessage(QStringLiteral("Logon fail!"));
+        Flag(frameaction::LogonButton, true);
+        Flag(frameaction::LogoffButton, false);
+        Status("Logon fail.");
+        Status("");
+        return;
+    }
+    if (connected != 0) {
+        platform::Dialogs().ShowMessage(QStringLiteral("Logon cancelled."));
+        Flag(frameaction::LogonButton, true);
+        return;
+    }
+
+    ProgressMax(services_.CountReadAllRequests() + ExtraProgressSteps);
+    services_.SetTag(3);
+    Flag(frameaction::SetConfigFileTypeId, true);
+
+    try {
+        services_.Synchronise();
+        services_.Pause(MemorySizePauseMs);
+        services_.ReadLogMemorySize();
+    } catch (...) {
+        platform::Dialogs().ShowMessage(QStringLiteral("Communication error!"));
+        Flag(frameaction::LogonButton, true);
+        Status("Logon error.");
+        // The window now shows off line: the connection goes down with it, so nothing is
+        // left open behind it.
+        try {
+            services_.CommDisconnect(false);
+        } catch (...) {
+        }
+        Status("");
+        PollingHalted = true;
+        return;
+    }
+
+    Status("Logon Successful.");
+    Flag(frameaction::LogonButton, false);
+    Flag(frameaction::LogoffButton, true);
+    Flag(frameaction::SetLogOn, true);
+    Status("");
+}
+
+void LogoffCommand::Execute()
+{
+    services_.ClearLoaded();
+    services_.SetUserCancel(true);
+    // While connected "LoggingOn" is false and the connection is taken down; already off
+    // line, the port is left alone and only the link state is reported off line.
+    services_.CommDisconnect(OffLine());
+    Status("Logoff Successful.");
+    Flag(frameaction::LogonButton, true);
+    Flag(frameaction::LogoffButton, false);
+    Flag(frameaction::SetLogOff, true);
+    Flag(frameaction::EnablePages, true);
+    Status("");
+}
+
+void IsDeviceAvaiableCommand::Execute()
+{
+    if (OffLine())
+        return;
+    ProgressMax(1);
+    for (int attempt = 0; attempt < Attempts; ++attempt) {
+        try {
+            services_.ReadCatalogueVersion();
+            Status("Device is avaiable.");
+            Status("");
+            return;
+        } catch (int code) {
+            if (code == kCancelledByUser)
+                return;
+        }
+        services_.Pause(RetryPauseMs);
+        Status("Please Wait...");
+    }
+    platform::Dialogs().MessageDlg(QStringLiteral("Wait Device Avaiable Timeout, please check device."),
+                                   platform::MsgDlgType::Information, platform::mbOK);
+    Status("");
+}

@@ -1,0 +1,31 @@
+#pragma once
+// What the logon, logoff and device-check commands need of the link and of the point
+// database, in one narrow interface. The program's implementation forwards to the
+// library binding, the point database and the request codec; a link or codec failure
+// arrives as a thrown int error code.
+#include <cstdint>
+
+class ConnectionServices {
+public:
+    virtual ~ConnectionServices() = default;
+
+    // The communications library.
+    virtual void SetUserCancel(bool cancel) = 0;
+    virtual int CommConnect() = 0;  // 0 connected, 1 failed
+    virtual void CommDisconnect(bool keepLink) = 0;
+
+    // The point database.
+    virtual int CountReadAllRequests() = 0;
+    virtual void SetTag(uint16_t tag) = 0;
+    // Reads the catalogue version, rebuilds the id map, reads every point with usage flags
+    // and the configuration blocks.
+    virtual void Synchronise() = 0;
+    // Reads the analyzer's memory sizes and stores the log memory size in the database.
+    virtual void ReadLogMemorySize() = 0;
+    virtual void ClearLoaded() = 0;
+    // Reads the catalogue-version point (id 500).
+    virtual void ReadCatalogueVersion() = 0;
+
+    // Blocks the GUI thread for ms milliseconds without processing events.
+    virtual void Pause(int ms) = 0;
+};
