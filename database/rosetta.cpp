@@ -1,10 +1,10 @@
 #include "database/rosetta.h"
 
 #include <QString>
-#include <optional>
 #include <stdexcept>
 
 #include "platform/dialogs.h"
+#include "shell/statemgr.h"
 
 namespace catalogue {
 
@@ -81,25 +81,6 @@ constexpr const char *kUnknownVersionWarning =
     "The data may not display correctly and Firmware should be upgraded!\n"
     "The GUI will automatically switch into Read Only mode.";
 
-std::function<void(bool)> &TableKnownListener()
-{
-    static std::function<void(bool)> listener;
-    return listener;
-}
-
-std::optional<bool> &LastTableKnown()
-{
-    static std::optional<bool> last;
-    return last;
-}
-
-void ReportTableKnown(bool known)
-{
-    LastTableKnown() = known;
-    if (TableKnownListener())
-        TableKnownListener()(known);
-}
-
 RosettaManager *&TheManager()
 {
     static RosettaManager *manager = nullptr;
@@ -171,27 +152,14 @@ Rosetta17041417::Rosetta17041417()
 std::unique_ptr<RosettaInterface> RosettaFactory::Create(const std::string &version)
 {
     if (version == kOwnVersion) {
-        ReportTableKnown(true);
+        StateMgr::Instance()->SetTableKnown(true);
         return std::make_unique<Rosetta17041417>();
     }
     platform::Dialogs().MessageDlg(QString::fromLatin1(kUnknownVersionWarning),
                                    platform::MsgDlgType::Warning, platform::mbOK, 0);
     auto table = std::make_unique<Rosetta17041417>();
-    ReportTableKnown(false);
+    StateMgr::Instance()->SetTableKnown(false);
     return table;
-}
-
-void RosettaFactory::SetTableKnownListener(std::function<void(bool)> listener)
-{
-    TableKnownListener() = std::move(listener);
-    if (TableKnownListener() && LastTableKnown())
-        TableKnownListener()(*LastTableKnown());
-}
-
-void RosettaFactory::ResetTableKnown()
-{
-    TableKnownListener() = nullptr;
-    LastTableKnown().reset();
 }
 
 // --- RosettaManager ---

@@ -4,7 +4,6 @@
 // and the manager that keeps the own catalogue, the analyzer's catalogue and the map from
 // point id to the analyzer's point index.
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -78,16 +77,10 @@ class RosettaFactory {
 public:
     static constexpr const char *kOwnVersion = "17041417";
     // A new catalogue for a version text. A text other than a known version shows the
-    // unknown-version warning and gives the own catalogue all the same. Either way the
-    // table-known listener learns whether the version was known.
+    // unknown-version warning and gives the own catalogue all the same. Either way the GUI
+    // state manager's table-known flag tells whether the version was known; while it is
+    // cleared the GUI stays in read-only mode.
     static std::unique_ptr<RosettaInterface> Create(const std::string &version);
-
-    // Who keeps the GUI's table-known flag (the GUI state manager). A listener installed
-    // after a catalogue was chosen is told the last outcome at once, so the flag cannot
-    // miss a choice made before the listener existed. An empty function removes it.
-    static void SetTableKnownListener(std::function<void(bool)> listener);
-    // Forgets the listener and the last outcome (tests).
-    static void ResetTableKnown();
 };
 
 class RosettaManager {

@@ -4,10 +4,10 @@
 
 #include <memory>
 #include <stdexcept>
-#include <vector>
 
 #include "database/rosetta.h"
 #include "platform/dialogs.h"
+#include "shell/statemgr.h"
 
 namespace {
 
@@ -18,16 +18,15 @@ protected:
         auto service = std::make_unique<platform::ScriptedDialogService>();
         dialogs = service.get();
         platform::SetDialogs(std::move(service));
-        RosettaFactory::SetTableKnownListener([this](bool known) { reported.push_back(known); });
     }
     void TearDown() override
     {
         RosettaManager::Release();
-        RosettaFactory::ResetTableKnown();
+        StateMgr::Release();
         platform::SetDialogs(nullptr);
     }
+    static bool TableKnown() { return StateMgr::Instance()->IsTableKnown(); }
     platform::ScriptedDialogService *dialogs = nullptr;
-    std::vector<bool> reported;
 };
 
 TEST(RosettaTypes, NamesSizesAndUnits)
@@ -103,7 +102,7 @@ TEST_F(RosettaManagerTest, KnownVersionMapsEveryIdToItsIndex)
     EXPECT_EQ(m->PointIndex(65535), 1358);
     EXPECT_EQ(m->PointIndex(5), -1);     // not a catalogue id
     EXPECT_TRUE(dialogs->Records().empty());
-    EXPECT_EQ(reported, (std::vector<bool>{true, true}));
+    EXPECT_TRUE(TableKnown());
 }
 
 TEST_F(RosettaManagerTest, UnknownVersionWarnsOnceAndClearsTableKnown)
@@ -113,7 +112,7 @@ TEST_F(RosettaManagerTest, UnknownVersionWarnsOnceAndClearsTableKnown)
     for (const char *version : {"17041418", ""}) {
         SCOPED_TRACE(version);
         const size_t before = dialogs->Records().size();
-        reported.clear();
+        StateMgr::Instance()->SetTableKnown(true);
         m->Rebuild(version);
         ASSERT_EQ(dialogs->Records().size(), before + 1);
         const auto &box = dialogs->Records().back();
@@ -123,24 +122,13 @@ TEST_F(RosettaManagerTest, UnknownVersionWarnsOnceAndClearsTableKnown)
         EXPECT_EQ(box.text, "Unknow version of database was found!\n"
                             "The data may not display correctly and Firmware should be upgraded!\n"
                             "The GUI will automatically switch into Read Only mode.");
-        EXPECT_EQ(reported, std::vector<bool>{false});
+        EXPECT_FALSE(TableKnown());
         EXPECT_EQ(m->PointIndex(507), 1);
         EXPECT_EQ(m->PointIndex(65535), 1358);
     }
     // A later logon to a known analyzer sets the flag again.
-    reported.clear();
     m->Rebuild("17041417");
-    EXPECT_EQ(reported, std::vector<bool>{true});
-}
-
-TEST_F(RosettaManagerTest, ListenerInstalledLaterLearnsTheLastChoice)
-{
-    RosettaFactory::SetTableKnownListener(nullptr);
-    RosettaManager::Instance()->Rebuild("garbage");
-    std::vector<bool> late;
-    RosettaFactory::SetTableKnownListener([&late](bool known) { late.push_back(known); });
-    EXPECT_EQ(late, std::vector<bool>{false});
-    RosettaFactory::SetTableKnownListener(nullptr);
+    EXPECT_TRUE(TableKnown());
 }
 
 } // namespace
