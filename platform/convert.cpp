@@ -117,12 +117,14 @@ QString SingleToStr(float value)
         return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
     char buf[64];
     // The shortest digits that read back to the same float, laid out as "%g" with that
-    // many significant digits: 0.1 stays "0.1", 1234567 is not cut to "1.23457e+06".
+    // many significant digits but never fewer than "%g"'s six, so ordinary values keep
+    // their usual look: 0.1 stays "0.1", 100000 stays "100000", and 1234567 is not cut
+    // to "1.23457e+06".
     auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
     int digits = 0;
     for (const char *p = buf; p < res.ptr && *p != 'e'; ++p)
         digits += (*p >= '0' && *p <= '9');
-    res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, std::max(digits, 1));
+    res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, std::max(digits, 6));
     return QString::fromLatin1(buf, static_cast<int>(res.ptr - buf));
 }
 

@@ -1,0 +1,70 @@
+#include "database/valuetext.h"
+
+#include <charconv>
+#include <system_error>
+
+#include "platform/convert.h"
+
+namespace valuetext {
+
+namespace {
+const char *SkipBlanks(const char *p, const char *end)
+{
+    while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f'))
+        ++p;
+    return p;
+}
+} // namespace
+
+int64_t ParseInteger(const std::string &text)
+{
+    const char *p = SkipBlanks(text.data(), text.data() + text.size());
+    const char *end = text.data() + text.size();
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-'))
+        negative = *p++ == '-';
+    uint64_t value = 0;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p)
+        value = value * 10u + static_cast<uint64_t>(*p - '0');
+    if (negative)
+        value = 0u - value;
+    return static_cast<int64_t>(value);
+}
+
+float ParseSingle(const std::string &text)
+{
+    const char *end = text.data() + text.size();
+    const char *p = SkipBlanks(text.data(), end);
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+        if (p < end && (*p == '+' || *p == '-'))
+            return 0.0f;  // a second sign is not a number
+    }
+    float value = 0.0f;
+    const auto res = std::from_chars(p, end, value, std::chars_format::general);
+    if (res.ec == std::errc::result_out_of_range) {
+        // Beyond single precision: read at double precision and let the conversion give
+        // infinity or zero as the magnitude demands.
+        double wide = 0.0;
+        const auto wres = std::from_chars(p, end, wide, std::chars_format::general);
+        value = wres.ec == std::errc() ? static_cast<float>(wide) : 0.0f;
+    } else if (res.ec != std::errc()) {
+        value = 0.0f;
+    }
+    return negative ? -value : value;
+}
+
+std::string FormatSingle(float value)
+{
+    return platform::SingleToStr(value).toStdString();
+}
+
+bool ParseBool(const std::string &text)
+{
+    return !(text.empty() || text == "False" || text == "false" || text == "FALSE" || text == "F" || text == "f" ||
+             text == "0");
+}
+
+} // namespace valuetext
