@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "database/rosetta.h"
+
 DatabasePoint::DatabasePoint(uint16_t catalogueIndex, PointDefinition definition)
     : index_(catalogueIndex), definition_(std::move(definition)), codec_(&PointCodec())
 {
@@ -10,7 +12,26 @@ DatabasePoint::DatabasePoint(uint16_t catalogueIndex, PointDefinition definition
 
 int DatabasePoint::GetCommIndex() const
 {
-    return definition_.id == 500 ? 0 : -1;
+    return RosettaManager::Instance()->PointIndex(definition_.id);
+}
+
+std::unique_ptr<DatabasePoint> DBPointFactory::Create(uint16_t catalogueIndex)
+{
+    RosettaInterface *table = RosettaManager::Instance()->GetTable();
+    PointDefinition def;
+    if (catalogueIndex >= table->Count()) {
+        def.description = "**INVALID ROSETTA INDEX: " + std::to_string(catalogueIndex);
+        def.typeName = RosettaTypeName(0);
+    } else {
+        def.type = table->Type(catalogueIndex);
+        def.id = table->Id(catalogueIndex);
+        def.writable = table->IsWritable(catalogueIndex) == 1;
+        def.description = table->Name(catalogueIndex);
+        def.usage = table->UsageFlags(catalogueIndex);
+        def.group = FindPointGroup(table->Group(catalogueIndex));
+        def.typeName = table->TypeName(catalogueIndex);
+    }
+    return Create(catalogueIndex, std::move(def));
 }
 
 std::unique_ptr<DatabasePoint> DBPointFactory::Create(uint16_t catalogueIndex, PointDefinition definition)

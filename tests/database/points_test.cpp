@@ -273,3 +273,29 @@ TEST(Points, FactoryMakesTheClassOfEachTypeCode)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Points, FactoryBuildsFromTheOwnCatalogue)
+{
+    FakePointCodec codec;
+    auto streams = DBPointFactory::Create(64);
+    ASSERT_TRUE(dynamic_cast<U8DatabasePoint *>(streams.get()));
+    EXPECT_EQ(streams->GetId(), 20);
+    EXPECT_EQ(streams->GetDescription(), "Streams");
+    EXPECT_TRUE(streams->IsWritable());
+    EXPECT_EQ(streams->GetUsage(), 0x04);
+    EXPECT_EQ(streams->GetTypeName(), "unsigned char");
+    ASSERT_TRUE(streams->GetGroup());
+    EXPECT_EQ(DBPointFactory::Create(0)->GetCommIndex(), 0);  // id 500 before any map
+    EXPECT_EQ(streams->GetCommIndex(), -1);
+    EXPECT_FALSE(DBPointFactory::Create(0)->IsWritable());
+
+    auto invalid = DBPointFactory::Create(1359);
+    ASSERT_TRUE(invalid);
+    EXPECT_EQ(invalid->GetDescription(), "**INVALID ROSETTA INDEX: 1359");
+    EXPECT_EQ(invalid->GetType(), 0);
+    EXPECT_EQ(invalid->GetId(), 0);
+}
+
+} // namespace
