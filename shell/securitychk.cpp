@@ -1,0 +1,182 @@
+#include "shell/securitychk.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <tomcrypt.h>
+
+#include "platform/paths.h"
+#include "platform/settings.h"
+
+namespace {
+
+const QString kPasswordFile = QStringLiteral("Passw.dat");
+const QString kSettingsKey = QStringLiteral("Korrin");
+const QString kAccessSection = QStringLiteral("Access");
+
+// The delivered defaults of the installation settings, as digests.
+struct AccessSetting {
+    const char *name;
+    const char *defaultDigest;
+};
+constexpr AccessSetting kMasterPassword{"MasterPasswordMD5", "07a6d608f576f5cd6c2cdc30483f7f07"};
+constexpr AccessSetting kDefaultPassword{"DefaultPasswordMD5", "81dc9bdb52d04dc20036dbd8313ed055"};
+constexpr AccessSetting kFactoryCode{"FactoryCodeMD5", "b82c91e2103d0a495c099f0a12f66363"};
+
+// The digest an installation setting holds; none when the value is not 32 hex digits.
+std::optional<SecurityChk::Digest> SettingDigest(const AccessSetting &setting)
+{
+    const platform::RegistryIni ini(kSettingsKey);
+    const QString text = ini.ReadString(kAccessSection, QString::fromLatin1(setting.name),
+                                        QString::fromLatin1(setting.defaultDigest)).trimmed();
+    if (text.size() != 32)
+        return std::nullopt;
+    const QByteArray bytes = QByteArray::fromHex(text.toLatin1());
+    if (bytes.size() != 16 || bytes.toHex().compare(text.toLatin1(), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    SecurityChk::Digest d{};
+    std::copy(bytes.begin(), bytes.end(), d.begin());
+    return d;
+}
+
+// Compares all 16 bytes whatever the first difference.
+bool SameDigest(const SecurityChk::Digest &a, const SecurityChk::Digest &b)
+{
+    uint8_t diff = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        diff |= a[i] ^ b[i];
+    return diff == 0;
+}
+
+bool MatchesSetting(const AccessSetting &setting, const QString &text)
+{
+    const auto expected = SettingDigest(setting);
+    return expected && SameDigest(*expected, SecurityChk::Md5(text.toLatin1()));
+}
+
+SecurityChk *&TheSecurityChk()
+{
+    static SecurityChk *chk = nullptr;
+    return chk;
+}
+
+} // namespace
+
+SecurityChk::SecurityChk()
+{
+    InitDataFolder();
+    InitStartFolder();
+}
+
+SecurityChk *SecurityChk::Instance()
+{
+    if (!TheSecurityChk())
+        TheSecurityChk() = new SecurityChk();
+    return TheSecurityChk();
+}
+
+void SecurityChk::Release()
+{
+    delete TheSecurityChk();
+    TheSecurityChk() = nullptr;
+}
+
+SecurityChk::Digest SecurityChk::Md5(const QByteArray &bytes)
+{
+    Digest out{};
+    hash_state state;
+    md5_init(&state);
+    md5_process(&state, reinterpret_cast<const unsigned char *>(bytes.constData()),
+                static_cast<unsigned long>(bytes.size()));
+    md5_done(&state, out.data());
+    return out;
+}
+
+QString SecurityChk::DataPath(const QString &fileName) const
+{
+    if (QFileInfo(fileName).isAbsolute())
+        return fileName;
+    if (dataFolder_.isEmpty())
+        return {};
+    return QDir(dataFolder_).absoluteFilePath(fileName);
+}
+
+bool SecurityChk::CheckPassword(const QString &text)
+{
+    if (MatchesSetting(kMasterPassword, text))
+        return true;
+    ChangeToDataFolder();
+    if (ReadDigest(kPasswordFile) != 0)
+        return false;
+    return SameDigest(digest_, Md5(text.toLatin1()));
+}
+
+bool SecurityChk::SetPassword(const QString &text)
+{
+    ChangeToDataFolder();
+    digest_ = Md5(text.toLatin1());
+    return WriteDigest(kPasswordFile) == 0;
+}
+
+bool SecurityChk::ResetPassword()
+{
+    ChangeToDataFolder();
+    const auto digest = SettingDigest(kDefaultPassword);
+    if (!digest)
+        return false;
+    digest_ = *digest;
+    return WriteDigest(kPasswordFile) == 0;
+}
+
+bool SecurityChk::IsFactoryAccessCode(const QString &text) const
+{
+    return MatchesSetting(kFactoryCode, text);
+}
+
+int SecurityChk::ReadDigest(const QString &fileName)
+{
+    digest_.fill(0);
+    const QString path = DataPath(fileName);
+    if (path.isEmpty())
+        return 1;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 1;
+    // A digest file holds exactly the 16 bytes; anything else is not a digest.
+    const QByteArray bytes = file.read(static_cast<qint64>(digest_.size()) + 1);
+    if (bytes.size() != static_cast<qsizetype>(digest_.size()))
+        return 1;
+    std::copy(bytes.begin(), bytes.end(), digest_.begin());
+    return 0;
+}
+
+int SecurityChk::WriteDigest(const QString &fileName)
+{
+    const QString path = DataPath(fileName);
+    if (path.isEmpty())
+        return 1;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return 1;
+    const auto written = file.write(reinterpret_cast<const char *>(digest_.data()),
+                                    static_cast<qint64>(digest_.size()));
+    if (written != static_cast<qint64>(digest_.size())) {
+        file.cancelWriting();
+        return 1;
+    }
+    return file.commit() ? 0 : 1;
+}
+
+void SecurityChk::InitDataFolder()
+{
+    const QString folder = platform::AppDataFolder();
+    dataFolder_ = !folder.isEmpty() && QDir(folder).exists() ? QDir(folder).absolutePath() : QString();
+}
+
+void SecurityChk::InitStartFolder() { startFolder_ = QDir::currentPath(); }
+
+bool SecurityChk::ChangeToDataFolder() const
+{
+    return !dataFolder_.isEmpty() && QDir::setCurrent(dataFolder_);
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The access check: the per-user data folder where the program keeps its own files, the
+// start folder, the read-only flag of the access mode, the update-mode password check with
+// its digest file "Passw.dat", and the factory access code.
+//
+// The master password, the factory-default update-mode password and the factory access code
+// are installation settings: key "Korrin", section "Access", values "MasterPasswordMD5",
+// "DefaultPasswordMD5" and "FactoryCodeMD5", each the MD5 digest of the text as 32 hex digits
+// (for example `printf %s 'text' | md5sum`). Only digests are stored; a value that is empty
+// or not a digest accepts nothing.
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+class SecurityChk {
+public:
+    using Digest = std::array<uint8_t, 16>;
+
+    // Created on first use with the read-only flag set and the data and start folders fixed.
+    static SecurityChk *Instance();
+    static void Release();
+
+    void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
+    bool IsReadOnly() const { return readOnly_; }
+
+    // True for the master password, or for the password whose digest "Passw.dat" holds.
+    // A missing or unreadable "Passw.dat", or one that is not 16 bytes, accepts only the
+    // master password. The text is digested as Latin-1 bytes, as the stored files were made.
+    bool CheckPassword(const QString &text);
+    // Stores the digest of a new password in "Passw.dat"; false when it could not be
+    // written, in which case the old file stays as it was.
+    bool SetPassword(const QString &text);
+    // Stores the digest of the factory-default update-mode password.
+    bool ResetPassword();
+    // True when the text is the factory access code.
+    bool IsFactoryAccessCode(const QString &text) const;
+
+    // Read "Passw.dat" (or another file name, taken inside the data folder) into the digest
+    // buffer, or write the buffer to it: 0 for success, 1 for failure.
+    int ReadDigest(const QString &fileName);
+    int WriteDigest(const QString &fileName);
+
+    // The user's application-data folder, created when missing; empty when there is none.
+    void InitDataFolder();
+    void InitStartFolder();
+    // Makes the data folder the process's current directory; false when it cannot.
+    bool ChangeToDataFolder() const;
+    QString GetDataFolder() const { return dataFolder_; }
+    QString GetStartFolder() const { return startFolder_; }
+
+    static Digest Md5(const QByteArray &bytes);
+
+private:
+    SecurityChk();
+    QString DataPath(const QString &fileName) const;
+
+    bool readOnly_ = true;
+    Digest digest_{};
+    QString dataFolder_;
+    QString startFolder_;
+};
