@@ -89,7 +89,7 @@ public:
     // Deletes the own catalogue, the analyzer's catalogue, the map and the manager.
     static void Release();
 
-    // Creates the own catalogue for a version text (kept when it already exists).
+    // Creates the own catalogue for a version text; one of that version already made is kept.
     void CreateOwnTable(const std::string &version);
     // The own catalogue; every name, type, flag and count lookup goes through it.
     RosettaInterface *GetTable();
