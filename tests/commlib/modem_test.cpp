@@ -1,0 +1,97 @@
+// Dialling over a serial device against a modem simulated on a pseudo-terminal.
+#include <QSerialPort>
+#include <gtest/gtest.h>
+
+#include "commlib/connect_wait.h"
+#include "commlib/modem.h"
+#include "peers.h"
+
+using commlib::DialResult;
+using Outcome = DialResult::Outcome;
+
+namespace {
+
+commlib::ModemSettings Settings(int attempts = 2)
+{
+    commlib::ModemSettings settings;
+    settings.dialNumber = QStringLiteral("555 0142");
+    settings.maxAttempts = attempts;
+    settings.retryWaitMs = 0;
+    settings.commandTimeoutMs = 150;
+    settings.answerTimeoutMs = 150;
+    return settings;
+}
+
+bool OpenLine(QSerialPort &port, const testpeers::SimulatedModem &modem)
+{
+    port.setPortName(modem.DevicePath());
+    port.setBaudRate(9600);
+    return port.open(QIODevice::ReadWrite);
+}
+
+} // namespace
+
+TEST(ModemDial, ConnectsAndThenCarriesTheLink)
+{
+    testpeers::SimulatedModem modem;
+    QSerialPort port;
+    ASSERT_TRUE(OpenLine(port, modem)) << port.errorString().toStdString();
+    const DialResult result = commlib::DialModem(port, Settings());
+    ASSERT_TRUE(result.Connected()) << result.text.toStdString();
+    EXPECT_EQ(result.bitRate, QStringLiteral("9600"));
+    EXPECT_EQ(result.text, QStringLiteral("Connected at 9600 baud"));
+    EXPECT_EQ(modem.Commands(), (QList<QByteArray>{"AT", "ATDT555 0142"}));
+
+    QByteArray atModem;
+    modem.SetOnlineHandler([&](const QByteArray &bytes) { atModem += bytes; });
+    port.write("frame");
+    modem.Send("reply");
+    QByteArray atPort;
+    commlib::PumpUntil([&] {
+        atPort += port.readAll();
+        return atModem == "frame" && atPort == "reply";
+    }, 2000);
+    EXPECT_EQ(atModem, QByteArray("frame"));
+    EXPECT_EQ(atPort, QByteArray("reply"));
+}
+
+TEST(ModemDial, FailuresAreReportedWithTheModemsWord)
+{
+    const struct {
+        QByteArray answer;  // empty: the modem stays silent
+        int attempts;
+        Outcome outcome;
+        int dials;
+        const char *word;
+    } cases[] = {
+        {"NO CARRIER", 2, Outcome::NoCarrier, 2, "NO CARRIER"},
+        {"BUSY", 1, Outcome::Busy, 1, "BUSY"},
+        {"NO DIALTONE", 2, Outcome::NoDialtone, 1, "NO DIALTONE"},
+        {"", 2, Outcome::NoResponse, 0, "does not answer"},
+    };
+    for (const auto &c : cases) {
+        testpeers::SimulatedModem modem;
+        modem.SetSilent(c.answer.isEmpty());
+        modem.SetDialResult(c.answer);
+        QSerialPort port;
+        ASSERT_TRUE(OpenLine(port, modem));
+        const DialResult result = commlib::DialModem(port, Settings(c.attempts));
+        EXPECT_EQ(result.outcome, c.outcome) << c.word;
+        EXPECT_EQ(modem.Dials(), c.dials) << c.word;
+        EXPECT_TRUE(result.text.contains(QLatin1String(c.word))) << result.text.toStdString();
+    }
+}
+
+TEST(ModemDial, RefusesANumberThatWouldCarryAnotherCommand)
+{
+    testpeers::SimulatedModem modem;
+    QSerialPort port;
+    ASSERT_TRUE(OpenLine(port, modem));
+    for (const char *number : {"", "555\rATH", "555;", "ATZ"}) {
+        commlib::ModemSettings settings = Settings();
+        settings.dialNumber = QString::fromLatin1(number);
+        EXPECT_EQ(commlib::DialModem(port, settings).outcome, Outcome::BadNumber) << number;
+    }
+    commlib::PumpUntil([] { return false; }, 20);
+    EXPECT_TRUE(modem.Commands().isEmpty());
+}

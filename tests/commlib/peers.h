@@ -1,0 +1,95 @@
+#pragma once
+// Real peers on this machine for the connection tests: the SOCKS servers microsocks and
+// dante (each started on a free loopback port and stopped by its process id), and a
+// modem simulated on a pseudo-terminal.
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+class QSocketNotifier;
+
+namespace testpeers {
+
+// A loopback TCP port nobody listens on right now.
+quint16 FreeLoopbackPort();
+
+// A SOCKS server process on 127.0.0.1. Started() is false when the program is missing or
+// did not start listening; the destructor stops it by its process id.
+class SocksServer {
+public:
+    // microsocks (SOCKS 5); with a user name, clients must log in with user and password.
+    static std::unique_ptr<SocksServer> Microsocks(const QString &user = {}, const QString &password = {});
+    // dante's danted (SOCKS 4 and 5, no authentication).
+    static std::unique_ptr<SocksServer> Dante();
+
+    ~SocksServer();
+    bool Started() const { return started_; }
+    quint16 Port() const { return port_; }
+    QString Output();  // what the server wrote so far (for a failing test's message)
+
+private:
+    SocksServer() = default;
+    bool Start(const QString &program, const QStringList &arguments);
+    QProcess process_;
+    QTemporaryDir folder_;
+    quint16 port_ = 0;
+    bool started_ = false;
+};
+
+// A pseudo-terminal pair: the program opens DevicePath() like a serial device; the test
+// owns the other side.
+class PtyPair {
+public:
+    PtyPair();
+    ~PtyPair();
+    PtyPair(const PtyPair &) = delete;
+    PtyPair &operator=(const PtyPair &) = delete;
+    bool IsOpen() const { return master_ >= 0; }
+    QString DevicePath() const { return path_; }
+    int MasterFd() const { return master_; }
+
+private:
+    int master_ = -1;
+    int slaveKeeper_ = -1;  // keeps the line up while the program has the device closed
+    QString path_;
+};
+
+// A Hayes modem on a pseudo-terminal: answers "OK" to every command, the configured
+// result to a dial command ("CONNECT 9600", "NO CARRIER", "BUSY"), or nothing at all when
+// silent. After "CONNECT" the bytes of the line go to the online handler, and Send() puts
+// bytes on the line.
+class SimulatedModem : public QObject {
+public:
+    SimulatedModem();
+    ~SimulatedModem() override;
+    bool IsOpen() const { return pty_.IsOpen(); }
+    QString DevicePath() const { return pty_.DevicePath(); }
+
+    void SetDialResult(const QByteArray &result) { dialResult_ = result; }
+    void SetSilent(bool silent) { silent_ = silent; }
+    void SetOnlineHandler(std::function<void(const QByteArray &)> handler) { online_ = std::move(handler); }
+    void Send(const QByteArray &bytes);
+
+    const QList<QByteArray> &Commands() const { return commands_; }
+    int Dials() const { return dials_; }
+    bool Online() const { return isOnline_; }
+
+private:
+    void ReadLine();
+    PtyPair pty_;
+    QSocketNotifier *notifier_ = nullptr;
+    QByteArray pending_;
+    QByteArray dialResult_ = "CONNECT 9600";
+    bool silent_ = false;
+    bool isOnline_ = false;
+    int dials_ = 0;
+    QList<QByteArray> commands_;
+    std::function<void(const QByteArray &)> online_;
+};
+
+} // namespace testpeers
