@@ -5,7 +5,7 @@
 #include "database/rosetta.h"
 
 DatabasePoint::DatabasePoint(uint16_t catalogueIndex, PointDefinition definition)
-    : index_(catalogueIndex), definition_(std::move(definition)), codec_(&PointCodec())
+    : index_(catalogueIndex), definition_(std::move(definition)), codec_(CommDBPointFacade::Instance())
 {
     text_.reserve(32);
 }

@@ -10,7 +10,6 @@
 
 #include "database/dbpointpublisher.h"
 #include "database/dbpointtraits.h"
-#include "database/ipointcodec.h"
 
 struct POINTGROUP_INFO;
 
@@ -62,14 +61,14 @@ public:
     int GetCommIndex() const;
 
 protected:
-    IPointCodec &Codec() const { return *codec_; }
+    CommDBPointFacade &Codec() const { return *codec_; }
     std::string text_;
 
 private:
     uint16_t index_;
     bool loaded_ = false;
     PointDefinition definition_;
-    IPointCodec *codec_;
+    CommDBPointFacade *codec_;
 };
 
 // One point class per value type; Traits gives the value type and its text and codec rules.

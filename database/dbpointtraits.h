@@ -8,7 +8,7 @@
 #include <string>
 #include <type_traits>
 
-#include "database/ipointcodec.h"
+#include "database/commdbpointfacade.h"
 #include "database/valuetext.h"
 
 namespace pointtraits {
@@ -35,7 +35,7 @@ U ApplyBitRule(U pending, U value)
 }
 
 // Integer points: decimal texts, a parsed number wider than the point keeps its low bits.
-template <class V, V (IPointCodec::*ReadOp)(uint16_t), void (IPointCodec::*WriteOp)(uint16_t, V)>
+template <class V, V (CommDBPointFacade::*ReadOp)(uint16_t), void (CommDBPointFacade::*WriteOp)(uint16_t, V)>
 struct Integer {
     using Value = V;
     static bool Differ(V a, V b) { return a != b; }
@@ -44,16 +44,16 @@ struct Integer {
     static V Edit(V, const std::string &text) { return Parse(text); }
     static V Assign(const std::string &text) { return Parse(text); }
     static V Load(const std::string &text) { return Parse(text); }
-    static V Read(IPointCodec &codec, uint16_t index, V) { return (codec.*ReadOp)(index); }
-    static void Write(IPointCodec &codec, uint16_t index, V value) { (codec.*WriteOp)(index, value); }
+    static V Read(CommDBPointFacade &codec, uint16_t index, V) { return (codec.*ReadOp)(index); }
+    static void Write(CommDBPointFacade &codec, uint16_t index, V value) { (codec.*WriteOp)(index, value); }
 };
 
-struct U32 : Integer<uint32_t, &IPointCodec::ReadU32, &IPointCodec::WriteU32> {};
-struct U16 : Integer<uint16_t, &IPointCodec::ReadU16, &IPointCodec::WriteU16> {};
-struct U8 : Integer<uint8_t, &IPointCodec::ReadU8, &IPointCodec::WriteU8> {};
-struct S32 : Integer<int32_t, &IPointCodec::ReadS32, &IPointCodec::WriteS32> {};
-struct S16 : Integer<int16_t, &IPointCodec::ReadS16, &IPointCodec::WriteS16> {};
-struct S8 : Integer<int8_t, &IPointCodec::ReadS8, &IPointCodec::WriteS8> {};
+struct U32 : Integer<uint32_t, &CommDBPointFacade::ReadU32, &CommDBPointFacade::WriteU32> {};
+struct U16 : Integer<uint16_t, &CommDBPointFacade::ReadU16, &CommDBPointFacade::WriteU16> {};
+struct U8 : Integer<uint8_t, &CommDBPointFacade::ReadU8, &CommDBPointFacade::WriteU8> {};
+struct S32 : Integer<int32_t, &CommDBPointFacade::ReadS32, &CommDBPointFacade::WriteS32> {};
+struct S16 : Integer<int16_t, &CommDBPointFacade::ReadS16, &CommDBPointFacade::WriteS16> {};
+struct S8 : Integer<int8_t, &CommDBPointFacade::ReadS8, &CommDBPointFacade::WriteS8> {};
 // Baud-rate points hold the analyzer's 8-bit baud-rate code.
 struct Baud : U8 {};
 
@@ -65,8 +65,8 @@ struct Float {
     static float Edit(float, const std::string &text) { return valuetext::ParseSingle(text); }
     static float Assign(const std::string &text) { return valuetext::ParseSingle(text); }
     static float Load(const std::string &text) { return valuetext::ParseSingle(text); }
-    static float Read(IPointCodec &codec, uint16_t index, float) { return codec.ReadFloat(index); }
-    static void Write(IPointCodec &codec, uint16_t index, float value) { codec.WriteFloat(index, value); }
+    static float Read(CommDBPointFacade &codec, uint16_t index, float) { return codec.ReadFloat(index); }
+    static void Write(CommDBPointFacade &codec, uint16_t index, float value) { codec.WriteFloat(index, value); }
 };
 
 struct Bool {
@@ -76,8 +76,8 @@ struct Bool {
     static bool Edit(bool, const std::string &text) { return valuetext::ParseBool(text); }
     static bool Assign(const std::string &text) { return valuetext::ParseBool(text); }
     static bool Load(const std::string &text) { return valuetext::ParseBool(text); }
-    static bool Read(IPointCodec &codec, uint16_t index, bool) { return codec.ReadBool(index); }
-    static void Write(IPointCodec &codec, uint16_t index, bool value) { codec.WriteBool(index, value); }
+    static bool Read(CommDBPointFacade &codec, uint16_t index, bool) { return codec.ReadBool(index); }
+    static void Write(CommDBPointFacade &codec, uint16_t index, bool value) { codec.WriteBool(index, value); }
 };
 
 struct Text {
@@ -87,13 +87,13 @@ struct Text {
     static std::string Edit(const std::string &, const std::string &text) { return text; }
     static std::string Assign(const std::string &text) { return text; }
     static std::string Load(const std::string &text) { return text; }
-    static std::string Read(IPointCodec &codec, uint16_t index, const std::string &committed)
+    static std::string Read(CommDBPointFacade &codec, uint16_t index, const std::string &committed)
     {
         std::string text = committed;
         codec.ReadText(index, text);
         return text;
     }
-    static void Write(IPointCodec &codec, uint16_t index, const std::string &value) { codec.WriteText(index, value); }
+    static void Write(CommDBPointFacade &codec, uint16_t index, const std::string &value) { codec.WriteText(index, value); }
 };
 
 // 16-bit bit set: "%d" of the unsigned value.

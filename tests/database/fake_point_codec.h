@@ -1,22 +1,28 @@
 #pragma once
-// A point codec for tests: holds one 32-bit cell per point index, logs every call, and can
-// be told to fail every transfer with an error code.
+// A request codec for tests: holds one 32-bit cell per point index, logs every typed call,
+// and can be told to fail every transfer with an error code. Constructing one installs it
+// as the process's codec (which then owns it).
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "database/ipointcodec.h"
+#include "database/commdbpointfacade.h"
 
-class FakePointCodec : public IPointCodec {
+class FakePointCodec : public CommDBPointFacade {
 public:
     std::map<uint16_t, uint32_t> cells;
     std::map<uint16_t, std::string> texts;
     std::vector<std::string> log;  // "R<index>" or "W<index>=<value bits>"
     int failWith = 0;
 
-    FakePointCodec() { SetPointCodec(this); }
-    ~FakePointCodec() override { SetPointCodec(nullptr); }
+    static FakePointCodec &Install()
+    {
+        auto *codec = new FakePointCodec;
+        CommDBPointFacade::Install(std::unique_ptr<CommDBPointFacade>(codec));
+        return *codec;
+    }
 
     float ReadFloat(uint16_t i) override
     {
@@ -58,7 +64,8 @@ public:
         texts[i] = text;
     }
 
-private:
+protected:
+    FakePointCodec() : CommDBPointFacade(nullptr) {}
     void Fail()
     {
         if (failWith)

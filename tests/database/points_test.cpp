@@ -50,7 +50,7 @@ class EditText : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(EditText, PendingTextAfterEdit)
 {
-    FakePointCodec codec;
+    FakePointCodec::Install();
     const TextCase &c = GetParam();
     auto p = MakePoint(c.type);
     ASSERT_TRUE(p);
@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Points, BitSetLoadAndAssignTakeTheWholeValue)
 {
-    FakePointCodec codec;
+    FakePointCodec::Install();
     auto b16 = MakePoint(21);
     b16->AssignText("7");
     b16->LoadText("2");  // a single bit, but a file load replaces the value
@@ -110,7 +110,7 @@ TEST(Points, BitSetLoadAndAssignTakeTheWholeValue)
 
 TEST(Points, FloatTextsReadBackToTheSameValueInAnyLocale)
 {
-    FakePointCodec codec;
+    FakePointCodec::Install();
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     std::setlocale(LC_ALL, "de_DE.UTF-8");
@@ -130,7 +130,7 @@ TEST(Points, FloatTextsReadBackToTheSameValueInAnyLocale)
 
 TEST(Points, ModifiedComparesPendingWithCommitted)
 {
-    FakePointCodec codec;
+    FakePointCodec::Install();
     auto f = MakePoint(0);
     f->AssignText("nan");
     EXPECT_FALSE(f->IsModified());  // two not-a-number values count as equal
@@ -149,7 +149,7 @@ TEST(Points, ModifiedComparesPendingWithCommitted)
 
 TEST(Points, ObserversAreToldOnLoadReadAndWriteButNotOnEdit)
 {
-    FakePointCodec codec;
+    FakePointCodec &codec = FakePointCodec::Install();
     codec.cells[0] = 17041417;
     auto p = MakePoint(1);
     Recorder a, b;
@@ -175,7 +175,7 @@ TEST(Points, ObserversAreToldOnLoadReadAndWriteButNotOnEdit)
 
 TEST(Points, AnObserverThatDetachesWhileToldDoesNotDisturbTheOthers)
 {
-    FakePointCodec codec;
+    FakePointCodec::Install();
     auto p = MakePoint(3);
     struct SelfDetach : IDBPointObserver {
         DatabasePoint *point = nullptr;
@@ -199,7 +199,7 @@ TEST(Points, AnObserverThatDetachesWhileToldDoesNotDisturbTheOthers)
 // A failed read or write leaves both values and the observers alone, for every width.
 TEST(Points, FailedTransfersChangeNothing)
 {
-    FakePointCodec codec;
+    FakePointCodec &codec = FakePointCodec::Install();
     for (int type : {0, 1, 2, 3, 4, 5, 6, 7, 8, 13, 15, 21, 22}) {
         auto p = MakePoint(type);
         Recorder r;
@@ -220,7 +220,7 @@ TEST(Points, FailedTransfersChangeNothing)
 
 TEST(Points, WithoutAPointIndexNothingIsSent)
 {
-    FakePointCodec codec;
+    FakePointCodec &codec = FakePointCodec::Install();
     auto p = MakePoint(2, kUnmappedId);
     Recorder r;
     p->Attach(&r);
@@ -235,7 +235,7 @@ TEST(Points, WithoutAPointIndexNothingIsSent)
 
 TEST(Points, ReadsTakeEachWidthFromTheCodec)
 {
-    FakePointCodec codec;
+    FakePointCodec &codec = FakePointCodec::Install();
     struct Case {
         int type;
         uint32_t cell;
@@ -259,7 +259,7 @@ TEST(Points, ReadsTakeEachWidthFromTheCodec)
 
 TEST(Points, FactoryMakesTheClassOfEachTypeCode)
 {
-    FakePointCodec codec;
+    FakePointCodec::Install();
     for (int type = -1; type <= 27; ++type) {
         auto p = MakePoint(type);
         const bool none = type < 0 || type > 25 || type == 14 || type == 16 || type == 17 || type == 18 || type == 23;
@@ -278,7 +278,7 @@ namespace {
 
 TEST(Points, FactoryBuildsFromTheOwnCatalogue)
 {
-    FakePointCodec codec;
+    FakePointCodec::Install();
     auto streams = DBPointFactory::Create(64);
     ASSERT_TRUE(dynamic_cast<U8DatabasePoint *>(streams.get()));
     EXPECT_EQ(streams->GetId(), 20);
