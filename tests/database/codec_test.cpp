@@ -10,8 +10,11 @@
 
 #include "database/commdbpointfacade.h"
 #include "database/communications.h"
+#include "codec_test_support.h"
 
 namespace {
+
+using codectest::CodeOf;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -56,16 +59,6 @@ Bytes ReplyBlock(uint8_t type, int length, const Bytes &payload = {})
     for (size_t i = 0; i < payload.size() && i + 2 < b.size(); ++i)
         b[i + 2] = payload[i];
     return b;
-}
-
-int CodeOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (int code) {
-        return code;
-    }
-    return 0;
 }
 
 struct CodecFixture : ::testing::Test {

@@ -1,0 +1,304 @@
+#include "requests_model.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "database/rosetta.h"
+
+namespace sim {
+
+namespace {
+
+uint16_t U16(const Bytes &b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
+
+uint32_t U32(const Bytes &b, size_t at)
+{
+    return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8
+        | static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+void PutU32(uint8_t *p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+constexpr int kTextType = 13;
+constexpr size_t kMaxText = 20;
+constexpr size_t kBlockData = 200;
+
+const Answer kRefused{true, {}};
+
+} // namespace
+
+AnalyzerModel::AnalyzerModel()
+{
+    Rosetta17041417 catalogue;
+    points_.resize(static_cast<size_t>(catalogue.Count()));
+    for (int i = 0; i < catalogue.Count(); ++i) {
+        Point &p = points_[static_cast<size_t>(i)];
+        const uint16_t index = static_cast<uint16_t>(i);
+        p.text = catalogue.Type(index) == kTextType;
+        p.width = p.text ? 0 : std::max(1, catalogue.TypeSize(index));  // baud-rate codes: one byte
+        p.writable = catalogue.IsWritable(index) == 1;
+    }
+    RestoreDefaults();
+}
+
+void AnalyzerModel::RestoreDefaults()
+{
+    for (Point &p : points_) {
+        p.value = 0;
+        p.textValue.clear();
+    }
+    points_.at(0).value = kCatalogueVersion;
+}
+
+void AnalyzerModel::SetValue(uint16_t index, uint32_t value)
+{
+    Point &p = points_.at(index);
+    p.value = p.width == 4 ? value : value & ((1u << (8 * p.width)) - 1);
+}
+
+Bytes AnalyzerModel::Pattern(size_t size, uint8_t seed)
+{
+    Bytes b(size);
+    for (size_t i = 0; i < size; ++i)
+        b[i] = static_cast<uint8_t>(seed + i * 7 + (i >> 8));
+    return b;
+}
+
+Answer AnalyzerModel::Handle(const Bytes &request)
+{
+    if (request.size() < 2 || request[0] != request.size())
+        return kRefused;
+    const uint8_t type = request[1];
+    replyType_ = static_cast<uint8_t>(type + 1);
+    Answer answer = Dispatch(type, request);
+    if (answer.error)
+        return answer;
+    if (wrongReplyType.count(type))
+        answer.block[1] = type;
+    if (auto it = alter.find(type); it != alter.end())
+        it->second(answer.block);
+    return answer;
+}
+
+Answer AnalyzerModel::Ack(std::initializer_list<uint8_t> payload) const
+{
+    return Data(payload.begin(), payload.size());
+}
+
+Answer AnalyzerModel::Data(const uint8_t *payload, size_t size) const
+{
+    Answer a;
+    a.block.resize(2 + size);
+    a.block[0] = static_cast<uint8_t>(2 + size);
+    a.block[1] = replyType_;
+    if (size)
+        std::memcpy(&a.block[2], payload, size);
+    return a;
+}
+
+Answer AnalyzerModel::Dispatch(uint8_t type, const Bytes &r)
+{
+    const size_t length = r.size();
+    switch (type) {
+    case 0x01:
+        return length == 4 ? ReadPoint(r) : kRefused;
+    case 0x04:
+        return length == 8 ? WritePoint(r) : kRefused;
+    case 0x06:
+        return WriteText(r);
+    case 0x08:
+        if (length != 2)
+            return kRefused;
+        ++flashWrites;
+        flashBusy_ = flashBusyPolls;
+        return Ack();
+    case 0x0A:
+        return length == 2 ? BusyPoll(flashBusy_) : kRefused;
+    case 0x0C:
+        if (length != 2)
+            return kRefused;
+        ++defaultsRestored;
+        RestoreDefaults();
+        return Ack();
+    case 0x0E:
+        if (length != 2)
+            return kRefused;
+        ++reboots;
+        return Ack();
+    case 0x12:
+        return length == 2 ? Data(modbusProfile.data(), modbusProfile.size()) : kRefused;
+    case 0x14: {
+        if (length != 4 || U16(r, 2) >= modbusEntries.size())
+            return kRefused;
+        uint8_t payload[7] = {r[2], r[3]};
+        std::memcpy(payload + 2, modbusEntries[U16(r, 2)].data(), 5);
+        return Data(payload, sizeof payload);
+    }
+    case 0x16:
+        if (length != 19)
+            return kRefused;
+        std::memcpy(modbusProfile.data(), &r[2], modbusProfile.size());
+        return Ack();
+    case 0x18:
+        if (length != 9 || U16(r, 2) >= modbusEntries.size())
+            return kRefused;
+        std::memcpy(modbusEntries[U16(r, 2)].data(), &r[4], 5);
+        return Ack({r[2], r[3]});
+    case 0x24: {
+        if (length != 3 || r[2] >= logConfig.size())
+            return kRefused;
+        const auto bytes = logConfig[r[2]].ToBytes();
+        return Data(bytes.data(), bytes.size());
+    }
+    case 0x26:
+        if (length != 2 + LogConfigEntry::kSize || r[2] >= logConfig.size())
+            return kRefused;
+        logConfig[r[2]] = LogConfigEntry::FromBytes(&r[2]);
+        return Ack();
+    case 0x28:
+        return length == 7 ? ReadMemory(logMemory, r) : kRefused;
+    case 0x2A: {
+        if (length != 2)
+            return kRefused;
+        uint8_t payload[12] = {};
+        PutU32(payload + 4, static_cast<uint32_t>(logMemory.size()));
+        PutU32(payload + 8, static_cast<uint32_t>(eventMemory.size()));
+        return Data(payload, sizeof payload);
+    }
+    case 0x2C:
+        return length == 7 ? ReadMemory(eventMemory, r) : kRefused;
+    case 0x2E:
+        return length == 207 ? WriteImageBlock(r) : kRefused;
+    case 0x30:
+        return length == 2 ? BusyPoll(imageBusy_) : kRefused;
+    case 0x32:
+        return length == 43 ? ReadBatch(r) : kRefused;
+    case 0x34:
+        if (length != 2)
+            return kRefused;
+        eventMemory.clear();
+        return Ack();
+    case 0x36:
+        if (length != 2)
+            return kRefused;
+        logMemory.clear();
+        return Ack();
+    case 0x3A:
+        return length == 7 ? ReadMemory(image, r) : kRefused;
+    case 0x3C:
+        return length == 2 ? Data(sequencer.data(), sequencer.size()) : kRefused;
+    case 0x3E:
+        if (length != 2 + sequencer.size())
+            return kRefused;
+        std::memcpy(sequencer.data(), &r[2], sequencer.size());
+        return Ack();
+    case 0x40:
+        return length == 2 ? Data(timers.data(), timers.size()) : kRefused;
+    case 0x42:
+        if (length != 2 + timers.size())
+            return kRefused;
+        std::memcpy(timers.data(), &r[2], timers.size());
+        return Ack();
+    default:
+        return kRefused;
+    }
+}
+
+Answer AnalyzerModel::ReadPoint(const Bytes &r)
+{
+    const uint16_t index = U16(r, 2);
+    if (index >= points_.size())
+        return kRefused;
+    const Point &p = points_[index];
+    if (p.text) {
+        uint8_t payload[3 + kMaxText] = {r[2], r[3], static_cast<uint8_t>(p.textValue.size())};
+        std::memcpy(payload + 3, p.textValue.data(), p.textValue.size());
+        return Data(payload, 3 + p.textValue.size());
+    }
+    uint8_t payload[6] = {r[2], r[3]};
+    PutU32(payload + 2, p.value);
+    return Data(payload, sizeof payload);
+}
+
+Answer AnalyzerModel::WritePoint(const Bytes &r)
+{
+    const uint16_t index = U16(r, 2);
+    if (index >= points_.size() || points_[index].text || !points_[index].writable)
+        return kRefused;
+    SetValue(index, U32(r, 4));
+    return Ack();
+}
+
+Answer AnalyzerModel::WriteText(const Bytes &r)
+{
+    if (r.size() < 5)
+        return kRefused;
+    const uint16_t index = U16(r, 2);
+    const size_t n = r[4];
+    if (r.size() != 5 + n || n > kMaxText || index >= points_.size() || !points_[index].text
+        || !points_[index].writable)
+        return kRefused;
+    points_[index].textValue.assign(reinterpret_cast<const char *>(&r[5]), n);
+    return Ack();
+}
+
+Answer AnalyzerModel::ReadBatch(const Bytes &r)
+{
+    const int count = r[2];
+    if (count > 20)
+        return kRefused;
+    uint8_t payload[81] = {static_cast<uint8_t>(count)};
+    size_t at = 1;
+    for (int i = 0; i < count; ++i) {
+        const uint16_t index = U16(r, 3 + 2 * static_cast<size_t>(i));
+        if (index >= points_.size() || points_[index].text)
+            return kRefused;
+        const Point &p = points_[index];
+        for (int b = 0; b < p.width; ++b)
+            payload[at++] = static_cast<uint8_t>(p.value >> (8 * b));
+    }
+    return Data(payload, sizeof payload);
+}
+
+Answer AnalyzerModel::ReadMemory(const Bytes &memory, const Bytes &r)
+{
+    const uint32_t offset = U32(r, 2);
+    const size_t count = r[6];
+    if (count > kBlockData)
+        return kRefused;
+    uint8_t payload[5 + kBlockData] = {};
+    std::memcpy(payload, &r[2], 4);
+    const size_t available = offset < memory.size() ? memory.size() - offset : 0;
+    const size_t n = std::min(count, available);
+    payload[4] = static_cast<uint8_t>(n);
+    if (n)
+        std::memcpy(payload + 5, memory.data() + offset, n);
+    return Data(payload, sizeof payload);
+}
+
+Answer AnalyzerModel::WriteImageBlock(const Bytes &r)
+{
+    const uint32_t address = U32(r, 2);
+    const size_t count = r[6];
+    if (count > kBlockData || address > (1u << 24))
+        return kRefused;
+    if (image.size() < address + count)
+        image.resize(address + count);
+    std::memcpy(image.data() + address, &r[7], count);
+    imageBusy_ = imageBusyPolls;
+    return Ack({r[2], r[3], r[4], r[5], r[6]});
+}
+
+Answer AnalyzerModel::BusyPoll(int &remaining)
+{
+    const bool busy = remaining > 0;
+    if (busy)
+        --remaining;
+    return Ack({static_cast<uint8_t>(busy ? 1 : 0)});
+}
+
+} // namespace sim

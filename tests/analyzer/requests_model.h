@@ -1,0 +1,101 @@
+#pragma once
+// The simulated analyzer's own state and its answer to every request type the program
+// builds: points by analyzer index (catalogue "17041417", so point 500 sits at index 0),
+// texts, the batch read, log and event memories, memory sizes, the six log configuration
+// records, the sequencer image, the timer table, the Modbus profile and entries, flash
+// write and image write with their busy states, defaults, reboot and the firmware image.
+//
+// Answer() takes one request block [L][type][payload] and gives the reply block
+// [L][type + 1][payload], or an error reply for a request the analyzer refuses (unknown
+// type, index out of range, a write to a read-only point, a malformed block). Any request
+// type can be told to answer with a wrong reply type, and any reply can be altered before
+// it leaves, so tests reach every reply check of the program.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "database/logconfigentry.h"
+
+namespace sim {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Answer {
+    bool error = false;  // the analyzer reports an error with the request
+    Bytes block;         // the reply block when not an error
+};
+
+class AnalyzerModel {
+public:
+    static constexpr uint32_t kCatalogueVersion = 17041417;
+
+    AnalyzerModel();
+
+    Answer Handle(const Bytes &request);
+
+    // Points by analyzer index. Numeric points hold their wire width of bytes (a baud-rate
+    // point one byte); text points hold up to 20 characters.
+    int PointCount() const { return static_cast<int>(points_.size()); }
+    int Width(uint16_t index) const { return points_.at(index).width; }
+    bool IsText(uint16_t index) const { return points_.at(index).text; }
+    uint32_t Value(uint16_t index) const { return points_.at(index).value; }
+    void SetValue(uint16_t index, uint32_t value);
+    std::string Text(uint16_t index) const { return points_.at(index).textValue; }
+    void SetText(uint16_t index, const std::string &text) { points_.at(index).textValue = text; }
+
+    // Memories the block reads serve; sizes follow the contents.
+    Bytes logMemory;
+    Bytes eventMemory;
+    Bytes image;  // firmware image memory, grown by image writes
+    std::array<LogConfigEntry, LogConfigEntry::kLogCount> logConfig{};
+    std::array<uint8_t, 228> sequencer{};
+    std::array<uint8_t, 144> timers{};
+    std::array<uint8_t, 17> modbusProfile{};
+    std::array<std::array<uint8_t, 5>, 100> modbusEntries{};
+
+    // Busy states: how many polls answer busy after a flash write or an image block write.
+    int flashBusyPolls = 2;
+    int imageBusyPolls = 1;
+    int flashWrites = 0;       // completed flash write starts
+    int defaultsRestored = 0;
+    int reboots = 0;
+
+    // Fault injection per request type.
+    std::set<uint8_t> wrongReplyType;                       // answer with the request's own type
+    std::map<uint8_t, std::function<void(Bytes &)>> alter;  // edit the reply block before it leaves
+
+    // Fills a memory with a recognisable pattern of the given size.
+    static Bytes Pattern(size_t size, uint8_t seed);
+
+private:
+    struct Point {
+        int width = 0;      // 1, 2 or 4 for numbers
+        bool text = false;
+        bool writable = false;
+        uint32_t value = 0;
+        std::string textValue;
+    };
+
+    Answer Dispatch(uint8_t type, const Bytes &request);
+    Answer ReadPoint(const Bytes &request);
+    Answer WritePoint(const Bytes &request);
+    Answer WriteText(const Bytes &request);
+    Answer ReadBatch(const Bytes &request);
+    Answer ReadMemory(const Bytes &memory, const Bytes &request);
+    Answer WriteImageBlock(const Bytes &request);
+    Answer BusyPoll(int &remaining);
+    Answer Ack(std::initializer_list<uint8_t> payload = {}) const;
+    Answer Data(const uint8_t *payload, size_t size) const;
+    void RestoreDefaults();
+
+    std::vector<Point> points_;
+    uint8_t replyType_ = 0;
+    int flashBusy_ = 0;
+    int imageBusy_ = 0;
+};
+
+} // namespace sim
