@@ -1,0 +1,131 @@
+#pragma once
+// The link engine of the communications library. One TComm exists per process: it wraps
+// each request in the link frame (station address, function code 0x12, the request,
+// CRC-16), writes it to the port, assembles the reply from the incoming chunks, checks it,
+// retries on silence and hands the reply block back. It reports the link state and a
+// progress tick to the application's main form and keeps a trace log.
+//
+// Everything runs on the GUI thread. While a transaction waits, the thread's event queue
+// keeps running (the host stays responsive), and the port's events move the transaction on.
+#include <QDialog>
+#include <QString>
+#include <cstdint>
+
+#include "commlib/commsettings.h"
+#include "commlib/tracelog.h"
+#include "platform/port.h"
+
+class QEventLoop;
+
+// Link state reported with KM_COMMSTATUS.
+enum TCommStatus { csOffline = 0, csIdle = 1, csSending = 2, csReceiving = 3, csNoResponse = 4, csPaused = 5 };
+
+// What a transaction does; only the trace text and the retry rule look at it.
+enum TCommAction { acRead = 0, acWrite = 1, acResetComm = 2, acCommand = 3 };
+
+// Results of a transaction (GetCommErrText has their texts).
+enum TCommResult {
+    crSuccess = 0,
+    crWaiting = 1,
+    crInvalidResponse = 2,
+    crUnitError = 3,
+    crNoResponse = 4,
+    crPortNotOpen = 5,
+    crCancelled = 6,
+};
+
+// Connection states.
+enum : char { connOffline = 0, connConnecting = 1, connOnline = 4 };
+
+class TComm : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kRequestBufferSize = 512;
+    static constexpr int kReplyBufferSize = 523;
+    static constexpr int kFrameAreaSize = 268;
+    static constexpr int kMaxRequest = kFrameAreaSize - 4;
+    static constexpr int kAccumulatorSize = 1024;
+    static constexpr int kMaxReplyBlock = 255;  // what the caller's reply buffer holds
+
+    explicit TComm(QWidget *parent = nullptr);
+    ~TComm() override;
+
+    // One transaction. On 0 copies the reply block to reply (when not null) and stores its
+    // length in replyLen (when not null); on any other code writes neither.
+    int SendReceive(const void *request, int requestLen, void *reply, int *replyLen, bool progressTick);
+    int RunTransaction(int requestLen, int action, bool progressTick);
+    int SendFrame(const uint8_t *frame, int length, bool startBackoff);
+    void ResetComm();
+    void StartBackoffTimer();
+    void DeliverReply(const uint8_t *frame, int total);
+
+    bool IsUserCancel() const { return userCancel_; }
+    void SetUserCancel(bool cancel);
+    char GetConnectState() const { return connectState_; }
+    void SetConnectState(char state) { connectState_ = state; }
+
+    // Opening and closing the connection of the configured type: 0 connected, 1 failed.
+    int Connect();
+    void Disconnect(bool keepLink);
+    QString LastConnectError() const { return lastConnectError_; }
+
+    // Port events.
+    void CommPortTriggerAvail(int count);
+    void CommPortTriggerTimer(quint16 handle);
+    void CommPortTriggerOutSent();
+    void CommPortWsDisconnect();
+    // A gateway reply: the bytes after "CCI".
+    void ParseCCIReply(const uint8_t *data, int count);
+
+    // Reports to the application's main form.
+    void SendStatus(int status);
+    void SendProgress(int step);
+
+    // The trace log's lines (recorded while the log runs).
+    void Trace(const QString &line) { trace_.AddLine(line); }
+
+    commlib::CommSettings &Settings() { return settings_; }
+    const commlib::CommSettings &Settings() const { return settings_; }
+    platform::Port &CommPort() { return port_; }
+    commlib::TraceLog &TraceLog() { return trace_; }
+    int NakState() const { return nakState_; }
+    int ReceivedCount() const { return receivedCount_; }
+    int PacketsReceived() const { return packetsReceived_; }
+    const uint8_t *ReplyBuffer() const { return replyBuffer_; }
+    int ReplyLength() const { return replyLength_; }
+
+private:
+    void SetNakState(int state);
+    void WaitForReply();
+    void WakeWait();
+    void DiscardInput(int reference);
+    void ProcessAccumulator();
+
+    commlib::CommSettings settings_;
+    commlib::TraceLog trace_;
+    platform::Port port_;
+
+    int action_ = acRead;
+    char connectState_ = connOffline;
+    bool userCancel_ = false;
+    uint8_t requestBuffer_[kRequestBufferSize] = {};
+    uint8_t replyBuffer_[kReplyBufferSize] = {};
+    int replyLength_ = 0;
+
+    int nakState_ = 0;
+    uint8_t accumulator_[kAccumulatorSize] = {};
+    int receivedCount_ = 0;
+    platform::Port::TriggerHandle backoffTimer_ = 0;
+    platform::Port::TriggerHandle idleTimer_ = 0;
+    platform::Port::TriggerHandle outSentTrigger_ = 0;
+    int packetsReceived_ = 0;
+
+    QEventLoop *waitLoop_ = nullptr;
+    QString lastConnectError_;
+};
+
+// The engine of this process: null before _Initialize and after _Cleanup.
+TComm *Comm();
+
+// The texts of the result codes; empty for any other code.
+QString CommErrText(int code);

@@ -1,0 +1,107 @@
+#include "tracelog.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QSaveFile>
+
+namespace commlib {
+
+void TraceLog::Start(const QString &fileName, int maxSize)
+{
+    fileName_ = fileName;
+    maxSize_ = maxSize > 0 ? maxSize : 0;
+    Clear();
+    started_ = true;
+    paused_ = false;
+}
+
+void TraceLog::Stop()
+{
+    started_ = false;
+    paused_ = false;
+    Clear();
+}
+
+void TraceLog::Clear()
+{
+    entries_.clear();
+    size_ = 0;
+}
+
+void TraceLog::Add(QString entry)
+{
+    size_ += entry.size() + 1;
+    entries_.push_back(std::move(entry));
+    while (size_ > maxSize_ && !entries_.empty()) {
+        size_ -= entries_.front().size() + 1;
+        entries_.pop_front();
+    }
+}
+
+void TraceLog::AddLine(const QString &text)
+{
+    if (!Running())
+        return;
+    Add(QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss.zzz ")) + text);
+}
+
+void TraceLog::AddData(bool outgoing, const uint8_t *data, int length)
+{
+    if (!Running() || length <= 0)
+        return;
+    QString text = QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss.zzz "));
+    text += outgoing ? QStringLiteral("Write: ") : QStringLiteral("Read: ");
+    for (int i = 0; i < length; ++i) {
+        const uint8_t byte = data[i];
+        const QString hex = QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
+        if (allHex_)
+            text += (i ? QStringLiteral(" ") : QString()) + hex;
+        else if (byte < 0x20 || byte >= 0x7F)
+            text += QLatin1Char('[') + hex + QLatin1Char(']');
+        else
+            text += QLatin1Char(static_cast<char>(byte));
+    }
+    Add(std::move(text));
+}
+
+QStringList TraceLog::Lines() const { return QStringList(entries_.begin(), entries_.end()); }
+
+bool TraceLog::Contains(const QString &text) const
+{
+    for (const QString &entry : entries_) {
+        if (entry.contains(text))
+            return true;
+    }
+    return false;
+}
+
+bool TraceLog::WriteToFile(bool append, QString *error)
+{
+    // The stored name uses the backslashes of the original installation.
+    QString path = fileName_;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QByteArray content;
+    if (append) {
+        QFile old(path);
+        if (old.exists()) {
+            if (!old.open(QIODevice::ReadOnly)) {
+                if (error)
+                    *error = old.errorString();
+                return false;
+            }
+            content = old.readAll();
+        }
+    }
+    for (const QString &entry : entries_)
+        content += entry.toUtf8() + '\n';
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    Clear();
+    return true;
+}
+
+} // namespace commlib

@@ -1,0 +1,67 @@
+// korrin-analyzer: the simulated analyzer as a program, so the desktop program can be
+// tried without an instrument. It listens on loopback TCP, or holds a pseudo-terminal
+// whose device path a serial connection opens, and answers until stopped.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <cstdio>
+
+#include "simanalyzer.h"
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("korrin-analyzer"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Simulated analyzer for the Korrin desktop program."));
+    parser.addHelpOption();
+    const QCommandLineOption tcp(QStringList{QStringLiteral("t"), QStringLiteral("tcp")},
+                                 QStringLiteral("Listen on 127.0.0.1:<port> (0 picks a free port)."), QStringLiteral("port"));
+    const QCommandLineOption pty(QStringList{QStringLiteral("p"), QStringLiteral("pty")},
+                                 QStringLiteral("Open a pseudo-terminal and print its device path."));
+    const QCommandLineOption address(QStringList{QStringLiteral("a"), QStringLiteral("address")},
+                                     QStringLiteral("Station address 1..255 (default 1)."), QStringLiteral("n"), QStringLiteral("1"));
+    const QCommandLineOption baud(QStringList{QStringLiteral("b"), QStringLiteral("baud")},
+                                  QStringLiteral("Send replies at this baud rate (default: at once)."), QStringLiteral("rate"),
+                                  QStringLiteral("0"));
+    parser.addOptions({tcp, pty, address, baud});
+    parser.process(app);
+
+    bool ok = false;
+    const int station = parser.value(address).toInt(&ok);
+    if (!ok || station < 1 || station > 255) {
+        std::fprintf(stderr, "korrin-analyzer: the address must be a number from 1 to 255\n");
+        return 2;
+    }
+    const int rate = parser.value(baud).toInt(&ok);
+    if (!ok || rate < 0) {
+        std::fprintf(stderr, "korrin-analyzer: the baud rate must be a positive number\n");
+        return 2;
+    }
+    if (!parser.isSet(tcp) && !parser.isSet(pty)) {
+        std::fprintf(stderr, "korrin-analyzer: choose --tcp <port> or --pty\n");
+        return 2;
+    }
+
+    sim::SimAnalyzer analyzer;
+    analyzer.SetAddress(static_cast<uint8_t>(station));
+    analyzer.SetBaud(rate);
+    if (parser.isSet(tcp)) {
+        const int wanted = parser.value(tcp).toInt(&ok);
+        const quint16 port = ok && wanted >= 0 && wanted <= 0xFFFF ? analyzer.ListenTcp(static_cast<quint16>(wanted)) : 0;
+        if (port == 0) {
+            std::fprintf(stderr, "korrin-analyzer: cannot listen on port %s\n", qPrintable(parser.value(tcp)));
+            return 1;
+        }
+        std::printf("listening on 127.0.0.1:%u\n", port);
+    }
+    if (parser.isSet(pty)) {
+        const QString device = analyzer.OpenPty();
+        if (device.isEmpty()) {
+            std::fprintf(stderr, "korrin-analyzer: cannot open a pseudo-terminal\n");
+            return 1;
+        }
+        std::printf("serial device %s\n", qPrintable(device));
+    }
+    std::fflush(stdout);
+    return app.exec();
+}

@@ -1,0 +1,334 @@
+#include "simanalyzer.h"
+
+#include <QElapsedTimer>
+#include <QSocketNotifier>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+#include <cerrno>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "commlib/crc16.h"
+
+namespace sim {
+
+namespace {
+
+constexpr uint8_t kFunctionCode = 0x12;
+constexpr int kStaleInputMs = 500;  // a partial frame older than this is dropped
+
+std::vector<Installer> &Installers()
+{
+    static std::vector<Installer> installers;
+    return installers;
+}
+
+QByteArray Frame(uint8_t station, const QByteArray &block)
+{
+    QByteArray frame;
+    frame.reserve(block.size() + 4);
+    frame.append(static_cast<char>(station));
+    frame.append(static_cast<char>(kFunctionCode));
+    frame.append(block);
+    frame.resize(frame.size() + 2);
+    AppendCRC16(static_cast<uint16_t>(frame.size() - 2), reinterpret_cast<uint8_t *>(frame.data()));
+    return frame;
+}
+
+} // namespace
+
+HandlerFile::HandlerFile(Installer installer) { Installers().push_back(installer); }
+
+QByteArray MakeBlock(uint8_t type, const QByteArray &payload)
+{
+    QByteArray block;
+    block.append(static_cast<char>(payload.size() + 2));
+    block.append(static_cast<char>(type));
+    block.append(payload);
+    return block;
+}
+
+// One connection to the analyzer: bytes in, bytes out.
+class Link : public QObject {
+public:
+    explicit Link(SimAnalyzer *analyzer) : QObject(analyzer), analyzer_(analyzer) {}
+    virtual void Send(const QByteArray &bytes) = 0;
+
+    QByteArray input;
+    QElapsedTimer lastInput;
+
+protected:
+    SimAnalyzer *analyzer_;
+};
+
+namespace {
+
+class TcpLink : public Link {
+public:
+    TcpLink(SimAnalyzer *analyzer, QTcpSocket *socket) : Link(analyzer), socket_(socket)
+    {
+        socket_->setParent(this);
+        socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        QObject::connect(socket_, &QTcpSocket::readyRead, this, [this] { analyzer_->Receive(this, socket_->readAll()); });
+        QObject::connect(socket_, &QTcpSocket::disconnected, this, [this] { deleteLater(); });
+    }
+    void Send(const QByteArray &bytes) override
+    {
+        if (socket_->state() == QAbstractSocket::ConnectedState) {
+            socket_->write(bytes);
+            socket_->flush();
+        }
+    }
+
+private:
+    QTcpSocket *socket_;
+};
+
+class PtyLink : public Link {
+public:
+    PtyLink(SimAnalyzer *analyzer, int master, int slave) : Link(analyzer), master_(master), slave_(slave)
+    {
+        notifier_ = new QSocketNotifier(master_, QSocketNotifier::Read, this);
+        QObject::connect(notifier_, &QSocketNotifier::activated, this, [this] { OnReadable(); });
+    }
+    ~PtyLink() override
+    {
+        delete notifier_;
+        ::close(slave_);
+        ::close(master_);
+    }
+    void Send(const QByteArray &bytes) override
+    {
+        const char *data = bytes.constData();
+        qsizetype left = bytes.size();
+        while (left > 0) {
+            const ssize_t n = ::write(master_, data, static_cast<size_t>(left));
+            if (n > 0) {
+                data += n;
+                left -= n;
+            } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+                return;
+            }
+        }
+    }
+
+private:
+    void OnReadable()
+    {
+        char buffer[1024];
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n > 0)
+            analyzer_->Receive(this, QByteArray(buffer, static_cast<qsizetype>(n)));
+        else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+            notifier_->setEnabled(false);
+    }
+
+    int master_;
+    int slave_;  // held open so the terminal never hangs up between clients
+    QSocketNotifier *notifier_ = nullptr;
+};
+
+} // namespace
+
+SimAnalyzer::SimAnalyzer(QObject *parent) : QObject(parent)
+{
+    for (Installer install : Installers())
+        install(*this);
+}
+
+SimAnalyzer::~SimAnalyzer() { Close(); }
+
+void SimAnalyzer::SetHandler(uint8_t type, Handler handler) { handlers_[type] = std::move(handler); }
+
+void SimAnalyzer::RemoveHandler(uint8_t type) { handlers_.erase(type); }
+
+void SimAnalyzer::ClearFaults()
+{
+    queued_.clear();
+    standing_ = Fault{};
+}
+
+quint16 SimAnalyzer::ListenTcp(quint16 port)
+{
+    if (!server_) {
+        server_ = new QTcpServer(this);
+        connect(server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = server_->nextPendingConnection())
+                links_.emplace_back(new TcpLink(this, socket));
+        });
+    }
+    if (!server_->isListening() && !server_->listen(QHostAddress::LocalHost, port))
+        return 0;
+    return server_->serverPort();
+}
+
+QString SimAnalyzer::OpenPty()
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (master < 0)
+        return {};
+    char name[128] = {};
+    if (::grantpt(master) != 0 || ::unlockpt(master) != 0 || ::ptsname_r(master, name, sizeof name) != 0) {
+        ::close(master);
+        return {};
+    }
+    const int slave = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (slave < 0) {
+        ::close(master);
+        return {};
+    }
+    termios raw{};
+    if (::tcgetattr(slave, &raw) == 0) {
+        ::cfmakeraw(&raw);
+        ::tcsetattr(slave, TCSANOW, &raw);
+    }
+    links_.emplace_back(new PtyLink(this, master, slave));
+    return QString::fromLocal8Bit(name);
+}
+
+void SimAnalyzer::Close()
+{
+    if (server_)
+        server_->close();
+    for (auto &link : links_)
+        delete link.data();
+    links_.clear();
+}
+
+void SimAnalyzer::Receive(Link *link, const QByteArray &data)
+{
+    bytesReceived_ += data.size();
+    if (link->lastInput.isValid() && link->lastInput.elapsed() > kStaleInputMs)
+        link->input.clear();
+    link->lastInput.start();
+    link->input.append(data);
+    QByteArray &in = link->input;
+    while (in.size() >= 3) {
+        const auto length = static_cast<uint8_t>(in[2]);
+        if (static_cast<uint8_t>(in[1]) != kFunctionCode || length < 2) {
+            in.remove(0, 1);  // not the start of a frame: look one byte further
+            continue;
+        }
+        const int total = length + 4;
+        if (in.size() < total)
+            break;
+        const QByteArray frame = in.left(total);
+        in.remove(0, total);
+        HandleFrame(link, frame);
+    }
+}
+
+void SimAnalyzer::HandleFrame(Link *link, const QByteArray &frame)
+{
+    RecordedRequest record;
+    record.station = static_cast<uint8_t>(frame[0]);
+    record.block = frame.mid(2, frame.size() - 4);
+    record.crcOk = CheckCRC16(static_cast<uint16_t>(frame.size()), reinterpret_cast<const uint8_t *>(frame.constData())) >= 0;
+    record.addressed = record.station == address_ || record.station == 0xFF;
+    requests_.push_back(record);
+    emit RequestReceived();
+    // Like a real slave, a frame with a bad CRC or for another station gets no answer.
+    if (!record.crcOk || !record.addressed)
+        return;
+
+    Fault fault = standing_;
+    if (!queued_.empty()) {
+        fault = queued_.front();
+        queued_.pop_front();
+    }
+    bool silent = false;
+    const QByteArray reply = BuildReply(record.block, fault, silent);
+    if (silent)
+        return;
+
+    std::deque<std::pair<int, QByteArray>> pieces;
+    const int chunk = baud_ > 0 ? 1 : fault.chunkSize;
+    const int gap = baud_ > 0 ? std::max(1, 10000 / baud_) : fault.gapMs;
+    if (chunk <= 0) {
+        pieces.emplace_back(fault.delayMs, reply);
+    } else {
+        for (qsizetype at = 0; at < reply.size(); at += chunk)
+            pieces.emplace_back(at == 0 ? fault.delayMs : gap, reply.mid(at, chunk));
+    }
+    Schedule(QPointer<Link>(link), std::move(pieces));
+}
+
+QByteArray SimAnalyzer::BuildReply(const QByteArray &request, const Fault &fault, bool &silent)
+{
+    Reply reply = Reply::Error();
+    const auto type = static_cast<uint8_t>(request.size() > 1 ? request[1] : 0);
+    if (fault.silence) {
+        silent = true;
+        return {};
+    }
+    if (!fault.errorReply) {
+        auto it = handlers_.find(type);
+        if (it != handlers_.end())
+            reply = it->second(request);
+        else if (fallback_)
+            reply = fallback_(request);
+    }
+    if (reply.kind == Reply::Kind::Silence) {
+        silent = true;
+        return {};
+    }
+    QByteArray block = reply.kind == Reply::Kind::Error ? MakeBlock(0xFF, QByteArray(1, static_cast<char>(type)))
+                                                        : reply.block;
+    if (reply.kind == Reply::Kind::Error)
+        block[0] = 3;  // [3][0xFF][the refused type]
+    else if (fault.wrongType && block.size() > 1)
+        block[1] = static_cast<char>(static_cast<uint8_t>(block[1]) + 1);
+    QByteArray frame = Frame(address_, block);
+    if (fault.badCrc)
+        frame[frame.size() - 2] = static_cast<char>(~static_cast<uint8_t>(frame[frame.size() - 2]));
+    return fault.garbageBefore + frame + fault.garbageAfter;
+}
+
+void SimAnalyzer::Schedule(QPointer<Link> link, std::deque<std::pair<int, QByteArray>> pieces)
+{
+    if (pieces.empty()) {
+        ++repliesSent_;
+        emit ReplySent();
+        return;
+    }
+    auto piece = std::move(pieces.front());
+    pieces.pop_front();
+    auto send = [this, link, piece, rest = std::move(pieces)]() mutable {
+        if (!link)
+            return;
+        link->Send(piece.second);
+        Schedule(link, std::move(rest));
+    };
+    if (piece.first <= 0)
+        send();
+    else
+        QTimer::singleShot(piece.first, Qt::PreciseTimer, this, std::move(send));
+}
+
+AnalyzerThread::AnalyzerThread(std::function<void(SimAnalyzer &)> configure) : thread_(std::make_unique<QThread>())
+{
+    thread_->start();
+    QObject context;
+    context.moveToThread(thread_.get());
+    QMetaObject::invokeMethod(
+        &context,
+        [&] {
+            analyzer_ = new SimAnalyzer;
+            if (configure)
+                configure(*analyzer_);
+            port_ = analyzer_->ListenTcp();
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+AnalyzerThread::~AnalyzerThread()
+{
+    QMetaObject::invokeMethod(analyzer_, [this] { delete analyzer_; }, Qt::BlockingQueuedConnection);
+    thread_->quit();
+    thread_->wait();
+}
+
+} // namespace sim

@@ -1,0 +1,369 @@
+// Transactions through the library, loaded as the program loads it, against the simulated
+// analyzer over loopback TCP and over a pseudo-terminal.
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+
+#include "commlib/crc16.h"
+#include "linkfixture.h"
+
+using namespace linktest;
+
+namespace {
+
+enum class Transport { Tcp, Pty };
+
+class TransportTest : public LinkTest, public ::testing::WithParamInterface<Transport> {
+protected:
+    void SetUp() override
+    {
+        LinkTest::SetUp();
+        if (GetParam() == Transport::Tcp)
+            ConnectTcp();
+        else
+            ConnectPty();
+    }
+};
+
+std::string TransportName(const ::testing::TestParamInfo<Transport> &info)
+{
+    return info.param == Transport::Tcp ? "Tcp" : "Pty";
+}
+
+const QByteArray kPayload("\x01\x02\x03\xFF\x00\x12", 6);
+
+} // namespace
+
+TEST(Crc16, CheckValueAndCheckRoutine)
+{
+    const auto *digits = reinterpret_cast<const uint8_t *>("123456789");
+    EXPECT_EQ(CalcCRC16(9, digits), 0x4B37);
+
+    uint8_t frame[16] = {0xFF, 0x12, 0x04, 0x70, 0xAA, 0xBB};
+    EXPECT_EQ(AppendCRC16(6, frame), 8);
+    EXPECT_EQ(frame[6], CalcCRC16(6, frame) & 0xFF);  // low byte first
+    EXPECT_EQ(CheckCRC16(8, frame), 6);
+    frame[4] ^= 1;
+    EXPECT_EQ(CheckCRC16(8, frame), -1);
+    for (uint16_t shortLength : {0, 1, 2, 3})
+        EXPECT_EQ(CheckCRC16(shortLength, frame), shortLength);
+}
+
+TEST_P(TransportTest, GoodTransactionDeliversTheExactBlock)
+{
+    QByteArray reply;
+    ASSERT_EQ(Transact(sim::MakeBlock(kEcho, kPayload), &reply), 0);
+    EXPECT_EQ(reply, sim::MakeBlock(kEcho + 1, kPayload));
+
+    ASSERT_EQ(analyzer.RequestCount(), 1);
+    const sim::RecordedRequest sent = analyzer.Requests()[0];
+    EXPECT_EQ(sent.station, 0xFF);  // "All Stations" is the default
+    EXPECT_TRUE(sent.crcOk);
+    EXPECT_EQ(sent.block, sim::MakeBlock(kEcho, kPayload));
+}
+
+TEST_P(TransportTest, ReplyInOneByteChunksIsReassembled)
+{
+    comm->Settings().backoffTimer = QStringLiteral("200");
+    analyzer.QueueFault(sim::Fault::Chunks(1, 2));
+    QByteArray reply;
+    ASSERT_EQ(Transact(sim::MakeBlock(kEcho, kPayload), &reply), 0);
+    EXPECT_EQ(reply, sim::MakeBlock(kEcho + 1, kPayload));
+    EXPECT_EQ(analyzer.RequestCount(), 1);
+}
+
+TEST_P(TransportTest, SilenceEndsWithNoResponseAfterExactlyRetriesAttempts)
+{
+    comm->Settings().backoffTimer = QStringLiteral("4");
+    analyzer.SetStandingFault(sim::Fault::Silence());
+    for (int retries : {1, 2, 3}) {
+        analyzer.ClearRequests();
+        comm->TraceLog().Clear();
+        comm->Settings().retries = QString::number(retries);
+        EXPECT_EQ(Transact(sim::MakeBlock(kEcho, kPayload)), 4);
+        EXPECT_EQ(analyzer.RequestCount(), retries);
+        EXPECT_EQ(TraceCount(QStringLiteral("Retrying...")), retries - 1);
+        EXPECT_EQ(TraceCount(QStringLiteral("No Response from unit.")), 1);
+    }
+}
+
+TEST_P(TransportTest, BadCrcAndErrorReplyEndAtOnceWithoutRetry)
+{
+    struct Case {
+        sim::Fault fault;
+        int code;
+    };
+    for (const Case &c : {Case{sim::Fault::BadCrc(), 2}, Case{sim::Fault::ErrorReply(), 3}}) {
+        analyzer.ClearRequests();
+        analyzer.QueueFault(c.fault);
+        QByteArray reply("untouched");
+        EXPECT_EQ(Transact(sim::MakeBlock(kEcho, kPayload), &reply), c.code);
+        EXPECT_EQ(analyzer.RequestCount(), 1);
+        EXPECT_TRUE(reply.isEmpty());
+    }
+    // The link is still good afterwards.
+    EXPECT_EQ(Transact(sim::MakeBlock(kEcho, kPayload)), 0);
+}
+
+TEST_P(TransportTest, GarbageIsDiscardedAndTheRetrySucceeds)
+{
+    comm->Settings().backoffTimer = QStringLiteral("10");
+    struct Case {
+        const char *name;
+        sim::Fault fault;
+    };
+    const Case cases[] = {
+        {"bytes after the frame", sim::Fault::GarbageAfter(QByteArray("\x55\xAA\x01", 3))},
+        {"bytes before the frame", sim::Fault::GarbageBefore(QByteArray("\x07\x07\x07\x07", 4))},
+        {"more than the receive area holds", sim::Fault::GarbageAfter(QByteArray(3000, '\x12'))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        analyzer.ClearRequests();
+        analyzer.QueueFault(c.fault);
+        QByteArray reply;
+        EXPECT_EQ(Transact(sim::MakeBlock(kEcho, kPayload), &reply), 0);
+        EXPECT_EQ(reply, sim::MakeBlock(kEcho + 1, kPayload));
+        EXPECT_EQ(analyzer.RequestCount(), 2);
+    }
+    EXPECT_GE(TraceCount(QStringLiteral("got garbage.")), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Link, TransportTest, ::testing::Values(Transport::Tcp, Transport::Pty), TransportName);
+
+TEST_F(LinkTest, RepliesAtABaudRateOverTheTerminal)
+{
+    ConnectPty();
+    comm->Settings().backoffTimer = QStringLiteral("200");
+    analyzer.SetBaud(9600);
+    QByteArray reply;
+    ASSERT_EQ(Transact(sim::MakeBlock(kEcho, QByteArray(40, 'x')), &reply), 0);
+    EXPECT_EQ(reply, sim::MakeBlock(kEcho + 1, QByteArray(40, 'x')));
+}
+
+TEST_F(LinkTest, StationAddressSelectsTheAnalyzer)
+{
+    ConnectTcp();
+    comm->Settings().allStations = false;
+    comm->Settings().retries = QStringLiteral("1");
+    comm->Settings().backoffTimer = QStringLiteral("4");
+    analyzer.SetAddress(7);
+    ASSERT_TRUE(comm->Settings().SetModbusNodeAddress(QStringLiteral("7")));
+    EXPECT_EQ(Transact(sim::MakeBlock(kEcho, kPayload)), 0);
+    ASSERT_TRUE(comm->Settings().SetModbusNodeAddress(QStringLiteral("8")));
+    EXPECT_EQ(Transact(sim::MakeBlock(kEcho, kPayload)), 4);  // another station's frame gets no answer
+    ASSERT_EQ(analyzer.RequestCount(), 2);
+    EXPECT_EQ(analyzer.Requests()[0].station, 7);
+    EXPECT_EQ(analyzer.Requests()[1].station, 8);
+}
+
+TEST_F(LinkTest, LongestReplyFitsTheCallersBufferAndNothingBeyondIsWritten)
+{
+    ConnectTcp();
+    for (int payload : {0, 253}) {
+        analyzer.SetHandler(kEcho, [payload](const QByteArray &) {
+            return sim::Reply::Block(sim::MakeBlock(kEcho + 1, QByteArray(payload, 'r')));
+        });
+        unsigned char buffer[255 + 16];
+        std::memset(buffer, 0xCC, sizeof buffer);
+        int length = -1;
+        const QByteArray request = sim::MakeBlock(kEcho, {});
+        ASSERT_EQ(api.SendReceive(request.constData(), static_cast<int>(request.size()), buffer, &length, false), 0);
+        EXPECT_EQ(length, payload + 2);
+        EXPECT_EQ(buffer[0], payload + 2);
+        for (size_t i = static_cast<size_t>(length); i < sizeof buffer; ++i)
+            ASSERT_EQ(buffer[i], 0xCC) << "byte " << i;
+    }
+}
+
+TEST_F(LinkTest, ReplyWithoutATypeByteIsInvalid)
+{
+    ConnectTcp();
+    analyzer.SetHandler(kEcho, [](const QByteArray &) { return sim::Reply::Block(QByteArray(1, '\x01')); });
+    EXPECT_EQ(Transact(sim::MakeBlock(kEcho, kPayload)), 2);
+}
+
+TEST_F(LinkTest, RequestTooLongForAFrameIsRefusedUnsent)
+{
+    ConnectTcp();
+    const QByteArray tooLong(TComm::kMaxRequest + 1, 'q');
+    EXPECT_EQ(Transact(tooLong), 2);
+    EXPECT_EQ(api.SendReceive(nullptr, 4, nullptr, nullptr, false), 2);
+    EXPECT_EQ(api.SendReceive(tooLong.constData(), -1, nullptr, nullptr, false), 2);
+    PumpUntil([] { return false; }, 50);
+    EXPECT_EQ(analyzer.BytesReceived(), 0);
+}
+
+TEST_F(LinkTest, UserCancelBeforeTheTransactionSendsNothing)
+{
+    ConnectTcp();
+    api.SetUserCancel(true);
+    host.messages.clear();
+    EXPECT_EQ(Transact(sim::MakeBlock(kEcho, kPayload)), 6);
+    EXPECT_EQ(Transact(sim::MakeBlock(kEcho, kPayload)), 6);
+    PumpUntil([] { return false; }, 50);
+    EXPECT_EQ(analyzer.BytesReceived(), 0);
+    EXPECT_EQ(TraceCount(QStringLiteral("Communications reset successfully.")), 0);
+    for (const Message &m : host.messages)
+        EXPECT_NE(m.msg, platform::KM_COMMPROGRESS);
+
+    api.SetUserCancel(false);
+    EXPECT_EQ(Transact(sim::MakeBlock(kEcho, kPayload)), 0);
+}
+
+TEST_F(LinkTest, UserCancelDuringTheWaitEndsAtOnceWithAReset)
+{
+    ConnectTcp();
+    comm->Settings().backoffTimer = QStringLiteral("10000");  // the wait would last minutes
+    analyzer.SetStandingFault(sim::Fault::Silence());
+    // The host cancels once the analyzer has the request, as a click would.
+    QObject::connect(&analyzer, &sim::SimAnalyzer::RequestReceived, &analyzer, [this] { api.SetUserCancel(true); });
+    host.messages.clear();
+    EXPECT_EQ(Transact(sim::MakeBlock(kEcho, kPayload)), 6);
+    EXPECT_EQ(analyzer.RequestCount(), 1);
+    EXPECT_EQ(TraceCount(QStringLiteral("Communications reset successfully.")), 1);
+    ASSERT_FALSE(host.messages.empty());
+    EXPECT_EQ(host.messages.back(), (Message{platform::KM_COMMPROGRESS, 0, 1}));
+}
+
+TEST_F(LinkTest, StatusAndProgressReachTheHostInOrder)
+{
+    ConnectTcp();
+    comm->Settings().backoffTimer = QStringLiteral("4");
+    auto withoutIdle = [this] {
+        std::vector<Message> seen;
+        for (const Message &m : host.messages) {
+            if (!(m.msg == platform::KM_COMMSTATUS && m.wparam == csIdle))
+                seen.push_back(m);
+        }
+        return seen;
+    };
+    const Message sending{platform::KM_COMMSTATUS, csSending, 0};
+    const Message receiving{platform::KM_COMMSTATUS, csReceiving, 0};
+    const Message idle{platform::KM_COMMSTATUS, csIdle, 0};
+    const Message step{platform::KM_COMMPROGRESS, 1, 1};
+
+    host.messages.clear();
+    ASSERT_EQ(Transact(sim::MakeBlock(kEcho, kPayload), nullptr, true), 0);
+    EXPECT_EQ(withoutIdle(), (std::vector<Message>{sending, receiving, step}));
+    // One tick after the traffic the link shows idle again.
+    EXPECT_TRUE(PumpUntil([&] { return host.messages.back() == idle; }));
+
+    host.messages.clear();
+    ASSERT_EQ(Transact(sim::MakeBlock(kEcho, kPayload), nullptr, false), 0);
+    EXPECT_EQ(withoutIdle(), (std::vector<Message>{sending, receiving}));
+
+    host.messages.clear();
+    analyzer.SetStandingFault(sim::Fault::Silence());
+    ASSERT_EQ(Transact(sim::MakeBlock(kEcho, kPayload), nullptr, true), 4);
+    EXPECT_EQ(withoutIdle(), (std::vector<Message>{sending, sending, {platform::KM_COMMSTATUS, csNoResponse, 0}}));
+    // The backoff timer's expiry shows idle before the retry goes out.
+    const auto second = std::find(host.messages.begin() + 1, host.messages.end(), sending);
+    EXPECT_NE(std::find(host.messages.begin(), second, idle), second);
+}
+
+TEST_F(LinkTest, LateReplyIsNeverTakenAsTheNextAnswer)
+{
+    // The analyzer runs on a thread of its own, so its late reply reaches our socket while
+    // this thread is not looking.
+    std::atomic<int> sent{0};
+    sim::AnalyzerThread peer([&sent](sim::SimAnalyzer &a) {
+        a.SetHandler(kEcho, [](const QByteArray &request) {
+            return sim::Reply::Block(sim::MakeBlock(kEcho + 1, request.mid(2)));
+        });
+        a.QueueFault(sim::Fault::Late(150));
+        QObject::connect(&a, &sim::SimAnalyzer::ReplySent, &a, [&sent] { ++sent; });
+    });
+    comm->Settings().connectType = 3;
+    comm->Settings().wsAddress = QStringLiteral("127.0.0.1");
+    comm->Settings().wsPort = QString::number(peer.Port());
+    comm->Settings().retries = QStringLiteral("1");
+    comm->Settings().backoffTimer = QStringLiteral("4");
+    ASSERT_EQ(api.CommConnect(), 0);
+
+    ASSERT_EQ(Transact(sim::MakeBlock(kEcho, "first")), 4);
+    while (sent.load() == 0)
+        QThread::msleep(5);
+    QThread::msleep(20);  // the late reply now waits in our socket, unread
+
+    QByteArray reply;
+    ASSERT_EQ(Transact(sim::MakeBlock(kEcho, "second"), &reply), 0);
+    EXPECT_EQ(reply, sim::MakeBlock(kEcho + 1, "second"));
+}
+
+TEST_F(LinkTest, InvalidTimingSettingsFallBackToTheirDefaultsAtUse)
+{
+    ConnectTcp();
+    comm->Settings().backoffTimer = QStringLiteral("4");
+    analyzer.SetStandingFault(sim::Fault::Silence());
+    for (const char *text : {"0", "-3", "101", "two", "", "2.5"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(comm->Settings().SetRetries(QString::fromLatin1(text)));
+        comm->Settings().retries = QString::fromLatin1(text);  // as a hand-edited file could hold
+        analyzer.ClearRequests();
+        EXPECT_EQ(Transact(sim::MakeBlock(kEcho, kPayload)), 4);
+        EXPECT_EQ(analyzer.RequestCount(), 2);
+    }
+    comm->Settings().retries = QStringLiteral("1");
+    comm->Settings().allStations = false;
+    for (const char *text : {"0", "-1", "256", "x"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(comm->Settings().SetModbusNodeAddress(QString::fromLatin1(text)));
+        comm->Settings().modbusNodeAddress = QString::fromLatin1(text);
+        if (std::string(text) != "256")
+            comm->Settings().backoffTimer = QString::fromLatin1(text);
+        analyzer.ClearRequests();
+        EXPECT_EQ(Transact(sim::MakeBlock(kEcho, kPayload)), 4);
+        ASSERT_EQ(analyzer.RequestCount(), 1);
+        EXPECT_EQ(analyzer.Requests()[0].station, 1);
+    }
+}
+
+TEST_F(LinkTest, FailedConnectNeverLeavesTheLinkOnline)
+{
+    // A port nobody listens on: take a free one and close it again.
+    const quint16 port = analyzer.ListenTcp();
+    analyzer.Close();
+    comm->Settings().connectType = 3;
+    comm->Settings().wsAddress = QStringLiteral("127.0.0.1");
+    comm->Settings().wsPort = QString::number(port);
+
+    host.messages.clear();
+    EXPECT_EQ(api.CommConnect(), 1);
+    EXPECT_FALSE(api.IsOnline());
+    EXPECT_EQ(host.messages.back(), (Message{platform::KM_COMMSTATUS, csOffline, 0}));
+
+    // The transaction's own connect: the state follows its result.
+    api.SetGUILogonState(4);
+    ASSERT_TRUE(api.IsOnline());
+    EXPECT_EQ(Transact(sim::MakeBlock(kEcho, kPayload)), 5);
+    EXPECT_FALSE(api.IsOnline());
+
+    comm->Settings().connectType = 7;  // out of range
+    EXPECT_EQ(api.CommConnect(), 1);
+    EXPECT_FALSE(api.IsOnline());
+}
+
+TEST_F(LinkTest, EthernetConnectsWhenATransactionFindsThePortClosed)
+{
+    const quint16 port = analyzer.ListenTcp();
+    comm->Settings().connectType = 3;
+    comm->Settings().wsAddress = QStringLiteral("127.0.0.1");
+    comm->Settings().wsPort = QString::number(port);
+    EXPECT_FALSE(api.IsOnline());
+    EXPECT_EQ(Transact(sim::MakeBlock(kEcho, kPayload)), 0);
+    EXPECT_TRUE(api.IsOnline());
+
+    api.CommDisconnect(false);
+    EXPECT_FALSE(api.IsOnline());
+    EXPECT_FALSE(comm->CommPort().IsOpen());
+    EXPECT_EQ(Transact(sim::MakeBlock(kEcho, kPayload)), 0);  // connects again
+
+    // A serial link is never opened behind the user's back.
+    comm->Settings().connectType = 0;
+    comm->Settings().comDevice = QStringLiteral("/nonexistent/tty");
+    api.CommDisconnect(false);
+    EXPECT_EQ(Transact(sim::MakeBlock(kEcho, kPayload)), 5);
+    EXPECT_EQ(api.CommConnect(), 1);
+    EXPECT_FALSE(comm->LastConnectError().isEmpty());
+}
