@@ -1,16 +1,12 @@
 #include "commsettings.h"
 
+#include <variant>
+
 #include "platform/settings.h"
 
 namespace commlib {
 
 namespace {
-
-const QString kComm = QStringLiteral("Comm");
-const QString kTapi = QStringLiteral("Tapi");
-const QString kProxy = QStringLiteral("Proxy");
-const QString kWinSock = QStringLiteral("WinSock");
-const QString kWinSock2 = QStringLiteral("WinSock2");
 
 bool InRange(const QString &text, int low, int high)
 {
@@ -19,14 +15,56 @@ bool InRange(const QString &text, int low, int high)
     return ok && value >= low && value <= high;
 }
 
-// Reads a number kept as text; a stored text that fails the check leaves the value as is.
-void ReadChecked(const platform::RegistryIni &registry, const QString &section, const QString &name, int low,
-                 int high, QString &value)
-{
-    const QString text = registry.ReadString(section, name, value);
-    if (InRange(text, low, high))
-        value = text.trimmed();
-}
+// One stored value: where it lives, which member holds it and, for a number kept as text,
+// the range it must lie in.
+struct Entry {
+    const char *section;
+    const char *name;
+    std::variant<int CommSettings::*, bool CommSettings::*, QString CommSettings::*> member;
+    int low = 0;
+    int high = -1;  // low <= high: the text must be a whole number in [low, high]
+};
+
+// In the order the values are read and written.
+const Entry kEntries[] = {
+    {"Comm", "ComNumber", &CommSettings::comNumber},
+    {"Comm", "Baud", &CommSettings::baud},
+    {"Comm", "DataBits", &CommSettings::dataBits},
+    {"Comm", "Parity", &CommSettings::parity},
+    {"Comm", "StopBits", &CommSettings::stopBits},
+    {"Comm", "BackoffTimer", &CommSettings::backoffTimer, CommSettings::kBackoffMin, CommSettings::kBackoffMax},
+    {"Comm", "Retries", &CommSettings::retries, CommSettings::kRetriesMin, CommSettings::kRetriesMax},
+    {"Comm", "CreateLog", &CommSettings::createLog},
+    {"Comm", "Append", &CommSettings::append},
+    {"Comm", "WriteReset", &CommSettings::writeReset},
+    {"Comm", "AllHex", &CommSettings::allHex},
+    {"Comm", "LogFileName", &CommSettings::logFileName},
+    {"Comm", "MaxLogSize", &CommSettings::maxLogSize, 0, CommSettings::kLogSizeMax},
+    {"Comm", "Comment", &CommSettings::comment},
+    {"Comm", "ConnectType", &CommSettings::connectType},
+    {"Tapi", "DialNum", &CommSettings::dialNum},
+    {"Tapi", "MaxAttempts", &CommSettings::maxAttempts},
+    {"Tapi", "TimeBtwnAttempts", &CommSettings::timeBtwnAttempts},
+    {"Tapi", "CreateTapiLog", &CommSettings::createTapiLog},
+    {"Comm", "AllStations", &CommSettings::allStations},
+    {"Comm", "ModbusNodeAddress", &CommSettings::modbusNodeAddress, CommSettings::kAddressMin, CommSettings::kAddressMax},
+    {"Proxy", "UseProxy", &CommSettings::useProxy},
+    {"Proxy", "ProxyPort", &CommSettings::proxyPort},
+    {"Proxy", "SocksVersion", &CommSettings::socksVersion},
+    {"WinSock", "Address", &CommSettings::wsAddress},
+    {"WinSock", "Port", &CommSettings::wsPort},
+    {"WinSock2", "Address", &CommSettings::ws2Address},
+    {"WinSock2", "Port", &CommSettings::ws2Port},
+    {"Proxy", "Address", &CommSettings::proxyAddress},
+    {"Proxy", "Username", &CommSettings::proxyUsername},
+};
+
+template <class... F>
+struct Overload : F... {
+    using F::operator()...;
+};
+template <class... F>
+Overload(F...) -> Overload<F...>;
 
 } // namespace
 
@@ -35,38 +73,25 @@ int CheckedNumber(const QString &text, int low, int high, int def)
     return InRange(text, low, high) ? text.trimmed().toInt() : def;
 }
 
-void CommSettings::Load(const platform::RegistryIni &r)
+void CommSettings::Load(const platform::RegistryIni &registry)
 {
-    comNumber = r.ReadInteger(kComm, QStringLiteral("ComNumber"), comNumber);
-    baud = r.ReadInteger(kComm, QStringLiteral("Baud"), baud);
-    dataBits = r.ReadInteger(kComm, QStringLiteral("DataBits"), dataBits);
-    parity = r.ReadInteger(kComm, QStringLiteral("Parity"), parity);
-    stopBits = r.ReadInteger(kComm, QStringLiteral("StopBits"), stopBits);
-    ReadChecked(r, kComm, QStringLiteral("BackoffTimer"), kBackoffMin, kBackoffMax, backoffTimer);
-    ReadChecked(r, kComm, QStringLiteral("Retries"), kRetriesMin, kRetriesMax, retries);
-    createLog = r.ReadBool(kComm, QStringLiteral("CreateLog"), createLog);
-    append = r.ReadBool(kComm, QStringLiteral("Append"), append);
-    writeReset = r.ReadBool(kComm, QStringLiteral("WriteReset"), writeReset);
-    allHex = r.ReadBool(kComm, QStringLiteral("AllHex"), allHex);
-    logFileName = r.ReadString(kComm, QStringLiteral("LogFileName"), logFileName);
-    ReadChecked(r, kComm, QStringLiteral("MaxLogSize"), 0, kLogSizeMax, maxLogSize);
-    comment = r.ReadString(kComm, QStringLiteral("Comment"), comment);
-    connectType = r.ReadInteger(kComm, QStringLiteral("ConnectType"), connectType);
-    dialNum = r.ReadString(kTapi, QStringLiteral("DialNum"), dialNum);
-    maxAttempts = r.ReadString(kTapi, QStringLiteral("MaxAttempts"), maxAttempts);
-    timeBtwnAttempts = r.ReadString(kTapi, QStringLiteral("TimeBtwnAttempts"), timeBtwnAttempts);
-    createTapiLog = r.ReadBool(kTapi, QStringLiteral("CreateTapiLog"), createTapiLog);
-    allStations = r.ReadBool(kComm, QStringLiteral("AllStations"), allStations);
-    ReadChecked(r, kComm, QStringLiteral("ModbusNodeAddress"), kAddressMin, kAddressMax, modbusNodeAddress);
-    useProxy = r.ReadBool(kProxy, QStringLiteral("UseProxy"), useProxy);
-    proxyPort = r.ReadInteger(kProxy, QStringLiteral("ProxyPort"), proxyPort);
-    socksVersion = r.ReadInteger(kProxy, QStringLiteral("SocksVersion"), socksVersion);
-    wsAddress = r.ReadString(kWinSock, QStringLiteral("Address"), wsAddress);
-    wsPort = r.ReadString(kWinSock, QStringLiteral("Port"), wsPort);
-    ws2Address = r.ReadString(kWinSock2, QStringLiteral("Address"), ws2Address);
-    ws2Port = r.ReadString(kWinSock2, QStringLiteral("Port"), ws2Port);
-    proxyAddress = r.ReadString(kProxy, QStringLiteral("Address"), proxyAddress);
-    proxyUsername = r.ReadString(kProxy, QStringLiteral("Username"), proxyUsername);
+    for (const Entry &e : kEntries) {
+        const QString section = QString::fromLatin1(e.section);
+        const QString name = QString::fromLatin1(e.name);
+        std::visit(Overload{
+                       [&](int CommSettings::*m) { this->*m = registry.ReadInteger(section, name, this->*m); },
+                       [&](bool CommSettings::*m) { this->*m = registry.ReadBool(section, name, this->*m); },
+                       [&](QString CommSettings::*m) {
+                           const QString text = registry.ReadString(section, name, this->*m);
+                           // A number that fails its check keeps the value it had.
+                           if (e.low > e.high)
+                               this->*m = text;
+                           else if (InRange(text, e.low, e.high))
+                               this->*m = text.trimmed();
+                       },
+                   },
+                   e.member);
+    }
 }
 
 void CommSettings::Load()
@@ -75,39 +100,19 @@ void CommSettings::Load()
     Load(registry);
 }
 
-bool CommSettings::Save(platform::RegistryIni &r) const
+bool CommSettings::Save(platform::RegistryIni &registry) const
 {
-    r.WriteInteger(kComm, QStringLiteral("ComNumber"), comNumber);
-    r.WriteInteger(kComm, QStringLiteral("Baud"), baud);
-    r.WriteInteger(kComm, QStringLiteral("DataBits"), dataBits);
-    r.WriteInteger(kComm, QStringLiteral("Parity"), parity);
-    r.WriteInteger(kComm, QStringLiteral("StopBits"), stopBits);
-    r.WriteString(kComm, QStringLiteral("BackoffTimer"), backoffTimer);
-    r.WriteString(kComm, QStringLiteral("Retries"), retries);
-    r.WriteBool(kComm, QStringLiteral("CreateLog"), createLog);
-    r.WriteBool(kComm, QStringLiteral("Append"), append);
-    r.WriteBool(kComm, QStringLiteral("WriteReset"), writeReset);
-    r.WriteBool(kComm, QStringLiteral("AllHex"), allHex);
-    r.WriteString(kComm, QStringLiteral("LogFileName"), logFileName);
-    r.WriteString(kComm, QStringLiteral("MaxLogSize"), maxLogSize);
-    r.WriteString(kComm, QStringLiteral("Comment"), comment);
-    r.WriteInteger(kComm, QStringLiteral("ConnectType"), connectType);
-    r.WriteString(kTapi, QStringLiteral("DialNum"), dialNum);
-    r.WriteString(kTapi, QStringLiteral("MaxAttempts"), maxAttempts);
-    r.WriteString(kTapi, QStringLiteral("TimeBtwnAttempts"), timeBtwnAttempts);
-    r.WriteBool(kTapi, QStringLiteral("CreateTapiLog"), createTapiLog);
-    r.WriteBool(kComm, QStringLiteral("AllStations"), allStations);
-    r.WriteString(kComm, QStringLiteral("ModbusNodeAddress"), modbusNodeAddress);
-    r.WriteBool(kProxy, QStringLiteral("UseProxy"), useProxy);
-    r.WriteInteger(kProxy, QStringLiteral("ProxyPort"), proxyPort);
-    r.WriteInteger(kProxy, QStringLiteral("SocksVersion"), socksVersion);
-    r.WriteString(kWinSock, QStringLiteral("Address"), wsAddress);
-    r.WriteString(kWinSock, QStringLiteral("Port"), wsPort);
-    r.WriteString(kWinSock2, QStringLiteral("Address"), ws2Address);
-    r.WriteString(kWinSock2, QStringLiteral("Port"), ws2Port);
-    r.WriteString(kProxy, QStringLiteral("Address"), proxyAddress);
-    r.WriteString(kProxy, QStringLiteral("Username"), proxyUsername);
-    return r.Flush();
+    for (const Entry &e : kEntries) {
+        const QString section = QString::fromLatin1(e.section);
+        const QString name = QString::fromLatin1(e.name);
+        std::visit(Overload{
+                       [&](int CommSettings::*m) { registry.WriteInteger(section, name, this->*m); },
+                       [&](bool CommSettings::*m) { registry.WriteBool(section, name, this->*m); },
+                       [&](QString CommSettings::*m) { registry.WriteString(section, name, this->*m); },
+                   },
+                   e.member);
+    }
+    return registry.Flush();
 }
 
 bool CommSettings::Save() const
