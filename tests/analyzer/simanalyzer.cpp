@@ -82,6 +82,7 @@ public:
             socket_->flush();
         }
     }
+    void Hangup() { socket_->disconnectFromHost(); }
 
 private:
     QTcpSocket *socket_;
@@ -187,6 +188,14 @@ QString SimAnalyzer::OpenPty()
     }
     links_.emplace_back(new PtyLink(this, master, slave));
     return QString::fromLocal8Bit(name);
+}
+
+void SimAnalyzer::DisconnectClients()
+{
+    for (auto &link : links_) {
+        if (auto *tcp = dynamic_cast<TcpLink *>(link.data()))
+            tcp->Hangup();
+    }
 }
 
 void SimAnalyzer::Close()

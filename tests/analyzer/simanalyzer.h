@@ -100,6 +100,8 @@ public:
     quint16 ListenTcp(quint16 port = 0);
     // Opens a pseudo-terminal; returns the device path a serial port opens (empty on failure).
     QString OpenPty();
+    // Hangs up on every TCP client (the server keeps listening).
+    void DisconnectClients();
     void Close();
 
     std::vector<RecordedRequest> Requests() const { return requests_; }

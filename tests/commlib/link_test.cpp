@@ -1,5 +1,8 @@
 // Transactions through the library, loaded as the program loads it, against the simulated
 // analyzer over loopback TCP and over a pseudo-terminal.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
@@ -366,4 +369,37 @@ TEST_F(LinkTest, EthernetConnectsWhenATransactionFindsThePortClosed)
     EXPECT_EQ(Transact(sim::MakeBlock(kEcho, kPayload)), 5);
     EXPECT_EQ(api.CommConnect(), 1);
     EXPECT_FALSE(comm->LastConnectError().isEmpty());
+}
+
+TEST_F(LinkTest, EthernetLinkDroppedByThePeerConnectsAgainOnTheNextTransaction)
+{
+    ConnectTcp();
+    ASSERT_EQ(Transact(sim::MakeBlock(kEcho, kPayload)), 0);
+    analyzer.DisconnectClients();
+    ASSERT_TRUE(PumpUntil([this] { return !comm->CommPort().IsOpen(); }));
+    QByteArray reply;
+    EXPECT_EQ(Transact(sim::MakeBlock(kEcho, "again"), &reply), 0);
+    EXPECT_EQ(reply, sim::MakeBlock(kEcho + 1, "again"));
+}
+
+TEST_F(LinkTest, TraceIsWrittenAfterEverySuccessWhenAsked)
+{
+    ConnectTcp();
+    const QString file = QDir::temp().filePath(QStringLiteral("korrin-trace-%1.log").arg(QCoreApplication::applicationPid()));
+    QFile::remove(file);
+    comm->TraceLog().Start(file, 100000);
+    comm->Settings().writeReset = true;
+    comm->Settings().append = true;
+    ASSERT_EQ(Transact(sim::MakeBlock(kEcho, "one")), 0);
+    ASSERT_EQ(Transact(sim::MakeBlock(kEcho, "two")), 0);
+
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(written.readAll());
+    written.remove();
+    // Both transactions, appended one after the other, with the bytes in hexadecimal.
+    EXPECT_EQ(text.count(QStringLiteral("Action is acRead")), 2);
+    EXPECT_EQ(text.count(QStringLiteral("tot. packets recd =")), 2);
+    EXPECT_TRUE(text.contains(QStringLiteral("Write: FF 12 05 70 6F 6E 65")));
+    EXPECT_FALSE(comm->TraceLog().Contains(QStringLiteral("Action is acRead")));  // the log starts afresh
 }
