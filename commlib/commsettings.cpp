@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "commlib/socks_password.h"
 #include "platform/settings.h"
 
 namespace commlib {
@@ -92,6 +93,7 @@ void CommSettings::Load(const platform::RegistryIni &registry)
                    },
                    e.member);
     }
+    proxyPassword = LoadSocksPassword(registry);
 }
 
 void CommSettings::Load()
@@ -112,7 +114,9 @@ bool CommSettings::Save(platform::RegistryIni &registry) const
                    },
                    e.member);
     }
-    return registry.Flush();
+    // The password goes to the user's secret store, never into the settings file.
+    const bool passwordKept = SaveSocksPassword(registry, proxyPassword);
+    return registry.Flush() && passwordKept;
 }
 
 bool CommSettings::Save() const

@@ -59,8 +59,9 @@ struct CommSettings {
     QString wsPort = QStringLiteral("telnet");
     QString ws2Address;
     QString ws2Port = QStringLiteral("telnet");
-    // Section "Proxy", continued. The password is a secret: it is neither loaded nor saved
-    // here, only held in memory.
+    // Section "Proxy", continued. The password is a secret: it is kept in the user's
+    // secret store, never in the settings file (a clear-text "pw" left by an earlier
+    // version is read once and moved to the store at the next save).
     QString proxyAddress;
     QString proxyUsername;
     QString proxyPassword;
@@ -72,7 +73,8 @@ struct CommSettings {
     // their check keep the current value.
     void Load(const platform::RegistryIni &registry);
     void Load();  // from the user's key
-    // Writes every value in the designed order; false when the file could not be written.
+    // Writes every value in the designed order; false when the file or the password could
+    // not be written.
     bool Save(platform::RegistryIni &registry) const;
     bool Save() const;
 

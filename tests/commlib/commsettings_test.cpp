@@ -38,10 +38,13 @@ TEST(CommSettings, FirstUseWritesEveryValueUnderItsDesignedName)
     };
     for (const auto &[key, value] : expected)
         EXPECT_EQ(ini.value(QString::fromLatin1(key)).toString(), value.toString()) << key;
-    // The password is a secret: it is never written with the settings.
+    // The password is a secret: it is never written with the settings, yet it comes back.
     EXPECT_FALSE(ini.contains(QStringLiteral("Proxy/pw")));
     for (const QString &key : ini.allKeys())
         EXPECT_NE(ini.value(key).toString(), QStringLiteral("secret")) << key.toStdString();
+    CommSettings read;
+    read.Load();
+    EXPECT_EQ(read.proxyPassword, QStringLiteral("secret"));
 }
 
 TEST(CommSettings, StoredValuesComeBackAndBadNumbersKeepTheirDefaults)
