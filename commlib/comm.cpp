@@ -47,6 +47,7 @@ TComm::TComm(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Communications Setup"));
     setAccessibleName(windowTitle());
     settings_.Load();
+    trace_.SetAllHex(settings_.allHex);
     connect(&port_, &platform::Port::TriggerAvail, this, &TComm::CommPortTriggerAvail);
     connect(&port_, &platform::Port::TriggerTimer, this, &TComm::CommPortTriggerTimer);
     connect(&port_, &platform::Port::TriggerOutSent, this, &TComm::CommPortTriggerOutSent);

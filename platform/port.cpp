@@ -56,8 +56,16 @@ bool Port::OpenSerial(const SerialSettings &settings)
         return false;
     }
     connect(serial.get(), &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError code) {
-        if (code != QSerialPort::NoError && device_)
-            emit PortError(static_cast<int>(code), device_->errorString());
+        if (code == QSerialPort::NoError || !device_)
+            return;
+        emit PortError(static_cast<int>(code), device_->errorString());
+        // The device has gone (unplugged, or the other end of a terminal hung up, which
+        // reads as an end of file): a port that cannot be read any more is closed, not
+        // left to report the same error for ever.
+        if (code == QSerialPort::ResourceError || code == QSerialPort::ReadError) {
+            Close();
+            emit Disconnected();
+        }
     });
     device_ = std::move(serial);
     kind_ = Kind::Serial;

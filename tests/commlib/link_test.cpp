@@ -403,3 +403,12 @@ TEST_F(LinkTest, TraceIsWrittenAfterEverySuccessWhenAsked)
     EXPECT_TRUE(text.contains(QStringLiteral("Write: FF 12 05 70 6F 6E 65")));
     EXPECT_FALSE(comm->TraceLog().Contains(QStringLiteral("Action is acRead")));  // the log starts afresh
 }
+
+TEST_F(LinkTest, SerialDeviceThatGoesAwayClosesThePort)
+{
+    ConnectPty();
+    ASSERT_EQ(Transact(sim::MakeBlock(kEcho, kPayload)), 0);
+    analyzer.Close();  // the terminal's other end hangs up
+    EXPECT_TRUE(PumpUntil([this] { return !comm->CommPort().IsOpen(); }));
+    EXPECT_EQ(Transact(sim::MakeBlock(kEcho, kPayload)), 5);
+}
