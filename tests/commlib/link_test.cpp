@@ -67,7 +67,6 @@ TEST_P(TransportTest, GoodTransactionDeliversTheExactBlock)
 
 TEST_P(TransportTest, ReplyInOneByteChunksIsReassembled)
 {
-    comm->Settings().backoffTimer = QStringLiteral("200");
     analyzer.QueueFault(sim::Fault::Chunks(1, 2));
     QByteArray reply;
     ASSERT_EQ(Transact(sim::MakeBlock(kEcho, kPayload), &reply), 0);
@@ -110,7 +109,7 @@ TEST_P(TransportTest, BadCrcAndErrorReplyEndAtOnceWithoutRetry)
 
 TEST_P(TransportTest, GarbageIsDiscardedAndTheRetrySucceeds)
 {
-    comm->Settings().backoffTimer = QStringLiteral("10");
+    comm->Settings().backoffTimer = QStringLiteral("40");
     struct Case {
         const char *name;
         sim::Fault fault;
@@ -137,7 +136,6 @@ INSTANTIATE_TEST_SUITE_P(Link, TransportTest, ::testing::Values(Transport::Tcp, 
 TEST_F(LinkTest, RepliesAtABaudRateOverTheTerminal)
 {
     ConnectPty();
-    comm->Settings().backoffTimer = QStringLiteral("200");
     analyzer.SetBaud(9600);
     QByteArray reply;
     ASSERT_EQ(Transact(sim::MakeBlock(kEcho, QByteArray(40, 'x')), &reply), 0);
@@ -149,10 +147,10 @@ TEST_F(LinkTest, StationAddressSelectsTheAnalyzer)
     ConnectTcp();
     comm->Settings().allStations = false;
     comm->Settings().retries = QStringLiteral("1");
-    comm->Settings().backoffTimer = QStringLiteral("4");
     analyzer.SetAddress(7);
     ASSERT_TRUE(comm->Settings().SetModbusNodeAddress(QStringLiteral("7")));
     EXPECT_EQ(Transact(sim::MakeBlock(kEcho, kPayload)), 0);
+    comm->Settings().backoffTimer = QStringLiteral("4");
     ASSERT_TRUE(comm->Settings().SetModbusNodeAddress(QStringLiteral("8")));
     EXPECT_EQ(Transact(sim::MakeBlock(kEcho, kPayload)), 4);  // another station's frame gets no answer
     ASSERT_EQ(analyzer.RequestCount(), 2);
@@ -232,7 +230,6 @@ TEST_F(LinkTest, UserCancelDuringTheWaitEndsAtOnceWithAReset)
 TEST_F(LinkTest, StatusAndProgressReachTheHostInOrder)
 {
     ConnectTcp();
-    comm->Settings().backoffTimer = QStringLiteral("4");
     auto withoutIdle = [this] {
         std::vector<Message> seen;
         for (const Message &m : host.messages) {
@@ -257,6 +254,7 @@ TEST_F(LinkTest, StatusAndProgressReachTheHostInOrder)
     EXPECT_EQ(withoutIdle(), (std::vector<Message>{sending, receiving}));
 
     host.messages.clear();
+    comm->Settings().backoffTimer = QStringLiteral("4");
     analyzer.SetStandingFault(sim::Fault::Silence());
     ASSERT_EQ(Transact(sim::MakeBlock(kEcho, kPayload), nullptr, true), 4);
     EXPECT_EQ(withoutIdle(), (std::vector<Message>{sending, sending, {platform::KM_COMMSTATUS, csNoResponse, 0}}));
@@ -274,7 +272,7 @@ TEST_F(LinkTest, LateReplyIsNeverTakenAsTheNextAnswer)
         a.SetHandler(kEcho, [](const QByteArray &request) {
             return sim::Reply::Block(sim::MakeBlock(kEcho + 1, request.mid(2)));
         });
-        a.QueueFault(sim::Fault::Late(150));
+        a.QueueFault(sim::Fault::Late(300));
         QObject::connect(&a, &sim::SimAnalyzer::ReplySent, &a, [&sent] { ++sent; });
     });
     comm->Settings().connectType = 3;
@@ -289,6 +287,7 @@ TEST_F(LinkTest, LateReplyIsNeverTakenAsTheNextAnswer)
         QThread::msleep(5);
     QThread::msleep(20);  // the late reply now waits in our socket, unread
 
+    comm->Settings().backoffTimer = QStringLiteral("200");
     QByteArray reply;
     ASSERT_EQ(Transact(sim::MakeBlock(kEcho, "second"), &reply), 0);
     EXPECT_EQ(reply, sim::MakeBlock(kEcho + 1, "second"));

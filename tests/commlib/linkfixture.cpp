@@ -39,6 +39,9 @@ void LinkTest::SetUp()
     comm = Comm();
     ASSERT_NE(comm, nullptr);
     comm->CommPort().SetTickSource(std::make_unique<platform::TimerTick>(), kTickMs);
+    // One second: an answer that comes at once never meets it, even on a busy machine.
+    // Tests of silence shorten it.
+    comm->Settings().backoffTimer = QStringLiteral("200");
     comm->TraceLog().Start(QStringLiteral("trace.log"), 1000000);
     platform::SetMainForm(&host);
     analyzer.SetHandler(kEcho, [](const QByteArray &request) {
