@@ -32,6 +32,10 @@ struct Answer {
 class AnalyzerModel {
 public:
     static constexpr uint32_t kCatalogueVersion = 17041417;
+    // Every request type the model answers.
+    static constexpr uint8_t kRequestTypes[] = {0x01, 0x04, 0x06, 0x08, 0x0A, 0x0C, 0x0E, 0x12, 0x14,
+                                                0x16, 0x18, 0x24, 0x26, 0x28, 0x2A, 0x2C, 0x2E, 0x30,
+                                                0x32, 0x34, 0x36, 0x3A, 0x3C, 0x3E, 0x40, 0x42};
 
     AnalyzerModel();
 
@@ -97,5 +101,9 @@ private:
     int flashBusy_ = 0;
     int imageBusy_ = 0;
 };
+
+class SimAnalyzer;
+// The model that answers the requests of a simulated analyzer (every analyzer gets one).
+AnalyzerModel &Model(SimAnalyzer &analyzer);
 
 } // namespace sim

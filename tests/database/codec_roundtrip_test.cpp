@@ -10,7 +10,10 @@
 #include "database/commdbpointfacade.h"
 #include "database/communications.h"
 #include "codec_test_support.h"
-#include "tests/analyzer/requests_model.h"
+#include "commlib/comm.h"
+#include "platform/clock.h"
+#include "requests_model.h"
+#include "simanalyzer.h"
 
 namespace {
 
@@ -27,33 +30,44 @@ constexpr uint16_t kU16Point = 8;       // "Purge Time", unsigned 16-bit
 constexpr uint16_t kU32Point = 1184;    // "Time (proprietary)", unsigned 32-bit
 constexpr uint16_t kTextPoint = 2;      // "Unit ID", text
 
-// Runs each request straight through the analyzer's model, as the link would deliver it.
-class InProcessLink : public RequestTransport {
-public:
-    explicit InProcessLink(sim::AnalyzerModel &model) : model_(model) {}
-    std::vector<Bytes> requests;
+// The program's side as it runs: the binding loads the real Lintrel, which connects to a
+// simulated analyzer over loopback TCP; the analyzer's model answers every request.
+struct RoundTrip : ::testing::Test {
+    sim::SimAnalyzer server;
+    sim::AnalyzerModel &analyzer = sim::Model(server);
+    std::unique_ptr<Communications> comm;
+    std::unique_ptr<CommDBPointFacade> codec;
 
-    int Transact(const uint8_t *request, uint8_t *reply, int capacity, bool) override
+    void SetUp() override
     {
-        requests.emplace_back(request, request + request[0]);
-        const sim::Answer answer = model_.Handle(requests.back());
-        if (answer.error)
-            throw 3;
-        if (answer.block.size() < 2 || static_cast<int>(answer.block.size()) > capacity)
-            throw commerr::kInvalidResponse;
-        std::memcpy(reply, answer.block.data(), answer.block.size());
-        return static_cast<int>(answer.block.size());
+        comm = std::make_unique<Communications>();
+        ASSERT_TRUE(comm->Loaded());
+        TComm *engine = Comm();
+        ASSERT_NE(engine, nullptr);
+        engine->CommPort().SetTickSource(std::make_unique<platform::TimerTick>(), 5);
+        const quint16 port = server.ListenTcp();
+        ASSERT_NE(port, 0);
+        engine->Settings().connectType = 3;
+        engine->Settings().wsAddress = QStringLiteral("127.0.0.1");
+        engine->Settings().wsPort = QString::number(port);
+        engine->Settings().allStations = false;
+        engine->Settings().modbusNodeAddress = QStringLiteral("7");
+        server.SetAddress(7);
+        ASSERT_EQ(comm->CommConnect(), 0);
+        codec = std::make_unique<CommDBPointFacade>(comm.get());
     }
 
-private:
-    sim::AnalyzerModel &model_;
-};
+    void TearDown() override
+    {
+        codec.reset();
+        comm.reset();
+    }
 
-struct RoundTrip : ::testing::Test {
-    sim::AnalyzerModel analyzer;
-    InProcessLink link{analyzer};
-    CommDBPointFacade codec{&link};
-    const Bytes &LastRequest() const { return link.requests.back(); }
+    Bytes LastRequest() const
+    {
+        const QByteArray block = server.Requests().back().block;
+        return Bytes(block.begin(), block.end());
+    }
 };
 
 } // namespace
@@ -187,10 +201,7 @@ TEST_F(RoundTrip, EveryRequestTypeReachesTheAnalyzerAndComesBack)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        sim::AnalyzerModel fresh;
-        InProcessLink freshLink{fresh};
-        CommDBPointFacade freshCodec{&freshLink};
-        EXPECT_EQ(CodeOf([&] { c.run(freshCodec, fresh); }), 0);
+        EXPECT_EQ(CodeOf([&] { c.run(*codec, analyzer); }), 0);
     }
 }
 
@@ -225,13 +236,19 @@ TEST_F(RoundTrip, TypedValuesTravelLittleEndianInTheirWidthAndSignedOnesExtendTh
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         // A float written first must leave nothing behind in the value field.
-        codec.WriteFloat(kFloatPoint, -1.5f);
-        c.write(codec);
+        codec->WriteFloat(kFloatPoint, -1.5f);
+        const qint64 before = server.BytesReceived();
+        c.write(*codec);
+        // On the link: [address][0x12][8][0x04][index, 2][value, 4][CRC low][CRC high].
         Bytes expected = {8, 0x04, static_cast<uint8_t>(c.index), static_cast<uint8_t>(c.index >> 8)};
         expected.insert(expected.end(), c.valueField.begin(), c.valueField.end());
+        const sim::RecordedRequest frame = server.Requests().back();
         EXPECT_EQ(LastRequest(), expected);
+        EXPECT_EQ(frame.station, 7);
+        EXPECT_TRUE(frame.crcOk);
+        EXPECT_EQ(server.BytesReceived() - before, 12);
         EXPECT_EQ(analyzer.Value(c.index), c.stored);
-        c.readBack(codec);
+        c.readBack(*codec);
     }
 }
 
@@ -239,15 +256,15 @@ TEST_F(RoundTrip, TextsOfZeroAndTwentyCharactersRoundTripAndTwentyOneAreRefused)
 {
     for (const std::string &text : {std::string(), std::string("North stack, line 2A")}) {
         ASSERT_LE(text.size(), 20u);
-        codec.WriteText(kTextPoint, text);
+        codec->WriteText(kTextPoint, text);
         EXPECT_EQ(analyzer.Text(kTextPoint), text);
         std::string back = "old";
-        EXPECT_EQ(codec.ReadText(kTextPoint, back), static_cast<int>(text.size()));
+        EXPECT_EQ(codec->ReadText(kTextPoint, back), static_cast<int>(text.size()));
         EXPECT_EQ(back, text);
     }
-    const size_t sent = link.requests.size();
-    EXPECT_EQ(CodeOf([&] { codec.WriteText(kTextPoint, std::string(21, 'x')); }), commerr::kTextTooLong);
-    EXPECT_EQ(link.requests.size(), sent);
+    const int sent = server.RequestCount();
+    EXPECT_EQ(CodeOf([&] { codec->WriteText(kTextPoint, std::string(21, 'x')); }), commerr::kTextTooLong);
+    EXPECT_EQ(server.RequestCount(), sent);
     EXPECT_EQ(analyzer.Text(kTextPoint), "North stack, line 2A");
 }
 
@@ -278,6 +295,19 @@ TEST_F(RoundTrip, AWrongReplyTypeIsNeverTakenAsData)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         analyzer.wrongReplyType = {c.type};
-        EXPECT_EQ(c.run(codec), c.expected);
+        EXPECT_EQ(c.run(*codec), c.expected);
     }
+    analyzer.wrongReplyType.clear();
+    // The analyzer took the write whose reply was spoiled; the link goes on working.
+    EXPECT_EQ(codec->ReadU8(kU8Point), 1);
+}
+
+TEST_F(RoundTrip, AReplyLongerThanTheCodecsAreaIsAnInvalidResponse)
+{
+    // The sequencer reply fills the 230-byte area exactly; one byte more does not fit.
+    analyzer.alter[0x3C] = [](Bytes &block) {
+        block.push_back(0);
+        block[0] = static_cast<uint8_t>(block.size());
+    };
+    EXPECT_EQ(CodeOf([&] { codec->ReadSequencer(); }), commerr::kInvalidResponse);
 }
