@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "database/communications.h"
+#include "database/rosetta.h"
 
 namespace {
 
@@ -335,6 +336,13 @@ BatchReply CommDBPointFacade::ReadPointBatch(const PointBatch &batch)
 {
     if (batch.Count > PointBatch::kMaxPoints)
         throw std::invalid_argument("a batch holds at most 20 points");
+    // Only points of wire size 1, 2 or 4 go into a batch: then the values of however many
+    // of them the reply counts always lie within its 80 value bytes.
+    RosettaInterface *catalogue = RosettaManager::Instance()->GetTable();
+    for (int i = 0; i < batch.Count; ++i) {
+        if (batch.Index[i] >= catalogue->Count() || catalogue->TypeSize(batch.Index[i]) == 0)
+            throw std::invalid_argument("a batch holds only numeric points of the catalogue");
+    }
     Begin();
     request_[2] = batch.Count;
     for (int i = 0; i < batch.Count; ++i)

@@ -87,8 +87,8 @@ struct PointBatch {
 };
 
 // The batch reply (81 bytes): Count values, each in its point's wire size, little-endian,
-// packed from Values[0]. Count never exceeds the batch's count; the values of that many
-// points must still be checked against the 80 bytes by whoever knows their sizes.
+// packed from Values[0]. Count never exceeds the batch's count, and since a batch holds
+// only points of wire size 1, 2 or 4, their values always lie within the 80 bytes.
 struct BatchReply {
     static constexpr int kValueBytes = 80;
     uint8_t Count = 0;

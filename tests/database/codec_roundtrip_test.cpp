@@ -50,6 +50,9 @@ struct RoundTrip : ::testing::Test {
         engine->Settings().connectType = 3;
         engine->Settings().wsAddress = QStringLiteral("127.0.0.1");
         engine->Settings().wsPort = QString::number(port);
+        // A prompt analyzer answers well within a second; a busy machine must not turn a
+        // slow answer into a retry.
+        engine->Settings().backoffTimer = QStringLiteral("200");
         engine->Settings().allStations = false;
         engine->Settings().modbusNodeAddress = QStringLiteral("7");
         server.SetAddress(7);

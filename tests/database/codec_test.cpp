@@ -101,7 +101,7 @@ const std::vector<Operation> &Operations()
         {"ReadEventBlock", 0x2C, 207, 207, false, [](auto &c) { c.ReadEventBlock(0, 200); return true; }},
         {"WriteImageBlock", 0x2E, 7, 7, false, [](auto &c) { c.WriteImageBlock({}); return true; }},
         {"IsImageWriteBusy", 0x30, 3, 3, false, [](auto &c) { c.IsImageWriteBusy(); return true; }},
-        {"ReadPointBatch", 0x32, 83, 83, false, [](auto &c) { c.ReadPointBatch({}); return true; }},
+        {"ReadPointBatch", 0x32, 83, 83, false, [](auto &c) { c.ReadPointBatch({1, {64}}); return true; }},
         {"WipeEventLog", 0x34, 2, 0, false, [](auto &c) { c.WipeEventLog(); return true; }},
         {"WipeArchive", 0x36, 2, 0, false, [](auto &c) { c.WipeArchive(); return true; }},
         {"ReadImageBlock", 0x3A, 207, 207, false, [](auto &c) { c.ReadImageBlock(0, 200); return true; }},
@@ -169,7 +169,7 @@ TEST_F(CodecFixture, RequestBlocksCarryTheirPayloadLittleEndianAndNothingOfAnEar
     ignore([&] { codec.WriteModbusEntry(0x0201, {1, 2, 3, 4, 5}); });
     PointBatch batch;
     batch.Count = 2;
-    batch.Index = {0x0102, 0x0304, 0x0506};  // the third slot is beyond the count
+    batch.Index = {0x0040, 0x0304, 0x0506};  // the third slot is beyond the count
     ignore([&] { codec.ReadPointBatch(batch); });
     ignore([&] { codec.IsImageWriteBusy(); });
     ignore([&] { codec.ReadU16(0x0304); });
@@ -191,7 +191,7 @@ TEST_F(CodecFixture, RequestBlocksCarryTheirPayloadLittleEndianAndNothingOfAnEar
     batchRequest[0] = 43;
     batchRequest[1] = 0x32;
     batchRequest[2] = 2;
-    batchRequest[3] = 0x02, batchRequest[4] = 0x01, batchRequest[5] = 0x04, batchRequest[6] = 0x03;
+    batchRequest[3] = 0x40, batchRequest[4] = 0x00, batchRequest[5] = 0x04, batchRequest[6] = 0x03;
     EXPECT_EQ(link.requests[7], batchRequest);
     EXPECT_EQ(link.requests[8], (Bytes{2, 0x30}));
     EXPECT_EQ(link.requests[9], (Bytes{4, 0x01, 0x04, 0x03}));
@@ -238,6 +238,7 @@ TEST_F(CodecFixture, CountsInRepliesAreNeverTrustedBeyondWhatWasAskedOrWhatTheBl
 {
     PointBatch batch;
     batch.Count = 3;
+    batch.Index = {64, 8, 66};  // unsigned 8-bit, unsigned 16-bit, float
     link.Reply(ReplyBlock(0x33, 83, {3, 0xAA}));
     const BatchReply ok = codec.ReadPointBatch(batch);
     EXPECT_EQ(ok.Count, 3);
@@ -253,6 +254,11 @@ TEST_F(CodecFixture, CountsInRepliesAreNeverTrustedBeyondWhatWasAskedOrWhatTheBl
 
     // Requests that could not be honoured are refused before anything is sent.
     batch.Count = 21;
+    EXPECT_THROW(codec.ReadPointBatch(batch), std::invalid_argument);
+    batch.Count = 2;
+    batch.Index = {64, 2};  // "Unit ID" is a text point: it has no batch value
+    EXPECT_THROW(codec.ReadPointBatch(batch), std::invalid_argument);
+    batch.Index = {64, 1359};  // beyond the catalogue
     EXPECT_THROW(codec.ReadPointBatch(batch), std::invalid_argument);
     EXPECT_THROW(codec.ReadImageBlock(0, 201), std::invalid_argument);
 }
