@@ -1,0 +1,135 @@
+#include "commands/logdb.h"
+
+#include <algorithm>
+
+#include "commands/boundedbuffer.h"
+#include "commands/logdecode.h"
+
+int ALOGPOINTRECORD::Compare(const ALOGPOINTRECORD &other) const
+{
+    if (Token > other.Token)
+        return 1;
+    return Token == other.Token ? 0 : -1;
+}
+
+namespace {
+LogDBMgr *g_store = nullptr;
+} // namespace
+
+LogDBMgr *LogDBMgr::Instance()
+{
+    if (g_store == nullptr)
+        g_store = new LogDBMgr();
+    return g_store;
+}
+
+void LogDBMgr::Release()
+{
+    if (g_store == nullptr)
+        return;
+    try {
+        g_store->Clear();
+    } catch (...) {
+        // Shut-down goes on whatever the records do.
+    }
+    delete g_store;
+    g_store = nullptr;
+}
+
+void LogDBMgr::Clear()
+{
+    for (ALOGDB2 &list : lists_) {
+        list.Records.clear();
+        list.Count = 0;
+    }
+    records_.clear();
+    counters_.fill(0);
+}
+
+bool LogDBMgr::AppendRecord(std::unique_ptr<ALOGPOINTRECORD> record)
+{
+    if (!record || record->LogNumber < 0 || record->LogNumber >= kLogCount)
+        return false;
+    ++counters_[static_cast<size_t>(record->LogNumber)];
+    records_.push_back(std::move(record));
+    return true;
+}
+
+void LogDBMgr::InsertSorted()
+{
+    if (records_.size() < 2)
+        return;
+    const auto last = records_.end() - 1;
+    const auto place = std::upper_bound(records_.begin(), last, *last,
+                                        [](const std::unique_ptr<ALOGPOINTRECORD> &record,
+                                           const std::unique_ptr<ALOGPOINTRECORD> &other) {
+                                            return record->Compare(*other) < 0;
+                                        });
+    std::rotate(place, last, records_.end());
+}
+
+void LogDBMgr::RebuildLogLists()
+{
+    for (size_t n = 0; n < lists_.size(); ++n) {
+        lists_[n].Count = counters_[n];
+        lists_[n].Records.clear();
+    }
+    for (const auto &record : records_) {
+        if (record->LogNumber >= 0 && record->LogNumber < kLogCount)
+            lists_[static_cast<size_t>(record->LogNumber)].Records.push_back(record.get());
+    }
+}
+
+std::string LogDBMgr::ValueText(int logNumber, int pointIndex, int recordIndex) const
+{
+    const int slot = logNumber * ALOGPOINTRECORD::kColumnsPerLog + pointIndex;
+    if (recordIndex < 0 || static_cast<size_t>(recordIndex) >= records_.size() || pointIndex < 0
+        || pointIndex >= ALOGPOINTRECORD::kColumnsPerLog || slot < 0 || slot >= ALOGPOINTRECORD::kValueCount)
+        return {};
+    return records_[static_cast<size_t>(recordIndex)]->Values[static_cast<size_t>(slot)];
+}
+
+int32_t LogDBMgr::Counter(int logNumber) const
+{
+    if (logNumber < 0 || logNumber >= kLogCount)
+        return 0;
+    return counters_[static_cast<size_t>(logNumber)];
+}
+
+LogDBThread::LogDBThread(bool createSuspended, boundedBuffer *buffer, LogDBMgr *store)
+    : buffer_(buffer), store_(store)
+{
+    if (!createSuspended)
+        Start();
+}
+
+LogDBThread::~LogDBThread()
+{
+    WaitFor();
+}
+
+void LogDBThread::Execute()
+{
+    store_->Clear();
+    LogFrameParser parser;
+    parser.Init(store_);
+    ILogDatabase *database = store_->Database();
+    if (database != nullptr) {
+        // The download puts exactly the raw log length, filling up with zero bytes when it
+        // is cut short, so the worker ends once it has taken that many.
+        size_t taken = 0;
+        while (taken < database->GetRawLogLength()) {
+            const uint8_t byte = buffer_->Get();
+            ++taken;
+            try {
+                parser.FeedByte(byte);
+            } catch (...) {
+                // A record that cannot be built (out of memory) is lost; the bytes are
+                // still taken so that the download completes.
+                parser.Reset();
+            }
+        }
+        database->FreeRawLog();
+    }
+    store_->RebuildLogLists();
+}

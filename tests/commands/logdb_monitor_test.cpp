@@ -1,0 +1,118 @@
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+#include "commands/boundedbuffer.h"
+
+namespace {
+
+template <class Condition>
+void WaitUntil(Condition condition)
+{
+    while (!condition())
+        std::this_thread::yield();
+}
+
+// Bytes pass in order through buffers whose storage wraps around many times, and a Get on
+// an empty buffer waits for the Put (the storage is pre-filled with a byte never put).
+TEST(BoundedBuffer, PassesBytesInOrderThroughEveryCapacity)
+{
+    for (int capacity : {1, 3, 64}) {
+        std::vector<uint8_t> storage(static_cast<size_t>(capacity), 0xEE);
+        boundedBuffer buffer(storage.data(), capacity);
+        const int total = 1000;
+        std::vector<uint8_t> taken;
+        std::thread consumer([&] {
+            for (int i = 0; i < total; ++i)
+                taken.push_back(buffer.Get());
+        });
+        for (int i = 0; i < total; ++i) {
+            const uint8_t byte = static_cast<uint8_t>(i % 200);
+            buffer.Put(&byte);
+        }
+        consumer.join();
+        ASSERT_EQ(taken.size(), static_cast<size_t>(total)) << "capacity " << capacity;
+        for (int i = 0; i < total; ++i)
+            ASSERT_EQ(taken[static_cast<size_t>(i)], i % 200) << "capacity " << capacity << ", byte " << i;
+    }
+}
+
+// Several producers and consumers at once: every byte arrives exactly once, and each
+// producer's bytes come out in the order it put them.
+TEST(BoundedBuffer, ServesManyProducersAndConsumers)
+{
+    std::vector<uint8_t> storage(2);
+    boundedBuffer buffer(storage.data(), 2);
+    constexpr int kProducers = 3;
+    constexpr int kPerProducer = 400;
+    std::vector<std::thread> threads;
+    for (int p = 0; p < kProducers; ++p) {
+        threads.emplace_back([&buffer, p] {
+            for (int i = 0; i < kPerProducer; ++i) {
+                const uint8_t byte = static_cast<uint8_t>(p << 6 | (i % 64));
+                buffer.Put(&byte);
+            }
+        });
+    }
+    std::vector<uint8_t> taken;
+    for (int i = 0; i < kProducers * kPerProducer; ++i)
+        taken.push_back(buffer.Get());
+    for (std::thread &t : threads)
+        t.join();
+    std::array<int, kProducers> next{};
+    for (uint8_t byte : taken) {
+        const int p = byte >> 6;
+        ASSERT_LT(p, kProducers);
+        ASSERT_EQ(byte & 0x3F, next[static_cast<size_t>(p)] % 64) << "producer " << p;
+        ++next[static_cast<size_t>(p)];
+    }
+    for (int count : next)
+        EXPECT_EQ(count, kPerProducer);
+}
+
+TEST(BinarySemaphore, ReleasesBlockedWaitersInTheOrderTheyBlocked)
+{
+    binarySemaphore semaphore(0);
+    std::vector<int> order;
+    std::atomic<int> released{0};
+    std::vector<std::thread> waiters;
+    for (int id = 0; id < 3; ++id) {
+        waiters.emplace_back([&, id] {
+            semaphore.Wait();
+            order.push_back(id);
+            ++released;
+        });
+        WaitUntil([&] { return semaphore.BlockedWaiters() == id + 1; });
+    }
+    for (int i = 0; i < 3; ++i) {
+        semaphore.Signal();
+        WaitUntil([&] { return released == i + 1; });
+    }
+    for (std::thread &t : waiters)
+        t.join();
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(semaphore.Value(), 0);
+}
+
+// A Signal on value 1 blocks until a Wait has taken the unit; the blocked signaller's V
+// then stands in its place, so the value stays 1.
+TEST(BinarySemaphore, SignalOnOneBlocksUntilAWaitTakesTheUnit)
+{
+    binarySemaphore semaphore(1);
+    std::atomic<bool> signalled{false};
+    std::thread signaller([&] {
+        semaphore.Signal();
+        signalled = true;
+    });
+    WaitUntil([&] { return semaphore.BlockedSignallers() == 1; });
+    EXPECT_FALSE(signalled);
+    semaphore.Wait();
+    signaller.join();
+    EXPECT_TRUE(signalled);
+    EXPECT_EQ(semaphore.Value(), 1);
+    semaphore.Wait();
+    EXPECT_EQ(semaphore.Value(), 0);
+}
+
+} // namespace
