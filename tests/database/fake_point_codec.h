@@ -60,12 +60,20 @@ public:
     void WriteText(uint16_t i, std::string text) override
     {
         Fail();
-        log.push_back("W" + std::to_string(i) + "=" + text);
+        log.push_back(Entry('W', i, text));
         texts[i] = text;
     }
 
 protected:
     FakePointCodec() : CommDBPointFacade(nullptr) {}
+    static std::string Entry(char kind, uint16_t index, const std::string &value)
+    {
+        std::string entry(1, kind);
+        entry.append(std::to_string(index));
+        if (kind == 'W')
+            entry.append(1, '=').append(value);
+        return entry;
+    }
     void Fail()
     {
         if (failWith)
@@ -74,13 +82,13 @@ protected:
     uint32_t Read(uint16_t i)
     {
         Fail();
-        log.push_back("R" + std::to_string(i));
+        log.push_back(Entry('R', i, ""));
         return cells[i];
     }
     void Write(uint16_t i, uint32_t bits)
     {
         Fail();
-        log.push_back("W" + std::to_string(i) + "=" + std::to_string(bits));
+        log.push_back(Entry('W', i, std::to_string(bits)));
         cells[i] = bits;
     }
 };
