@@ -95,13 +95,18 @@ TEST_P(TransportTest, BadCrcAndErrorReplyEndAtOnceWithoutRetry)
         sim::Fault fault;
         int code;
     };
-    for (const Case &c : {Case{sim::Fault::BadCrc(), 2}, Case{sim::Fault::ErrorReply(), 3}}) {
+    sim::Fault errorInPieces = sim::Fault::Chunks(1, 2);  // three bytes are not yet an error reply
+    errorInPieces.errorReply = true;
+    int replies = 0;
+    for (const Case &c : {Case{sim::Fault::BadCrc(), 2}, Case{sim::Fault::ErrorReply(), 3}, Case{errorInPieces, 3}}) {
         analyzer.ClearRequests();
         analyzer.QueueFault(c.fault);
         QByteArray reply("untouched");
         EXPECT_EQ(Transact(sim::MakeBlock(kEcho, kPayload), &reply), c.code);
         EXPECT_EQ(analyzer.RequestCount(), 1);
         EXPECT_TRUE(reply.isEmpty());
+        ++replies;
+        EXPECT_TRUE(PumpUntil([&] { return analyzer.RepliesSent() == replies; }));  // the rest of a reply in pieces
     }
     // The link is still good afterwards.
     EXPECT_EQ(Transact(sim::MakeBlock(kEcho, kPayload)), 0);
