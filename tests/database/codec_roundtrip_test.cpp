@@ -10,9 +10,8 @@
 #include "database/commdbpointfacade.h"
 #include "database/communications.h"
 #include "codec_test_support.h"
-#include "commlib/comm.h"
-#include "platform/clock.h"
 #include "requests_model.h"
+#include "livelink.h"
 #include "simanalyzer.h"
 
 namespace {
@@ -40,23 +39,10 @@ struct RoundTrip : ::testing::Test {
 
     void SetUp() override
     {
-        comm = std::make_unique<Communications>();
-        ASSERT_TRUE(comm->Loaded());
-        TComm *engine = Comm();
-        ASSERT_NE(engine, nullptr);
-        engine->CommPort().SetTickSource(std::make_unique<platform::TimerTick>(), 5);
-        const quint16 port = server.ListenTcp();
-        ASSERT_NE(port, 0);
-        engine->Settings().connectType = 3;
-        engine->Settings().wsAddress = QStringLiteral("127.0.0.1");
-        engine->Settings().wsPort = QString::number(port);
-        // A prompt analyzer answers well within a second; a busy machine must not turn a
-        // slow answer into a retry.
-        engine->Settings().backoffTimer = QStringLiteral("200");
-        engine->Settings().allStations = false;
-        engine->Settings().modbusNodeAddress = QStringLiteral("7");
         server.SetAddress(7);
-        ASSERT_EQ(comm->CommConnect(), 0);
+        QString why;
+        comm = sim::ConnectBinding(server.ListenTcp(), 7, &why);
+        ASSERT_TRUE(comm) << why.toStdString();
         codec = std::make_unique<CommDBPointFacade>(comm.get());
     }
 

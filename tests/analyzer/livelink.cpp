@@ -1,0 +1,33 @@
+#include "livelink.h"
+
+#include "commlib/comm.h"
+#include "platform/clock.h"
+
+namespace sim {
+
+std::unique_ptr<Communications> ConnectBinding(quint16 port, uint8_t station, QString *why)
+{
+    auto fail = [why](const char *text) {
+        if (why)
+            *why = QString::fromLatin1(text);
+        return std::unique_ptr<Communications>();
+    };
+    if (port == 0)
+        return fail("the analyzer does not listen");
+    auto comm = std::make_unique<Communications>();
+    TComm *engine = comm->Loaded() ? Comm() : nullptr;
+    if (!engine)
+        return fail("Lintrel did not load");
+    engine->CommPort().SetTickSource(std::make_unique<platform::TimerTick>(), 5);
+    engine->Settings().connectType = 3;
+    engine->Settings().wsAddress = QStringLiteral("127.0.0.1");
+    engine->Settings().wsPort = QString::number(port);
+    engine->Settings().backoffTimer = QStringLiteral("200");
+    engine->Settings().allStations = false;
+    engine->Settings().modbusNodeAddress = QString::number(station);
+    if (comm->CommConnect() != 0)
+        return fail("the connect failed");
+    return comm;
+}
+
+} // namespace sim

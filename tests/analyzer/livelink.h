@@ -1,0 +1,19 @@
+#pragma once
+// The program's side of a live link, set up as the program runs it: the library binding
+// loads the real Lintrel from the executable's folder, and Lintrel connects over loopback
+// TCP to a simulated analyzer.
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+#include "database/communications.h"
+
+namespace sim {
+
+// A binding connected to the analyzer listening on 127.0.0.1:port at the station address
+// given; nullptr (and why, when asked) when the library did not load or the connect failed.
+// A prompt analyzer answers well within the one-second backoff, so a busy machine does not
+// turn a slow answer into a retry.
+std::unique_ptr<Communications> ConnectBinding(quint16 port, uint8_t station, QString *why = nullptr);
+
+} // namespace sim
