@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "commlib/crc16.h"
 #include "database/rosetta.h"
 
 namespace sim {
@@ -35,9 +36,13 @@ AnalyzerModel::AnalyzerModel()
 {
     Rosetta17041417 catalogue;
     points_.resize(static_cast<size_t>(catalogue.Count()));
+    logWidth_.resize(points_.size());
     for (int i = 0; i < catalogue.Count(); ++i) {
         Point &p = points_[static_cast<size_t>(i)];
         const uint16_t index = static_cast<uint16_t>(i);
+        index_.emplace(catalogue.Id(index), index);
+        const int type = catalogue.Type(index);
+        logWidth_[static_cast<size_t>(i)] = type == 0 || type == 1 ? 4 : type == 2 ? 2 : 1;
         p.text = catalogue.Type(index) == kTextType;
         p.width = p.text ? 0 : std::max(1, catalogue.TypeSize(index));  // baud-rate codes: one byte
         p.writable = catalogue.IsWritable(index) == 1;
@@ -66,6 +71,103 @@ Bytes AnalyzerModel::Pattern(size_t size, uint8_t seed)
     for (size_t i = 0; i < size; ++i)
         b[i] = static_cast<uint8_t>(seed + i * 7 + (i >> 8));
     return b;
+}
+
+namespace {
+
+// Appends bytes after a start byte, escaping every 0xDE as 0xDE 0xAD.
+void AppendEscaped(Bytes &out, const Bytes &bytes)
+{
+    for (uint8_t b : bytes) {
+        out.push_back(b);
+        if (b == 0xDE)
+            out.push_back(0xAD);
+    }
+}
+
+void AppendCrc(Bytes &bytes)
+{
+    const uint16_t crc = CalcCRC16(static_cast<uint16_t>(bytes.size()), bytes.data());
+    bytes.push_back(static_cast<uint8_t>(crc));
+    bytes.push_back(static_cast<uint8_t>(crc >> 8));
+}
+
+void AppendU32(Bytes &bytes, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// The analyzer's time token one minute later (minutes in bits 6-11, hours in 12-16).
+uint32_t NextMinute(uint32_t token)
+{
+    uint32_t minute = (token >> 6) & 0x3F, hour = (token >> 12) & 0x1F;
+    if (++minute == 60) {
+        minute = 0;
+        hour = (hour + 1) % 24;
+    }
+    return (token & ~0x1FFC0u) | minute << 6 | hour << 12;
+}
+
+} // namespace
+
+Bytes AnalyzerModel::LogFrame(uint8_t logId, uint32_t token, const Bytes &values)
+{
+    Bytes data = {logId, 0};
+    AppendU32(data, token);
+    data.insert(data.end(), values.begin(), values.end());
+    data[1] = static_cast<uint8_t>(data.size());  // 2 + payload: log id and L count too
+    AppendCrc(data);
+    Bytes frame = {0xDE};
+    AppendEscaped(frame, data);
+    return frame;
+}
+
+Bytes AnalyzerModel::EventRecord(uint32_t token, uint8_t code, uint8_t subCode, uint8_t detail)
+{
+    Bytes data;
+    data.reserve(9);
+    AppendU32(data, token);
+    data.push_back(code);
+    data.push_back(subCode);
+    data.push_back(detail);
+    AppendCrc(data);
+    Bytes record = {0xDE};
+    AppendEscaped(record, data);
+    return record;
+}
+
+void AnalyzerModel::GenerateLogMemory(uint32_t firstToken, int recordsPerLog)
+{
+    logMemory.clear();
+    uint32_t token = firstToken;
+    for (int r = 0; r < recordsPerLog; ++r, token = NextMinute(token)) {
+        for (int n = 0; n < 5; ++n) {
+            const LogConfigEntry &log = logConfig[static_cast<size_t>(n)];
+            if (!log.Enable || log.ParametersInLog < 2)
+                continue;
+            Bytes values;
+            for (int k = 1; k < log.ParametersInLog && k < LogConfigEntry::kWords; ++k) {
+                const auto it = index_.find(log.Rosetta[static_cast<size_t>(k)]);
+                const uint32_t value = it == index_.end() ? 0 : points_[it->second].value;
+                const int width = it == index_.end() ? 1 : logWidth_[it->second];
+                for (int b = 0; b < width; ++b)
+                    values.push_back(static_cast<uint8_t>(value >> (8 * b)));
+            }
+            const Bytes frame = LogFrame(log.LogIDCode, token, values);
+            logMemory.insert(logMemory.end(), frame.begin(), frame.end());
+        }
+    }
+}
+
+void AnalyzerModel::GenerateEventMemory(uint32_t firstToken, int count)
+{
+    eventMemory.clear();
+    uint32_t token = firstToken;
+    for (int i = 0; i < count; ++i, token = NextMinute(token)) {
+        const Bytes record = EventRecord(token, static_cast<uint8_t>(1 + i), 0, static_cast<uint8_t>(i));
+        eventMemory.insert(eventMemory.end(), record.begin(), record.end());
+    }
 }
 
 Answer AnalyzerModel::Handle(const Bytes &request)

@@ -75,6 +75,20 @@ public:
     // Fills a memory with a recognisable pattern of the given size.
     static Bytes Pattern(size_t size, uint8_t seed);
 
+    // Memories as the analyzer writes them. A log frame: 0xDE, log id, L = 2 + payload size,
+    // payload (time token, then the values), CRC-16/MODBUS over log id, L and payload, low
+    // byte first. An event record: 0xDE, time token, code, sub-code, detail, CRC over the
+    // seven data bytes. After the start byte every 0xDE is stored as 0xDE 0xAD.
+    static Bytes LogFrame(uint8_t logId, uint32_t token, const Bytes &values);
+    static Bytes EventRecord(uint32_t token, uint8_t code, uint8_t subCode, uint8_t detail);
+    // Fills the log memory with recordsPerLog frames of each enabled, configured log of
+    // numbers 0 to 4, records of one log a minute apart from firstToken on, each carrying
+    // the current values of the log's points in their log widths (4 bytes for type codes
+    // 0 and 1, 2 for code 2, 1 for every other).
+    void GenerateLogMemory(uint32_t firstToken, int recordsPerLog);
+    // Fills the event memory with count records a minute apart, codes counting up from 1.
+    void GenerateEventMemory(uint32_t firstToken, int count);
+
 private:
     struct Point {
         int width = 0;      // 1, 2 or 4 for numbers
@@ -97,6 +111,8 @@ private:
     void RestoreDefaults();
 
     std::vector<Point> points_;
+    std::vector<int> logWidth_;          // by analyzer index
+    std::map<uint16_t, uint16_t> index_;  // point id -> analyzer index
     uint8_t replyType_ = 0;
     int flashBusy_ = 0;
     int imageBusy_ = 0;

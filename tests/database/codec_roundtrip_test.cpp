@@ -300,3 +300,33 @@ TEST_F(RoundTrip, AReplyLongerThanTheCodecsAreaIsAnInvalidResponse)
     };
     EXPECT_EQ(CodeOf([&] { codec->ReadSequencer(); }), commerr::kInvalidResponse);
 }
+
+TEST_F(RoundTrip, GeneratedMemoriesHoldLogFramesAndEventRecordsAsTheAnalyzerWritesThem)
+{
+    LogConfigEntry log;
+    log.Enable = 1;
+    log.LogIDCode = 0x47;
+    log.ParametersInLog = 3;
+    log.Rosetta = {388, 20, 10};  // time stamp, "Streams" (1 byte), "Purge Time" (2 bytes)
+    analyzer.logConfig[0] = log;
+    analyzer.SetValue(kU8Point, 0xDE);  // a data byte equal to the start byte is escaped
+    analyzer.SetValue(kU16Point, 0x0102);
+    analyzer.GenerateLogMemory(0x12345678, 2);
+    analyzer.GenerateEventMemory(0x12345678, 2);
+
+    const Bytes logMemory = {
+        0xDE, 0x47, 9, 0x78, 0x56, 0x34, 0x12, 0xDE, 0xAD, 0x02, 0x01, 0x3D, 0x7E,
+        0xDE, 0x47, 9, 0xB8, 0x56, 0x34, 0x12, 0xDE, 0xAD, 0x02, 0x01, 0xFD, 0x72,  // a minute later
+    };
+    const Bytes eventMemory = {
+        0xDE, 0x78, 0x56, 0x34, 0x12, 1, 0, 0, 0x0A, 0x4D,
+        0xDE, 0xB8, 0x56, 0x34, 0x12, 2, 0, 1, 0xFB, 0x81,
+    };
+    const MemorySizes sizes = codec->ReadMemorySizes();
+    ASSERT_EQ(sizes.LogBytes, logMemory.size());
+    ASSERT_EQ(sizes.EventBytes, eventMemory.size());
+    const MemoryBlock logBlock = codec->ReadLogBlock(0, 200);
+    EXPECT_EQ(Bytes(logBlock.Data.begin(), logBlock.Data.begin() + logBlock.Count), logMemory);
+    const MemoryBlock eventBlock = codec->ReadEventBlock(0, 200);
+    EXPECT_EQ(Bytes(eventBlock.Data.begin(), eventBlock.Data.begin() + eventBlock.Count), eventMemory);
+}
