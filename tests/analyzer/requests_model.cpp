@@ -179,8 +179,6 @@ Answer AnalyzerModel::Handle(const Bytes &request)
     Answer answer = Dispatch(type, request);
     if (answer.error)
         return answer;
-    if (wrongReplyType.count(type))
-        answer.block[1] = type;
     if (auto it = alter.find(type); it != alter.end())
         it->second(answer.block);
     return answer;

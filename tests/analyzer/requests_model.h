@@ -7,14 +7,13 @@
 //
 // Answer() takes one request block [L][type][payload] and gives the reply block
 // [L][type + 1][payload], or an error reply for a request the analyzer refuses (unknown
-// type, index out of range, a write to a read-only point, a malformed block). Any request
-// type can be told to answer with a wrong reply type, and any reply can be altered before
-// it leaves, so tests reach every reply check of the program.
+// type, index out of range, a write to a read-only point, a malformed block). The reply to
+// any request type can be altered before it leaves, so tests reach every reply check of
+// the program; the analyzer's own faults (a wrong reply type among them) apply on top.
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -68,9 +67,8 @@ public:
     int defaultsRestored = 0;
     int reboots = 0;
 
-    // Fault injection per request type.
-    std::set<uint8_t> wrongReplyType;                       // answer with the request's own type
-    std::map<uint8_t, std::function<void(Bytes &)>> alter;  // edit the reply block before it leaves
+    // Edits the reply block of a request type before it leaves.
+    std::map<uint8_t, std::function<void(Bytes &)>> alter;
 
     // Fills a memory with a recognisable pattern of the given size.
     static Bytes Pattern(size_t size, uint8_t seed);

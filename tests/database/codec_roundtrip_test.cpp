@@ -283,10 +283,12 @@ TEST_F(RoundTrip, AWrongReplyTypeIsNeverTakenAsData)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        analyzer.wrongReplyType = {c.type};
+        sim::Fault wrongType;
+        wrongType.wrongType = true;
+        server.QueueFault(wrongType);
         EXPECT_EQ(c.run(*codec), c.expected);
+        EXPECT_EQ(server.Requests().back().block[1], c.type);
     }
-    analyzer.wrongReplyType.clear();
     // The analyzer took the write whose reply was spoiled; the link goes on working.
     EXPECT_EQ(codec->ReadU8(kU8Point), 1);
 }
