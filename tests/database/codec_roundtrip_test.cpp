@@ -332,3 +332,17 @@ TEST_F(RoundTrip, GeneratedMemoriesHoldLogFramesAndEventRecordsAsTheAnalyzerWrit
     const MemoryBlock eventBlock = codec->ReadEventBlock(0, 200);
     EXPECT_EQ(Bytes(eventBlock.Data.begin(), eventBlock.Data.begin() + eventBlock.Count), eventMemory);
 }
+
+TEST_F(RoundTrip, UserCancelAndErrorTextsPassThroughToTheLibrary)
+{
+    comm->SetUserCancel(true);
+    const int before = server.RequestCount();
+    const int code = CodeOf([&] { codec->ReadU8(kU8Point); });
+    EXPECT_EQ(code, 6);
+    EXPECT_EQ(comm->ErrorText(code), "Cancelled by user.");
+    EXPECT_EQ(server.RequestCount(), before) << "nothing is sent while cancelled";
+
+    comm->SetUserCancel(false);
+    EXPECT_EQ(CodeOf([&] { codec->ReadU8(kU8Point); }), 0);
+    EXPECT_EQ(comm->ErrorText(2), "Invalid response was received.");
+}
