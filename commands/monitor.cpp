@@ -59,6 +59,9 @@ void binarySemaphore::Block(std::deque<win32Semaphore *> &queue, LeaveLocks leav
     queue.push_back(own.get());
     leave();
     own->Wait();
+    // The thread that woke us signals under this semaphore's lock and may still be inside
+    // that call: passing through the lock makes sure it has left before the semaphore goes.
+    { mutexLocker<win32Critical_Section> passed(&lock_); }
     pool_.Release(std::move(own));
 }
 
