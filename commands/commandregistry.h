@@ -7,3 +7,5 @@ class MyActiveObjectEngine;
 class ConnectionServices;
 
 void RegisterCommands(MyActiveObjectEngine &engine, ConnectionServices &connection);
+// The same with the program's own link and database.
+void RegisterCommands(MyActiveObjectEngine &engine);
