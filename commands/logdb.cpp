@@ -1,5 +1,7 @@
 #include "commands/logdb.h"
 
+#include <QCoreApplication>
+#include <QThread>
 #include <algorithm>
 
 #include "commands/boundedbuffer.h"
@@ -74,9 +76,17 @@ void LogDBMgr::RebuildLogLists()
         lists_[n].Count = counters_[n];
         lists_[n].Records.clear();
     }
-    for (const auto &record : records_) {
+    // On the GUI thread (after an archive file was read) the window stays responsive; the
+    // log worker never touches the GUI's message queue.
+    const bool guiThread = QCoreApplication::instance() != nullptr
+                           && QThread::currentThread() == QCoreApplication::instance()->thread();
+    // By index: what runs while events are let through may empty the store.
+    for (size_t k = 0; k < records_.size(); ++k) {
+        ALOGPOINTRECORD *record = records_[k].get();
         if (record->LogNumber >= 0 && record->LogNumber < kLogCount)
-            lists_[static_cast<size_t>(record->LogNumber)].Records.push_back(record.get());
+            lists_[static_cast<size_t>(record->LogNumber)].Records.push_back(record);
+        if (guiThread)
+            QCoreApplication::processEvents();
     }
 }
 
