@@ -243,15 +243,17 @@ bool DataBase::IsAnalogOutputSource(TDbId id)
            std::end(kAnalogOutputSourceIds);
 }
 
+std::string DataBase::TranslateAOSource(const std::string &text)
+{
+    // The control sends the index of the chosen source; the analyzer stores its point id.
+    const int listIndex = platform::StrToInt(QString::fromStdString(text));
+    return std::to_string(static_cast<uint16_t>(blocks_->AnalogOutputPointOfIndex(listIndex)));
+}
+
 std::string DataBase::Translate(TDbId id, const std::string &text)
 {
-    if (IsAnalogOutputSource(id)) {
-        // The control sends the index of the chosen source; the analyzer stores its point
-        // id. No entry (-1) is stored as 65535. A text that is not an integer throws
-        // platform::EConvertError.
-        const int listIndex = platform::StrToInt(QString::fromStdString(text));
-        return std::to_string(static_cast<uint16_t>(blocks_->AnalogOutputPointOfIndex(listIndex)));
-    }
+    if (IsAnalogOutputSource(id))
+        return TranslateAOSource(text);
     if (id == kBypassTimeoutId) {
         // Seconds from the control, milliseconds in the analyzer.
         return valuetext::FormatSingle(valuetext::ParseSingle(text) * 1000.0f);

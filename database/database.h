@@ -108,6 +108,10 @@ public:
 
     // The analog-output source points whose edits carry a list index.
     static bool IsAnalogOutputSource(TDbId id);
+    // The point id text of the analog-output source list entry whose index the text holds;
+    // "65535" for an index without an entry. Throws platform::EConvertError for a text
+    // that is not an integer.
+    std::string TranslateAOSource(const std::string &text);
     // One request each (text and baud-rate points), never in a batch.
     static bool IsSingleRead(DatabasePoint &point);
 
