@@ -1,0 +1,79 @@
+#pragma once
+// The point database's Modbus map: the group collection of the map mode and the flat map
+// image kept in ModmapAdapter. Observers (the Modbus page's KModbusObserver) are told after
+// every load from the analyzer or from the configuration file.
+#include <QObject>
+#include <memory>
+#include <string>
+
+#include "database/modbusgroups.h"
+#include "database/modbusmap.h"
+
+class ModbusList : public MBPublisher {
+public:
+    // mode: 0 Enron, 1 Modicon 16-bit, 2 Modicon 32-bit. lookup finds a point by id (the
+    // point database passes its FindPoint); link defaults to the request codec.
+    ModbusList(int mode, ModbusPointLookup lookup, IModbusMapLink *link = nullptr);
+    ~ModbusList() override;
+    ModbusList(const ModbusList &) = delete;
+    ModbusList &operator=(const ModbusList &) = delete;
+
+    // Replaces the collection by an empty one of the mode; an unknown mode leaves none.
+    void SetMode(int mode);
+    // The collection's mode, -1 without a collection.
+    int GetMode() const;
+    void Clear();
+    // The image mirrors the groups: mode byte, entries in group order, profile slots zero.
+    void ExportToAdapter();
+
+    // Appends the point to the group of the kind; its offset, or -1 when no group has the
+    // kind or the map already holds 100 registers.
+    int AddPoint(DatabasePoint *point, int kind);
+    int RemovePoint(int kind, int offset);
+    void MovePoint(int fromKind, int from, int toKind, int to);
+    void AttachObserver(IMBObserver *observer);
+
+    // Reads the profile and every entry it names. The list is replaced only once the whole
+    // map has been read; a failed read (thrown error code) leaves the list as it was.
+    void LoadFromUnit();
+    // Rebuilds the list from a configuration file's image and the profile set before.
+    void LoadFromImage(const ModbusMapImage &image);
+    // Opens a map file: 0, or a ModbusFileResult; a refused file changes nothing.
+    int LoadFromFile(const std::string &fileName);
+    // Saves the map as a map file: 0, or 1 when it cannot be written.
+    int SaveToFile(const std::string &fileName);
+    void RebuildFromAdapter();
+    // Writes every entry and the profile; the profile write's result.
+    bool WriteToUnit();
+
+    void SetProfile(const ModbusMapProfile &profile) { profile_ = profile; }
+    // The profile of the current groups (what a write sends, and what a file stores).
+    ModbusMapProfile GetProfile() const;
+    // The profile last read from the analyzer or set by SetProfile.
+    ModbusMapProfile GetStoredProfile() const { return profile_; }
+    ModbusMapImage GetImage() const { return adapter_->GetImage(); }
+
+    MBGroupCollection *Collection() const { return collection_.get(); }
+    int Count() const { return collection_ ? collection_->TotalCount() : 0; }
+
+private:
+    static std::unique_ptr<MBGroupCollection> MakeCollection(int mode);
+    void NotifyLoaded();
+
+    ModmapAdapter *adapter_;
+    std::unique_ptr<MBGroupCollection> collection_;
+    ModbusMapProfile profile_;
+    IModbusMapLink *link_;
+    ModbusPointLookup lookup_;
+};
+
+// Non-visual component through which the Modbus page follows the map.
+class KModbusObserver : public QObject, public IMBObserver {
+    Q_OBJECT
+public:
+    explicit KModbusObserver(QObject *owner = nullptr);
+    void Respond(TMBGProfile profile, int index, std::string propertyId, int value) override;
+
+signals:
+    void OnMBChanged(TMBGProfile profile, int index, const std::string &propertyId, int value);
+};
