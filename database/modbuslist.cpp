@@ -3,9 +3,9 @@
 #include "database/dbpoint.h"
 
 ModbusList::ModbusList(int mode, ModbusPointLookup lookup, IModbusMapLink *link)
-    : adapter_(ModmapAdapter::Instance()), link_(link ? link : &ModbusCodecLink()), lookup_(std::move(lookup))
+    : link_(link ? link : &ModbusCodecLink()), lookup_(std::move(lookup))
 {
-    adapter_->SetLookup(lookup_);
+    ModmapAdapter::Instance()->SetLookup(lookup_);
     SetMode(mode);
 }
 
@@ -39,14 +39,14 @@ void ModbusList::Clear()
 {
     if (collection_)
         collection_->ClearAll();
-    adapter_->Clear();
+    Adapter()->Clear();
 }
 
 void ModbusList::ExportToAdapter()
 {
-    adapter_->Clear();
+    Adapter()->Clear();
     if (collection_)
-        collection_->ExportAll(*adapter_);
+        collection_->ExportAll(*Adapter());
 }
 
 int ModbusList::AddPoint(DatabasePoint *point, int kind)
@@ -103,20 +103,20 @@ void ModbusList::LoadFromImage(const ModbusMapImage &image)
     ModbusMapImage merged = image;
     const auto profileBytes = profile_.Bytes();
     std::copy(profileBytes.begin() + 1, profileBytes.end(), merged.begin() + 1);
-    adapter_->SetImage(merged);
+    Adapter()->SetImage(merged);
     SetMode(profile_.mode);
     if (collection_)
-        collection_->LoadFromImage(profile_, *adapter_, lookup_);
+        collection_->LoadFromImage(profile_, *Adapter(), lookup_);
     ExportToAdapter();
     NotifyLoaded();
 }
 
 int ModbusList::LoadFromFile(const std::string &fileName)
 {
-    const int result = adapter_->LoadFromFile(fileName);
+    const int result = Adapter()->LoadFromFile(fileName);
     if (result != mbfOk)
         return result;
-    SetMode(adapter_->GetMode());
+    SetMode(Adapter()->GetMode());
     RebuildFromAdapter();
     return mbfOk;
 }
@@ -124,17 +124,17 @@ int ModbusList::LoadFromFile(const std::string &fileName)
 int ModbusList::SaveToFile(const std::string &fileName)
 {
     ExportToAdapter();
-    return adapter_->SaveToFile(fileName);
+    return Adapter()->SaveToFile(fileName);
 }
 
 void ModbusList::RebuildFromAdapter()
 {
     if (!collection_)
         return;
-    const int count = adapter_->GetEntryCount();
+    const int count = Adapter()->GetEntryCount();
     for (int i = 0; i < count; ++i) {
-        if (DatabasePoint *point = adapter_->EntryPoint(i))
-            collection_->AddByKind(point, adapter_->KindOfEntry(i), adapter_->EntryFlag(i));
+        if (DatabasePoint *point = lookup_(Adapter()->GetEntry(i).UNIQUEID))
+            collection_->AddByKind(point, Adapter()->KindOfEntry(i), Adapter()->EntryFlag(i));
     }
 }
 
@@ -144,7 +144,7 @@ bool ModbusList::WriteToUnit()
         return false;
     // The entries sent are the image's: bring it in line with the groups first.
     ExportToAdapter();
-    return collection_->WriteToUnit(*adapter_, *link_);
+    return collection_->WriteToUnit(*Adapter(), *link_);
 }
 
 ModbusMapProfile ModbusList::GetProfile() const

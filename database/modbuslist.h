@@ -51,16 +51,17 @@ public:
     ModbusMapProfile GetProfile() const;
     // The profile last read from the analyzer or set by SetProfile.
     ModbusMapProfile GetStoredProfile() const { return profile_; }
-    ModbusMapImage GetImage() const { return adapter_->GetImage(); }
+    ModbusMapImage GetImage() const { return Adapter()->GetImage(); }
 
     MBGroupCollection *Collection() const { return collection_.get(); }
     int Count() const { return collection_ ? collection_->TotalCount() : 0; }
 
 private:
     static std::unique_ptr<MBGroupCollection> MakeCollection(int mode);
+    // The process's map image, looked up at each use (the list's destructor deletes it).
+    static ModmapAdapter *Adapter() { return ModmapAdapter::Instance(); }
     void NotifyLoaded();
 
-    ModmapAdapter *adapter_;
     std::unique_ptr<MBGroupCollection> collection_;
     ModbusMapProfile profile_;
     IModbusMapLink *link_;

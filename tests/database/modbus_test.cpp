@@ -10,31 +10,10 @@
 #include "database/dbpoint.h"
 #include "database/modbuslist.h"
 #include "database/rosetta.h"
+#include "fake_point_codec.h"
+#include "point_pool.h"
 
 namespace {
-
-// Points of the own catalogue, created on demand by id, like the point database holds them.
-class PointPool {
-public:
-    DatabasePoint *Find(std::uint16_t id)
-    {
-        auto it = points_.find(id);
-        if (it != points_.end())
-            return it->second.get();
-        const RosettaInterface *table = RosettaManager::Instance()->GetTable();
-        for (int i = 0; i < table->Count(); ++i)
-            if (table->Id(static_cast<uint16_t>(i)) == id)
-                return (points_[id] = DBPointFactory::Create(static_cast<uint16_t>(i))).get();
-        return nullptr;
-    }
-    ModbusPointLookup Lookup()
-    {
-        return [this](std::uint16_t id) { return Find(id); };
-    }
-
-private:
-    std::map<std::uint16_t, std::unique_ptr<DatabasePoint>> points_;
-};
 
 // Writable and read-only points that can be mapped.
 constexpr std::uint16_t W1 = 329, W2 = 388, R1 = 450, R2 = 395;
@@ -94,7 +73,13 @@ std::vector<std::uint16_t> idsOf(const MBGroup *group)
 
 class ModbusFixture : public ::testing::Test {
 protected:
-    void TearDown() override { RosettaManager::Release(); }
+    // Points take the process's codec when they are made; the map's transfers go to store.
+    void SetUp() override { FakePointCodec::Install(); }
+    void TearDown() override
+    {
+        CommDBPointFacade::Release();
+        RosettaManager::Release();
+    }
 
     DatabasePoint *P(std::uint16_t id) { return pool.Find(id); }
     std::string path(const char *name) const { return dir.filePath(QString::fromLatin1(name)).toStdString(); }
