@@ -45,7 +45,7 @@ bool LogDBMgr::ChooseCsvColumns()
 {
     for (auto &log : selection_)
         log.fill(0);
-    if (database_ == nullptr || chooser_ == nullptr)
+    if (chooser_ == nullptr)
         return false;
     std::vector<Config_item> rows;
     for (int n = 0; n < kLogCount; ++n) {

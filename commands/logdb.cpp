@@ -6,6 +6,7 @@
 
 #include "commands/boundedbuffer.h"
 #include "commands/logdecode.h"
+#include "database/database.h"
 
 int ALOGPOINTRECORD::Compare(const ALOGPOINTRECORD &other) const
 {
@@ -15,8 +16,28 @@ int ALOGPOINTRECORD::Compare(const ALOGPOINTRECORD &other) const
 }
 
 namespace {
+
 LogDBMgr *g_store = nullptr;
+
+// The point database's side of the log database: its six log configurations, its points
+// and the raw log memory that the log download fills. The download reads it from the
+// worker thread while the GUI thread keeps the pages disabled, so nothing changes it
+// meanwhile.
+class PointDatabaseSource : public ILogDatabase {
+public:
+    LogConfigEntry GetLogConfig(int logNumber) override
+    {
+        return DataBase::Instance()->LogConfig().at(static_cast<size_t>(logNumber));
+    }
+    int GetPointType(TDbId id) override { return DataBase::Instance()->GetPointType(id); }
+    std::string GetDescription(TDbId id) override { return DataBase::Instance()->GetDescription(id); }
+    size_t GetRawLogLength() override { return DataBase::Instance()->LogMemory().size(); }
+    void FreeRawLog() override { std::vector<uint8_t>().swap(DataBase::Instance()->LogMemory()); }
+};
+
 } // namespace
+
+LogDBMgr::LogDBMgr() : pointDatabase_(std::make_unique<PointDatabaseSource>()), database_(pointDatabase_.get()) {}
 
 LogDBMgr *LogDBMgr::Instance()
 {
@@ -123,23 +144,21 @@ void LogDBThread::Execute()
     store_->Clear();
     LogFrameParser parser;
     parser.Init(store_);
-    ILogDatabase *database = store_->Database();
-    if (database != nullptr) {
-        // The download puts exactly the raw log length, filling up with zero bytes when it
-        // is cut short, so the worker ends once it has taken that many.
-        size_t taken = 0;
-        while (taken < database->GetRawLogLength()) {
-            const uint8_t byte = buffer_->Get();
-            ++taken;
-            try {
-                parser.FeedByte(byte);
-            } catch (...) {
-                // A record that cannot be built (out of memory) is lost; the bytes are
-                // still taken so that the download completes.
-                parser.Reset();
-            }
+    ILogDatabase &database = *store_->Database();
+    // The download puts exactly the raw log length, filling up with zero bytes when it is
+    // cut short, so the worker ends once it has taken that many.
+    size_t taken = 0;
+    while (taken < database.GetRawLogLength()) {
+        const uint8_t byte = buffer_->Get();
+        ++taken;
+        try {
+            parser.FeedByte(byte);
+        } catch (...) {
+            // A record that cannot be built (out of memory) is lost; the bytes are still
+            // taken so that the download completes.
+            parser.Reset();
         }
-        database->FreeRawLog();
     }
+    database.FreeRawLog();
     store_->RebuildLogLists();
 }

@@ -79,10 +79,12 @@ public:
     // Clears and deletes the store.
     static void Release();
 
-    // Where the store reads the log configurations and points, and the column chooser the
-    // CSV writers ask; neither is owned. Set by the main window at start-up.
-    void SetDatabase(ILogDatabase *database) { database_ = database; }
+    // Where the store reads the log configurations and points: the point database unless
+    // another source is set (not owned; nullptr restores the point database).
+    void SetDatabase(ILogDatabase *database) { database_ = database ? database : pointDatabase_.get(); }
     ILogDatabase *Database() const { return database_; }
+    // The column chooser the CSV writers ask (not owned); set by the main window.
+
     void SetCsvColumnChooser(ICsvColumnChooser *chooser) { chooser_ = chooser; }
 
     // Deletes every record, empties the lists, zeroes the counters.
@@ -113,7 +115,7 @@ public:
     bool SavePacketCsv(const QString &fileName);
 
 private:
-    LogDBMgr() = default;
+    LogDBMgr();
 
     struct Column {
         int log;
@@ -127,6 +129,7 @@ private:
     Selection selection_{};
     std::vector<std::unique_ptr<ALOGPOINTRECORD>> records_;
     std::array<ALOGDB2, kLogCount> lists_;
+    std::unique_ptr<ILogDatabase> pointDatabase_;
     ILogDatabase *database_ = nullptr;
     ICsvColumnChooser *chooser_ = nullptr;
 };

@@ -204,7 +204,7 @@ void LogFrameParser::Step(uint8_t byte)
 
 void LogFrameParser::Decode()
 {
-    if (store_ == nullptr || store_->Database() == nullptr)
+    if (store_ == nullptr)
         return;
     ILogDatabase &database = *store_->Database();
     const int payloadLength = length_ - 2;
