@@ -6,6 +6,7 @@
 
 #include "database/catalogue.h"
 #include "database/communications.h"
+#include "database/configblocks.h"
 #include "database/rosetta.h"
 #include "database/valuetext.h"
 #include "platform/convert.h"
@@ -26,28 +27,6 @@ constexpr TDbId kAnalogOutputSourceIds[] = {
     851,  856,  73,   77,   186,  190,  728,  733,  878,  883,  96,   100,  209,  213,
     758,  763,  908,  913,  119,  123,  232,  236,  788,  793,  938,  943,  1275, 1278,
     1301, 1304, 1327, 1330, 1353, 1356, 1247, 1250, 1253, 1256, 1259, 1262};
-
-// Until the configuration blocks are part of the program every block transfer fails as
-// "Com port not open." and nothing claims to be loaded, changed or written.
-class NoBlocks final : public DatabaseBlocks {
-public:
-    [[noreturn]] static void Fail() { throw commerr::kPortNotOpen; }
-    void ReadSequencer() override { Fail(); }
-    bool WriteSequencer() override { Fail(); }
-    void CompactSequencer(int) override {}
-    bool SequencerLoaded() const override { return false; }
-    SequencerImage GetSequencerImage() const override { return {}; }
-    void ReadTimers() override { Fail(); }
-    bool WriteTimers() override { Fail(); }
-    void LimitTimersToStreams(int) override {}
-    bool TimersLoaded() const override { return false; }
-    bool TimersChanged() const override { return false; }
-    TimerTable GetTimerTable() const override { return {}; }
-    void LoadModbusList() override { Fail(); }
-    bool WriteModbusList() override { Fail(); }
-    std::array<uint8_t, 517> GetModbusImage() const override { return {}; }
-    int AnalogOutputPointOfIndex(int) const override { return -1; }
-};
 
 // The points a write operation has sent, traced once the writes are over (also when a
 // later write failed): a separator, one line per point, and the timer block when the
@@ -117,7 +96,7 @@ void DataBase::Shutdown()
     RosettaManager::Release();
 }
 
-DataBase::DataBase() : blocks_(std::make_unique<NoBlocks>())
+DataBase::DataBase() : blocks_(std::make_unique<ConfigBlocks>())
 {
     RosettaManager::Instance()->CreateOwnTable(RosettaFactory::kOwnVersion);
     const int count = RosettaManager::Instance()->GetTable()->Count();
@@ -133,7 +112,25 @@ DataBase::~DataBase() = default;
 
 void DataBase::SetBlocks(std::unique_ptr<DatabaseBlocks> blocks)
 {
-    blocks_ = blocks ? std::move(blocks) : std::make_unique<NoBlocks>();
+    blocks_ = blocks ? std::move(blocks) : std::make_unique<ConfigBlocks>();
+}
+
+Sequencer *DataBase::GetSequencer()
+{
+    auto *config = dynamic_cast<ConfigBlocks *>(blocks_.get());
+    return config ? &config->GetSequencer() : nullptr;
+}
+
+TimerXManager *DataBase::GetTimerXManager()
+{
+    auto *config = dynamic_cast<ConfigBlocks *>(blocks_.get());
+    return config ? &config->GetTimerXManager() : nullptr;
+}
+
+ModbusList *DataBase::GetModbusList()
+{
+    auto *config = dynamic_cast<ConfigBlocks *>(blocks_.get());
+    return config ? &config->GetModbusList() : nullptr;
 }
 
 void DataBase::SetConfigFileTypeID(const std::string &text)

@@ -18,6 +18,10 @@
 #include "database/logconfigentry.h"
 #include "database/writelogrecords.h"
 
+class ModbusList;
+class Sequencer;
+class TimerXManager;
+
 class DataBase : public IDatabaseDriver, public IDatabaseGlue {
 public:
     static constexpr int kBatchSize = PointBatch::kMaxPoints;
@@ -94,8 +98,12 @@ public:
 
     // Configuration blocks.
     DatabaseBlocks &Blocks() { return *blocks_; }
-    // Puts other blocks in place (tests); the database owns them.
+    // Puts other blocks in place (tests); the database owns them. nullptr: the program's.
     void SetBlocks(std::unique_ptr<DatabaseBlocks> blocks);
+    // The program's blocks; nullptr each while a test has put other blocks in place.
+    Sequencer *GetSequencer();
+    TimerXManager *GetTimerXManager();
+    ModbusList *GetModbusList();
 
     // Storage that the log commands and pages fill.
     std::array<LogConfigEntry, LogConfigEntry::kLogCount> &LogConfig() { return logConfig_; }

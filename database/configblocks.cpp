@@ -1,0 +1,14 @@
+#include "database/configblocks.h"
+
+#include "database/analogoutput.h"
+#include "database/database.h"
+
+ConfigBlocks::ConfigBlocks()
+    : modbus_(0, [](std::uint16_t id) { return DataBase::Instance()->FindPoint(id); })
+{
+}
+
+int ConfigBlocks::AnalogOutputPointOfIndex(int listIndex) const
+{
+    return AnalogOutputCollection::Instance()->PointOfIndex(listIndex);
+}
