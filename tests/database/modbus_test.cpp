@@ -224,6 +224,8 @@ TEST_F(ModbusFixture, AnalyzerCountsPastTheImageAreClampedToAHundredEntries)
     list.LoadFromUnit(); // MapStore throws for an entry number outside the map
     EXPECT_EQ(list.Count(), ModbusMaxEntries);
     EXPECT_EQ(ModmapAdapter::Instance()->GetEntryCount(), ModbusMaxEntries);
+    EXPECT_EQ(ModmapAdapter::Instance()->EntryPoint(99), P(W1));
+    EXPECT_EQ(ModmapAdapter::Instance()->EntryPoint(100), nullptr);
     EXPECT_EQ(list.AddPoint(P(W1), mbkEnronFloat), -1); // the 101st register
     EXPECT_EQ(list.Collection()->AddByKind(P(W1), mbkEnronFloat, true), -1);
     EXPECT_EQ(list.Count(), ModbusMaxEntries);
@@ -231,13 +233,13 @@ TEST_F(ModbusFixture, AnalyzerCountsPastTheImageAreClampedToAHundredEntries)
 
 TEST_F(ModbusFixture, AFailedReadLeavesTheListAndTellsNobody)
 {
-    struct Seen : IMBObserver {
-        std::vector<std::tuple<int, int, std::string, int>> calls;
-        void Respond(TMBGProfile p, int index, std::string id, int value) override
-        {
-            calls.emplace_back(p, index, id, value);
-        }
-    } seen;
+    // The Modbus page follows the map through its observer component.
+    KModbusObserver seen;
+    std::vector<std::tuple<int, int, std::string, int>> calls;
+    QObject::connect(&seen, &KModbusObserver::OnMBChanged,
+                     [&](TMBGProfile p, int index, const std::string &id, int value) {
+                         calls.emplace_back(p, index, id, value);
+                     });
     ModbusList list(0, pool.Lookup(), &store);
     list.AttachObserver(&seen);
     list.AddPoint(P(W1), mbkEnronCoil);
@@ -252,13 +254,13 @@ TEST_F(ModbusFixture, AFailedReadLeavesTheListAndTellsNobody)
     EXPECT_EQ(list.GetMode(), 0);
     EXPECT_EQ(list.Count(), 1);
     EXPECT_EQ(list.GetImage(), image);
-    EXPECT_TRUE(seen.calls.empty());
+    EXPECT_TRUE(calls.empty());
 
     store.failAfter = -1;
     list.LoadFromUnit();
     EXPECT_EQ(list.Count(), 3);
-    ASSERT_EQ(seen.calls.size(), 1u);
-    EXPECT_EQ(seen.calls[0], std::make_tuple(0, 1, std::string("loadFromUnit"), 0));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], std::make_tuple(0, 1, std::string("loadFromUnit"), 0));
 }
 
 TEST_F(ModbusFixture, WritesEntriesInGroupOrderAndBlanksTheProfileWhereTheModeSays)
