@@ -21,27 +21,6 @@ double ThreadCpuSeconds()
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// The blocks read with the points answer at once without a transfer: this measures the
-// points' synchronisation.
-class IdleBlocks final : public DatabaseBlocks {
-public:
-    void ReadSequencer() override {}
-    bool WriteSequencer() override { return true; }
-    void CompactSequencer(int) override {}
-    bool SequencerLoaded() const override { return false; }
-    SequencerImage GetSequencerImage() const override { return {}; }
-    void ReadTimers() override {}
-    bool WriteTimers() override { return true; }
-    void LimitTimersToStreams(int) override {}
-    bool TimersLoaded() const override { return false; }
-    bool TimersChanged() const override { return false; }
-    TimerTable GetTimerTable() const override { return {}; }
-    void LoadModbusList() override {}
-    bool WriteModbusList() override { return true; }
-    std::array<uint8_t, 517> GetModbusImage() const override { return {}; }
-    int AnalogOutputPointOfIndex(int) const override { return -1; }
-};
-
 void BM_Synchronise(benchmark::State &state)
 {
     sim::AnalyzerThread peer([](sim::SimAnalyzer &analyzer) { analyzer.SetAddress(7); });
@@ -52,8 +31,9 @@ void BM_Synchronise(benchmark::State &state)
     }
     CommDBPointFacade::Install(std::make_unique<CommDBPointFacade>(comm.get()));
     DataBase *db = DataBase::Instance();
-    db->SetBlocks(std::make_unique<IdleBlocks>());
-    const int transactions = 1 + db->CountReadAllRequests();
+    // The version, the points, the Modbus profile (an empty map), the sequencer twice and
+    // the timers.
+    const int transactions = 1 + db->CountReadAllRequests() + 4;
     double cpu = 0;
     for (auto _ : state) {
         const double start = ThreadCpuSeconds();

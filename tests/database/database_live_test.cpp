@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "database/sequencer.h"
 #include "database_test_support.h"
 #include "livelink.h"
 #include "simanalyzer.h"
@@ -20,7 +21,6 @@ struct LiveDatabase : ::testing::Test {
     sim::AnalyzerModel &analyzer = sim::Model(server);
     std::unique_ptr<Communications> comm;
     DataBase *db = nullptr;
-    dbtest::RecordingBlocks *blocks = nullptr;
 
     void SetUp() override
     {
@@ -31,9 +31,6 @@ struct LiveDatabase : ::testing::Test {
         ASSERT_TRUE(comm) << why.toStdString();
         CommDBPointFacade::Install(std::make_unique<CommDBPointFacade>(comm.get()));
         db = DataBase::Instance();
-        auto recording = std::make_unique<dbtest::RecordingBlocks>();
-        blocks = recording.get();
-        db->SetBlocks(std::move(recording));
     }
     void TearDown() override
     {
@@ -63,9 +60,16 @@ TEST_F(LiveDatabase, SynchronisesAndWritesExactlyTheChangedPoints)
 
     db->Synchronise();
 
+    // The version, 133 point requests, then the Modbus profile (an empty map names no
+    // entries), the sequencer, the timers and the sequencer once more.
     const std::vector<QByteArray> sent = Blocks();
-    ASSERT_EQ(sent.size(), 1u + 133u);
+    ASSERT_EQ(sent.size(), 1u + 133u + 4u);
     EXPECT_EQ(sent[0], QByteArray::fromHex("04010000"));
+    std::vector<int> tail;
+    for (size_t i = sent.size() - 4; i < sent.size(); ++i)
+        tail.push_back(uint8_t(sent[i][1]));
+    EXPECT_EQ(tail, (std::vector<int>{0x12, 0x3C, 0x40, 0x3C}));
+    EXPECT_TRUE(db->GetSequencer()->IsLoaded());
     int batches = 0, singles = 0;
     for (const QByteArray &b : sent) {
         batches += b[1] == 0x32;
