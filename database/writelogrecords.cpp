@@ -109,6 +109,11 @@ std::string StampText(const QDateTime &when)
            ":" + Num(t.second()) + " " + Num(t.msec()) + "ms";
 }
 
+platform::TDateTime DecodeTimestampToken(uint32_t token)
+{
+    return platform::TimeTokenToDateTime(token);
+}
+
 std::string ClockText(platform::TDateTime value)
 {
     static const char *const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
@@ -132,7 +137,7 @@ std::string PointLine(DatabasePoint &point, const std::string &stamp)
         for (int bit = 7; bit >= 0; --bit)
             value += (code >> bit) & 1 ? '1' : '0';
     } else if (point.GetId() == 388) {
-        value = ClockText(platform::TimeTokenToDateTime(static_cast<uint32_t>(valuetext::ParseInteger(value))));
+        value = ClockText(DecodeTimestampToken(static_cast<uint32_t>(valuetext::ParseInteger(value))));
     }
     return Fit(Num(point.GetId()), 10) + Fit(point.GetDescription(), 60) + Fit(value, 35) + stamp;
 }

@@ -66,6 +66,11 @@ extern const char *const kSeparator;
 // "2021/3/7 9:5:3 42ms": plain decimal numbers, no leading zeros.
 std::string StampText(const QDateTime &when);
 
+// The date-time of an analyzer time token, independent of the user's date settings:
+// month 0 counts as January, day 0 as the 1st, and fields that form no valid date and
+// time give the date-time zero.
+platform::TDateTime DecodeTimestampToken(uint32_t token);
+
 // "March 7, 2021 9:05:03 AM"; the date-time zero gives "December 30, 1899 12:00:00 AM".
 std::string ClockText(platform::TDateTime value);
 
