@@ -84,7 +84,6 @@ public:
     void SetDatabase(ILogDatabase *database) { database_ = database ? database : pointDatabase_.get(); }
     ILogDatabase *Database() const { return database_; }
     // The column chooser the CSV writers ask (not owned); set by the main window.
-
     void SetCsvColumnChooser(ICsvColumnChooser *chooser) { chooser_ = chooser; }
 
     // Deletes every record, empties the lists, zeroes the counters.
