@@ -9,6 +9,7 @@
 // keeps running (the host stays responsive), and the port's events move the transaction on.
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 #include "commlib/commsettings.h"
@@ -39,6 +40,10 @@ enum : char { connOffline = 0, connConnecting = 1, connOnline = 4 };
 
 class TComm : public QDialog {
     Q_OBJECT
+signals:
+    // The gateway entries or the gateway message changed.
+    void GatewayChanged();
+
 public:
     static constexpr int kRequestBufferSize = 512;
     static constexpr int kReplyBufferSize = 523;
@@ -76,6 +81,21 @@ public:
     void CommPortWsDisconnect();
     // A gateway reply: the bytes after "CCI".
     void ParseCCIReply(const uint8_t *data, int count);
+
+    // Gateway detection ("CCI Detect"): opens the Ethernet connection to the address and
+    // port of the settings and asks the gateway for its entries. False, with the reason in
+    // GatewayMessage(), when the connection could not be opened.
+    bool CCIDetect();
+    // Choosing a gateway entry: reconnects and tells the gateway the entry.
+    bool CCISelect(const QString &entry);
+    // The entries of every reply since the last detection, in arrival order.
+    const QStringList &GatewayEntries() const { return gatewayEntries_; }
+    // Why the last detection failed (a port that would not open, a station address out
+    // of range); empty when it did not.
+    QString GatewayMessage() const { return gatewayMessage_; }
+    // The modem information line: "Not Connected" or "Connected at <rate> baud".
+    QString ModemInfo() const { return modemInfo_; }
+    bool ModemConnected() const { return modemConnected_; }
 
     // Reports to the application's main form.
     void SendStatus(int status);
@@ -122,6 +142,15 @@ private:
 
     QEventLoop *waitLoop_ = nullptr;
     QString lastConnectError_;
+
+    // Connections.
+    int ConnectFailed(const QString &reason);
+    bool DialModemCall();
+    bool OpenGatewayPort();
+    bool modemConnected_ = false;
+    QString modemInfo_ = QStringLiteral("Not Connected");
+    QStringList gatewayEntries_;
+    QString gatewayMessage_;
 };
 
 // The engine of this process: null before _Initialize and after _Cleanup.

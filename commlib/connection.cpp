@@ -1,11 +1,15 @@
 #include "connection.h"
 
+#include <QSerialPort>
 #include <QTcpSocket>
 #include <memory>
 
 #include "commlib/comm.h"
 #include "commlib/commsettings.h"
 #include "commlib/connect_tcp.h"
+#include "commlib/gateway.h"
+#include "commlib/modem.h"
+#include "platform/dialogs.h"
 #include "platform/port.h"
 
 namespace commlib {
@@ -14,25 +18,31 @@ namespace {
 constexpr int kConnectTimeoutMs = 10000;
 }
 
+platform::Port::SerialSettings SerialSettingsOf(const CommSettings &settings)
+{
+    platform::Port::SerialSettings serial;
+    serial.device = settings.SerialDevice();
+    serial.baud = settings.baud;
+    serial.dataBits = settings.dataBits;
+    serial.parity = settings.parity;
+    serial.stopBits = settings.stopBits;
+    return serial;
+}
+
 bool OpenConnection(platform::Port &port, const CommSettings &settings, QString &error)
 {
     switch (settings.connectType) {
     case ctNone:
-    case ctComPortDirect: {
-        platform::Port::SerialSettings serial;
-        serial.device = settings.SerialDevice();
-        serial.baud = settings.baud;
-        serial.dataBits = settings.dataBits;
-        serial.parity = settings.parity;
-        serial.stopBits = settings.stopBits;
-        if (port.OpenSerial(serial))
+    case ctComPortDirect:
+        if (port.OpenSerial(SerialSettingsOf(settings)))
             return true;
         error = port.ErrorString();
         return false;
-    }
     case ctEthernet: {
+        // The proxy applies whenever a SOCKS version is set; "Use Proxy" only opens the
+        // proxy settings for editing.
         ProxySettings proxy;
-        if (settings.useProxy && settings.socksVersion >= 1 && settings.socksVersion <= 3) {
+        if (settings.socksVersion >= 1 && settings.socksVersion <= 3) {
             proxy.version = static_cast<SocksVersion>(settings.socksVersion);
             proxy.address = settings.proxyAddress;
             proxy.port = static_cast<quint16>(settings.proxyPort);
@@ -49,25 +59,77 @@ bool OpenConnection(platform::Port &port, const CommSettings &settings, QString 
         return false;
     }
     default:
-        error = QStringLiteral("This connection type is not available on this system.");
+        error = QStringLiteral("This connection type cannot open the port itself.");
         return false;
     }
 }
 
 } // namespace commlib
 
+using namespace commlib;
+
+int TComm::ConnectFailed(const QString &reason)
+{
+    lastConnectError_ = reason;
+    Trace(reason);
+    connectState_ = connOffline;
+    SendStatus(csOffline);
+    return 1;
+}
+
+bool TComm::DialModemCall()
+{
+    QString error;
+    std::unique_ptr<QSerialPort> line = platform::Port::OpenSerialDevice(SerialSettingsOf(settings_), error);
+    if (!line) {
+        lastConnectError_ = error;
+        return false;
+    }
+    ModemSettings modem;
+    modem.dialNumber = settings_.dialNum;
+    modem.maxAttempts = CheckedNumber(settings_.maxAttempts, 1, 100, 2);
+    modem.retryWaitMs = CheckedNumber(settings_.timeBtwnAttempts, 1, 1000, 30) * 1000;
+    const DialResult result = DialModem(*line, modem, QString::number(settings_.baud));
+    if (!result.Connected()) {
+        modemInfo_ = QStringLiteral("Not Connected");
+        lastConnectError_ = result.text;
+        return false;  // closing the line hangs up
+    }
+    if (!port_.Adopt(std::move(line))) {
+        lastConnectError_ = port_.ErrorString();
+        return false;
+    }
+    modemConnected_ = true;
+    modemInfo_ = result.text;
+    return true;
+}
+
 int TComm::Connect()
 {
-    port_.Close();
-    connectState_ = connOffline;
-    connectState_ = connConnecting;
-    lastConnectError_.clear();
-    if (!commlib::OpenConnection(port_, settings_, lastConnectError_)) {
-        Trace(lastConnectError_);
-        connectState_ = connOffline;
-        SendStatus(csOffline);
-        return 1;
+    const int type = settings_.connectType;
+    // A modem call that stands is kept: closing its line would hang it up.
+    const bool callStands = type == ctModem && modemConnected_ && port_.IsOpen();
+    if (!callStands) {
+        port_.Close();
+        modemConnected_ = false;
     }
+    connectState_ = connOffline;
+    lastConnectError_.clear();
+    if (type < ctNone || type > ctEthernet)
+        return ConnectFailed(QStringLiteral("The stored connection type %1 is not one this program knows.").arg(type));
+
+    if (type == ctModem && !callStands && !DialModemCall())
+        return ConnectFailed(lastConnectError_);
+    connectState_ = connConnecting;
+    if (type == ctDialUp) {
+        platform::Dialogs().MessageDlg(kDialUpUnavailable, platform::MsgDlgType::Error, platform::mbOK);
+        return ConnectFailed(kDialUpUnavailable);
+    }
+    if (type != ctModem && !OpenConnection(port_, settings_, lastConnectError_))
+        return ConnectFailed(lastConnectError_);
+    // Online only with the port really open.
+    if (!port_.IsOpen())
+        return ConnectFailed(QStringLiteral("The port did not open."));
     SendStatus(csIdle);
     connectState_ = connOnline;
     return 0;
@@ -75,8 +137,14 @@ int TComm::Connect()
 
 void TComm::Disconnect(bool keepLink)
 {
-    if (!keepLink)
+    if (!keepLink) {
+        // For the modem, closing its line drops DTR, which hangs the call up.
         port_.Close();
+        if (modemConnected_) {
+            modemConnected_ = false;
+            modemInfo_ = QStringLiteral("Not Connected");
+        }
+    }
     SendStatus(csOffline);
     connectState_ = connOffline;
 }
@@ -87,4 +155,63 @@ void TComm::CommPortWsDisconnect()
     port_.Close();
 }
 
-void TComm::ParseCCIReply(const uint8_t *, int) {}
+bool TComm::OpenGatewayPort()
+{
+    CommSettings ethernet = settings_;
+    ethernet.connectType = ctEthernet;
+    QString error;
+    connectState_ = connOffline;
+    if (!OpenConnection(port_, ethernet, error)) {
+        gatewayMessage_ = error;
+        Trace(error);
+        emit GatewayChanged();
+        return false;
+    }
+    return true;
+}
+
+bool TComm::CCIDetect()
+{
+    gatewayEntries_.clear();
+    gatewayMessage_.clear();
+    emit GatewayChanged();
+    if (!OpenGatewayPort())
+        return false;
+    SendStatus(csIdle);
+    receivedCount_ = 0;
+    port_.Write(kGatewayDetectCommand.constData(), kGatewayDetectCommand.size());
+    return true;
+}
+
+bool TComm::CCISelect(const QString &entry)
+{
+    gatewayMessage_.clear();
+    if (!OpenGatewayPort())
+        return false;
+    receivedCount_ = 0;
+    const QByteArray command = GatewaySelectCommand(entry);
+    port_.Write(command.constData(), command.size());
+    connectState_ = connOffline;
+    return true;
+}
+
+void TComm::ParseCCIReply(const uint8_t *data, int count)
+{
+    const GatewayReply reply = commlib::ParseCCIReply(reinterpret_cast<const char *>(data), count);
+    switch (reply.kind) {
+    case GatewayReply::Kind::Entries:
+        gatewayEntries_ += reply.entries;
+        break;
+    case GatewayReply::Kind::Address:
+        settings_.SetModbusNodeAddress(QString::number(reply.address));
+        break;
+    case GatewayReply::Kind::BadAddress:
+        gatewayMessage_ = reply.error;
+        Trace(reply.error);
+        break;
+    case GatewayReply::Kind::KeepAddress:
+    case GatewayReply::Kind::Ignored:
+        return;
+    }
+    emit GatewayChanged();
+}

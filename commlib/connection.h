@@ -4,9 +4,7 @@
 // functions here open the port itself.
 #include <QString>
 
-namespace platform {
-class Port;
-}
+#include "platform/port.h"
 
 namespace commlib {
 
@@ -15,8 +13,16 @@ struct CommSettings;
 // The connection types of the setup dialog's list (the index of the item).
 enum ConnectionType { ctNone = -1, ctComPortDirect = 0, ctModem = 1, ctDialUp = 2, ctEthernet = 3 };
 
-// Opens the port for the settings' connection type. False, with the reason in error, when
-// the port could not be opened or the type cannot be opened here.
+// Linux has no dial-up networking that a program may drive: the dial-up type fails with
+// this text, and no phonebook entries exist.
+inline const QString kDialUpUnavailable = QStringLiteral("Dial-up networking is not available on this system.");
+
+// The serial device settings of the "Port Setup" group (used by Com Port Direct and by
+// the modem).
+platform::Port::SerialSettings SerialSettingsOf(const CommSettings &settings);
+
+// Opens the port for Com Port Direct (and no type chosen) or Ethernet. False, with the
+// reason in error, when the port could not be opened or the type is neither.
 bool OpenConnection(platform::Port &port, const CommSettings &settings, QString &error);
 
 } // namespace commlib

@@ -36,14 +36,13 @@ Port::~Port()
     }
 }
 
-bool Port::OpenSerial(const SerialSettings &settings)
+std::unique_ptr<QSerialPort> Port::OpenSerialDevice(const SerialSettings &settings, QString &error)
 {
-    Close();
     auto serial = std::make_unique<QSerialPort>();
     serial->setPortName(settings.device);
     if (!serial->open(QIODevice::ReadWrite)) {
-        error_ = QStringLiteral("Unable to open %1: %2").arg(settings.device, serial->errorString());
-        return false;
+        error = QStringLiteral("Unable to open %1: %2").arg(settings.device, serial->errorString());
+        return nullptr;
     }
     const bool configured = serial->setBaudRate(settings.baud)
         && serial->setDataBits(static_cast<QSerialPort::DataBits>(std::clamp(settings.dataBits, 5, 8)))
@@ -51,10 +50,19 @@ bool Port::OpenSerial(const SerialSettings &settings)
         && serial->setStopBits(settings.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop)
         && serial->setFlowControl(QSerialPort::NoFlowControl);
     if (!configured) {
-        error_ = QStringLiteral("Unable to configure %1: %2").arg(settings.device, serial->errorString());
+        error = QStringLiteral("Unable to configure %1: %2").arg(settings.device, serial->errorString());
         serial->close();
-        return false;
+        return nullptr;
     }
+    return serial;
+}
+
+bool Port::OpenSerial(const SerialSettings &settings)
+{
+    Close();
+    std::unique_ptr<QSerialPort> serial = OpenSerialDevice(settings, error_);
+    if (!serial)
+        return false;
     connect(serial.get(), &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError code) {
         if (code == QSerialPort::NoError || !device_)
             return;
@@ -83,7 +91,9 @@ bool Port::Adopt(std::unique_ptr<QIODevice> device)
         return false;
     }
     device_ = std::move(device);
-    kind_ = qobject_cast<QAbstractSocket *>(device_.get()) ? Kind::Tcp : Kind::Device;
+    kind_ = qobject_cast<QAbstractSocket *>(device_.get())  ? Kind::Tcp
+            : qobject_cast<QSerialPort *>(device_.get()) ? Kind::Serial
+                                                          : Kind::Device;
     if (auto *socket = qobject_cast<QAbstractSocket *>(device_.get())) {
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(socket, &QAbstractSocket::disconnected, this, &Port::Disconnected);

@@ -13,6 +13,7 @@
 #include "platform_export.h"
 
 class QIODevice;
+class QSerialPort;
 
 namespace platform {
 
@@ -42,6 +43,9 @@ public:
     // Opening closes whatever was open first. Each returns false and sets ErrorString()
     // when the port could not be opened.
     bool OpenSerial(const SerialSettings &settings);
+    // Opens and sets up a serial device without attaching it to a port (a modem is dialled
+    // on it before the port adopts it); null, with the reason in error, when it cannot be.
+    static std::unique_ptr<QSerialPort> OpenSerialDevice(const SerialSettings &settings, QString &error);
     // Takes over an open device whose connection was made elsewhere (a TCP socket that
     // is connected, directly or through a proxy). The port owns it from now on.
     bool Adopt(std::unique_ptr<QIODevice> device);

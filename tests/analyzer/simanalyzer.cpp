@@ -207,6 +207,13 @@ void SimAnalyzer::Close()
     links_.clear();
 }
 
+void SimAnalyzer::SetGateway(const QList<QByteArray> &entries, const QByteArray &addressReply)
+{
+    gateway_ = true;
+    gatewayEntries_ = entries;
+    gatewayAddress_ = addressReply;
+}
+
 void SimAnalyzer::Receive(Link *link, const QByteArray &data)
 {
     bytesReceived_ += data.size();
@@ -215,6 +222,23 @@ void SimAnalyzer::Receive(Link *link, const QByteArray &data)
     link->lastInput.start();
     link->input.append(data);
     QByteArray &in = link->input;
+    if (gateway_ && in.startsWith("CCI")) {
+        static const QByteArray detect = QByteArrayLiteral("CCICommand,CRC");
+        if (in.startsWith("CCIS")) {
+            // The entry has no terminator: it is whatever came with the command.
+            gatewayCommands_ << in;
+            in.clear();
+            link->Send("CCIA" + gatewayAddress_);
+        } else if (in.size() >= detect.size() && in.startsWith(detect)) {
+            gatewayCommands_ << detect;
+            in.remove(0, detect.size());
+            QByteArray reply = QByteArrayLiteral("CCIC");
+            for (const QByteArray &entry : gatewayEntries_)
+                reply += entry + ',';
+            link->Send(reply);
+        }
+        return;
+    }
     while (in.size() >= 3) {
         const auto length = static_cast<uint8_t>(in[2]);
         if (static_cast<uint8_t>(in[1]) != kFunctionCode || length < 2) {

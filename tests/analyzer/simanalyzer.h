@@ -8,6 +8,7 @@
 // Handler files (requests_*.cpp in this folder) register themselves with a static
 // HandlerFile object; every analyzer created installs them.
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -104,6 +105,13 @@ public:
     void DisconnectClients();
     void Close();
 
+    // The Ethernet gateway's text exchange, answered ahead of the analyzer's frames:
+    // "CCICommand,CRC" gets "CCIC" and the entries, each followed by a comma; "CCIS" and an
+    // entry gets "CCIA" and addressReply (a number; out-of-range ones test the receiver).
+    void SetGateway(const QList<QByteArray> &entries, const QByteArray &addressReply);
+    // The gateway commands received, in order.
+    QList<QByteArray> GatewayCommands() const { return gatewayCommands_; }
+
     std::vector<RecordedRequest> Requests() const { return requests_; }
     int RequestCount() const { return static_cast<int>(requests_.size()); }
     void ClearRequests() { requests_.clear(); }
@@ -134,6 +142,10 @@ private:
     qint64 bytesReceived_ = 0;
     QTcpServer *server_ = nullptr;
     std::vector<QPointer<Link>> links_;
+    bool gateway_ = false;
+    QList<QByteArray> gatewayEntries_;
+    QByteArray gatewayAddress_;
+    QList<QByteArray> gatewayCommands_;
 };
 
 // Registration of a handler file: a static object whose installer runs for every analyzer.

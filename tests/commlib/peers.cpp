@@ -98,6 +98,64 @@ SocksServer::~SocksServer()
     }
 }
 
+Socks4aRelay::Socks4aRelay() : server_(new QTcpServer(this))
+{
+    server_->listen(QHostAddress::LocalHost, 0);
+    connect(server_, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket *client = server_->nextPendingConnection())
+            Serve(client);
+    });
+}
+
+quint16 Socks4aRelay::Port() const { return server_->serverPort(); }
+
+void Socks4aRelay::Serve(QTcpSocket *client)
+{
+    auto *request = new QByteArray;
+    connect(client, &QObject::destroyed, this, [request] { delete request; });
+    connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+    connect(client, &QTcpSocket::readyRead, this, [this, client, request] {
+        if (client->property("relaying").toBool())
+            return;
+        *request += client->readAll();
+        // [4][1][port][address][user id]\0, and with address 0.0.0.x the host name\0.
+        if (request->size() < 9)
+            return;
+        const bool named = (*request)[4] == 0 && (*request)[5] == 0 && (*request)[6] == 0 && (*request)[7] != 0;
+        const qsizetype userEnd = request->indexOf('\0', 8);
+        const qsizetype hostEnd = named && userEnd >= 0 ? request->indexOf('\0', userEnd + 1) : userEnd;
+        if (userEnd < 0 || hostEnd < 0)
+            return;
+        const quint16 port = quint16((quint8((*request)[2]) << 8) | quint8((*request)[3]));
+        QString host;
+        if (named) {
+            host = QString::fromLatin1(request->mid(userEnd + 1, hostEnd - userEnd - 1));
+            hosts_ << host;
+        } else {
+            host = QStringLiteral("%1.%2.%3.%4")
+                       .arg(quint8((*request)[4])).arg(quint8((*request)[5])).arg(quint8((*request)[6])).arg(quint8((*request)[7]));
+        }
+        client->setProperty("relaying", true);
+        auto *target = new QTcpSocket(client);
+        connect(target, &QTcpSocket::connected, client, [client, target] {
+            client->setProperty("granted", true);
+            client->write(QByteArray("\0\x5A", 2) + QByteArray(6, '\0'));
+            connect(client, &QTcpSocket::readyRead, target, [client, target] { target->write(client->readAll()); });
+            connect(target, &QTcpSocket::readyRead, client, [client, target] { client->write(target->readAll()); });
+            connect(target, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+            if (client->bytesAvailable())
+                target->write(client->readAll());
+        });
+        connect(target, &QTcpSocket::errorOccurred, client, [client, target] {
+            if (!client->property("granted").toBool()) {
+                client->write(QByteArray("\0\x5B", 2) + QByteArray(6, '\0'));
+                client->disconnectFromHost();
+            }
+        });
+        target->connectToHost(host, port);
+    });
+}
+
 PtyPair::PtyPair()
 {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);

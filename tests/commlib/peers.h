@@ -7,11 +7,14 @@
 #include <QObject>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
 
 class QSocketNotifier;
+class QTcpServer;
+class QTcpSocket;
 
 namespace testpeers {
 
@@ -39,6 +42,21 @@ private:
     QTemporaryDir folder_;
     quint16 port_ = 0;
     bool started_ = false;
+};
+
+// A SOCKS 4a proxy of our own on 127.0.0.1 (the Debian servers speak SOCKS 4 without
+// the 4a extension): connects to the requested host, which it resolves itself, and
+// relays both ways. It records the host names asked for.
+class Socks4aRelay : public QObject {
+public:
+    Socks4aRelay();
+    quint16 Port() const;
+    QStringList HostsAsked() const { return hosts_; }
+
+private:
+    void Serve(QTcpSocket *client);
+    QTcpServer *server_;
+    QStringList hosts_;
 };
 
 // A pseudo-terminal pair: the program opens DevicePath() like a serial device; the test

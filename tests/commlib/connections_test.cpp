@@ -1,0 +1,222 @@
+// Every connection type end to end: the library loaded as the program loads it, a
+// transaction through each kind of link to the simulated analyzer.
+#include <QTcpSocket>
+#include <memory>
+
+#include "commlib/connection.h"
+#include "linkfixture.h"
+#include "peers.h"
+#include "platform/dialogs.h"
+
+using namespace linktest;
+
+namespace {
+
+const QByteArray kPayload = QByteArrayLiteral("abc");
+
+class ConnectionTest : public LinkTest {
+protected:
+    void PointAtAnalyzer()
+    {
+        analyzerPort = analyzer.ListenTcp();
+        ASSERT_NE(analyzerPort, 0);
+        comm->Settings().connectType = commlib::ctEthernet;
+        comm->Settings().wsAddress = QStringLiteral("localhost");
+        comm->Settings().wsPort = QString::number(analyzerPort);
+    }
+    void UseProxy(int version, quint16 port, const QString &user = {}, const QString &password = {})
+    {
+        comm->Settings().socksVersion = version;
+        comm->Settings().proxyAddress = QStringLiteral("127.0.0.1");
+        comm->Settings().proxyPort = port;
+        comm->Settings().proxyUsername = user;
+        comm->Settings().proxyPassword = password;
+    }
+    void ExpectEchoTransaction()
+    {
+        QByteArray reply;
+        ASSERT_EQ(Transact(sim::MakeBlock(kEcho, kPayload), &reply), 0);
+        EXPECT_EQ(reply, sim::MakeBlock(kEcho + 1, kPayload));
+    }
+    quint16 analyzerPort = 0;
+};
+
+} // namespace
+
+TEST_F(ConnectionTest, EthernetThroughEverySocksProxy)
+{
+    PointAtAnalyzer();
+    auto microsocks = testpeers::SocksServer::Microsocks();
+    auto guarded = testpeers::SocksServer::Microsocks(QStringLiteral("tech"), QStringLiteral("s3cret"));
+    auto dante = testpeers::SocksServer::Dante();
+    testpeers::Socks4aRelay relay;
+    ASSERT_TRUE(microsocks->Started() && guarded->Started() && dante->Started());
+
+    const struct {
+        const char *name;
+        int version;
+        quint16 port;
+        QString user, password;
+    } routes[] = {
+        {"direct", 0, 0, {}, {}},
+        {"microsocks", 3, microsocks->Port(), {}, {}},
+        {"microsocks with password", 3, guarded->Port(), QStringLiteral("tech"), QStringLiteral("s3cret")},
+        {"dante SOCKS 5", 3, dante->Port(), {}, {}},
+        {"dante SOCKS 4", 1, dante->Port(), QStringLiteral("tech"), {}},
+        {"SOCKS 4a", 2, relay.Port(), {}, {}},
+    };
+    for (const auto &route : routes) {
+        SCOPED_TRACE(route.name);
+        UseProxy(route.version, route.port, route.user, route.password);
+        ASSERT_EQ(api.CommConnect(), 0) << comm->LastConnectError().toStdString();
+        EXPECT_TRUE(api.IsOnline());
+        ExpectEchoTransaction();
+        api.CommDisconnect(false);
+    }
+    // The 4a proxy was handed the name, not an address resolved here.
+    EXPECT_EQ(relay.HostsAsked(), QStringList{QStringLiteral("localhost")});
+}
+
+TEST_F(ConnectionTest, WrongProxyPasswordFailsClearlyAndStaysOffline)
+{
+    PointAtAnalyzer();
+    auto guarded = testpeers::SocksServer::Microsocks(QStringLiteral("tech"), QStringLiteral("s3cret"));
+    ASSERT_TRUE(guarded->Started());
+    UseProxy(3, guarded->Port(), QStringLiteral("tech"), QStringLiteral("wrong-one"));
+    host.messages.clear();
+    EXPECT_EQ(api.CommConnect(), 1);
+    EXPECT_FALSE(api.IsOnline());
+    EXPECT_EQ(comm->LastConnectError(), QStringLiteral("The SOCKS proxy refused the user name or password."));
+    EXPECT_EQ(host.messages.back(), (Message{platform::KM_COMMSTATUS, csOffline, 0}));
+    // A transaction's own connect fails the same way: the port is not open.
+    EXPECT_EQ(Transact(sim::MakeBlock(kEcho, kPayload)), 5);
+    EXPECT_EQ(analyzer.RequestCount(), 0);
+    for (const QString &line : comm->TraceLog().Lines())
+        EXPECT_FALSE(line.contains(QStringLiteral("wrong-one")));
+}
+
+TEST_F(ConnectionTest, DroppedEthernetLinkReconnectsOnTheNextTransaction)
+{
+    PointAtAnalyzer();
+    ASSERT_EQ(api.CommConnect(), 0);
+    ExpectEchoTransaction();
+    // The analyzer side goes away and comes back on the same port.
+    analyzer.Close();
+    ASSERT_TRUE(PumpUntil([&] { return !comm->CommPort().IsOpen(); }));
+    ASSERT_EQ(analyzer.ListenTcp(analyzerPort), analyzerPort);
+    ExpectEchoTransaction();
+    EXPECT_TRUE(api.IsOnline());
+}
+
+TEST_F(ConnectionTest, ServiceNamePort)
+{
+    // "telnet" is a service name of the system's services database (port 23, where no
+    // analyzer listens here): it must resolve and be tried, not be refused as a name.
+    comm->Settings().connectType = commlib::ctEthernet;
+    comm->Settings().wsAddress = QStringLiteral("127.0.0.1");
+    comm->Settings().wsPort = QStringLiteral("telnet");
+    api.CommConnect();
+    EXPECT_FALSE(comm->LastConnectError().contains(QStringLiteral("service")));
+    comm->Settings().wsPort = QStringLiteral("no-such-service");
+    EXPECT_EQ(api.CommConnect(), 1);
+    EXPECT_TRUE(comm->LastConnectError().contains(QStringLiteral("no-such-service")));
+}
+
+TEST_F(ConnectionTest, DialUpIsNotAvailableAndNeverReportsSuccess)
+{
+    auto *dialogs = new platform::ScriptedDialogService;
+    platform::SetDialogs(std::unique_ptr<platform::DialogService>(dialogs));
+    PointAtAnalyzer();
+    comm->Settings().connectType = commlib::ctDialUp;
+    EXPECT_EQ(api.CommConnect(), 1);
+    EXPECT_FALSE(api.IsOnline());
+    ASSERT_EQ(dialogs->Records().size(), 1u);
+    EXPECT_EQ(dialogs->Records()[0].text, commlib::kDialUpUnavailable);
+    EXPECT_EQ(dialogs->Records()[0].type, platform::MsgDlgType::Error);
+    // The transaction's own connect for this type fails too; nothing reaches the analyzer.
+    EXPECT_EQ(Transact(sim::MakeBlock(kEcho, kPayload)), 5);
+    EXPECT_FALSE(api.IsOnline());
+    EXPECT_EQ(analyzer.RequestCount(), 0);
+    platform::SetDialogs(nullptr);
+}
+
+TEST_F(ConnectionTest, GatewayDetectionListsEntriesAndSetsTheStationAddress)
+{
+    PointAtAnalyzer();
+    analyzer.SetGateway({"Analyzer A", "Analyzer B"}, "17");
+    analyzer.SetAddress(17);
+    comm->Settings().allStations = false;
+    ASSERT_TRUE(comm->CCIDetect());
+    ASSERT_TRUE(PumpUntil([&] { return comm->GatewayEntries().size() == 2; }));
+    EXPECT_EQ(comm->GatewayEntries(), (QStringList{QStringLiteral("Analyzer A"), QStringLiteral("Analyzer B")}));
+    EXPECT_FALSE(api.IsOnline());
+
+    ASSERT_TRUE(comm->CCISelect(QStringLiteral("Analyzer B")));
+    ASSERT_TRUE(PumpUntil([&] { return comm->Settings().ModbusAddressValue() == 17; }));
+    EXPECT_EQ(analyzer.GatewayCommands(), (QList<QByteArray>{"CCICommand,CRC", "CCISAnalyzer B"}));
+    ExpectEchoTransaction();
+    EXPECT_EQ(analyzer.Requests().back().station, 17);
+}
+
+TEST_F(ConnectionTest, GatewayStationAddressOutOfRangeFailsTheDetection)
+{
+    PointAtAnalyzer();
+    analyzer.SetGateway({"Analyzer A"}, "300");
+    ASSERT_TRUE(comm->Settings().SetModbusNodeAddress(QStringLiteral("5")));
+    ASSERT_TRUE(comm->CCIDetect());
+    ASSERT_TRUE(comm->CCISelect(QStringLiteral("Analyzer A")));
+    ASSERT_TRUE(PumpUntil([&] { return !comm->GatewayMessage().isEmpty(); }));
+    EXPECT_TRUE(comm->GatewayMessage().contains(QStringLiteral("300")));
+    EXPECT_EQ(comm->Settings().ModbusAddressValue(), 5);
+}
+
+// A modem on a pseudo-terminal whose far end, once a call connects, is the analyzer.
+class ModemTest : public ConnectionTest {
+protected:
+    void SetUp() override
+    {
+        ConnectionTest::SetUp();
+        ASSERT_TRUE(modem.IsOpen());
+        analyzerPort = analyzer.ListenTcp();
+        farEnd.connectToHost(QHostAddress::LocalHost, analyzerPort);
+        ASSERT_TRUE(PumpUntil([&] { return farEnd.state() == QAbstractSocket::ConnectedState; }));
+        modem.SetOnlineHandler([this](const QByteArray &bytes) { farEnd.write(bytes); });
+        QObject::connect(&farEnd, &QTcpSocket::readyRead, &farEnd, [this] { modem.Send(farEnd.readAll()); });
+        comm->Settings().connectType = commlib::ctModem;
+        comm->Settings().comDevice = modem.DevicePath();
+        comm->Settings().dialNum = QStringLiteral("555 0142");
+        comm->Settings().maxAttempts = QStringLiteral("1");
+    }
+    testpeers::SimulatedModem modem;
+    QTcpSocket farEnd;
+};
+
+TEST_F(ModemTest, DialConnectsAndCarriesTransactions)
+{
+    ASSERT_EQ(api.CommConnect(), 0) << comm->LastConnectError().toStdString();
+    EXPECT_TRUE(api.IsOnline());
+    EXPECT_EQ(comm->ModemInfo(), QStringLiteral("Connected at 9600 baud"));
+    ExpectEchoTransaction();
+    // Connecting again keeps the standing call.
+    ASSERT_EQ(api.CommConnect(), 0);
+    EXPECT_EQ(modem.Dials(), 1);
+    ExpectEchoTransaction();
+
+    api.CommDisconnect(false);
+    EXPECT_FALSE(api.IsOnline());
+    EXPECT_FALSE(comm->CommPort().IsOpen());
+    EXPECT_EQ(comm->ModemInfo(), QStringLiteral("Not Connected"));
+}
+
+TEST_F(ModemTest, NoCarrierFailsTheConnect)
+{
+    modem.SetDialResult("NO CARRIER");
+    host.messages.clear();
+    EXPECT_EQ(api.CommConnect(), 1);
+    EXPECT_FALSE(api.IsOnline());
+    EXPECT_FALSE(comm->CommPort().IsOpen());
+    EXPECT_TRUE(comm->LastConnectError().contains(QStringLiteral("NO CARRIER")));
+    EXPECT_EQ(comm->ModemInfo(), QStringLiteral("Not Connected"));
+    EXPECT_EQ(host.messages.back(), (Message{platform::KM_COMMSTATUS, csOffline, 0}));
+    EXPECT_EQ(Transact(sim::MakeBlock(kEcho, kPayload)), 5);
+}
