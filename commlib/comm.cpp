@@ -52,6 +52,14 @@ TComm::TComm(QWidget *parent) : QDialog(parent)
     connect(&port_, &platform::Port::TriggerTimer, this, &TComm::CommPortTriggerTimer);
     connect(&port_, &platform::Port::TriggerOutSent, this, &TComm::CommPortTriggerOutSent);
     connect(&port_, &platform::Port::Disconnected, this, &TComm::CommPortWsDisconnect);
+    connect(&port_, &platform::Port::Connected, this, [this] {
+        if (port_.CurrentKind() == platform::Port::Kind::Tcp)
+            CommPortWsConnect();
+    });
+    connect(&port_, &platform::Port::PortError, this, [this](int code, const QString &text) {
+        if (port_.CurrentKind() == platform::Port::Kind::Tcp)
+            CommPortWsError(code, text);
+    });
 }
 
 TComm::~TComm()

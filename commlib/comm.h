@@ -43,6 +43,8 @@ class TComm : public QDialog {
 signals:
     // The gateway entries or the gateway message changed.
     void GatewayChanged();
+    // The Winsock icon or the status message changed.
+    void WinsockStatusChanged();
 
 public:
     static constexpr int kRequestBufferSize = 512;
@@ -78,7 +80,9 @@ public:
     void CommPortTriggerAvail(int count);
     void CommPortTriggerTimer(quint16 handle);
     void CommPortTriggerOutSent();
+    void CommPortWsConnect();
     void CommPortWsDisconnect();
+    void CommPortWsError(int code, const QString &text);
     // A gateway reply: the bytes after "CCI".
     void ParseCCIReply(const uint8_t *data, int count);
 
@@ -95,6 +99,10 @@ public:
     QString GatewayMessage() const { return gatewayMessage_; }
     // The modem information line: "Not Connected" or "Connected at <rate> baud".
     QString ModemInfo() const { return modemInfo_; }
+    // The Winsock icon (0 none, 1 socket closed, 2 socket connected) and the status bar's
+    // message ("Winsock connected", or the last socket error).
+    int WinsockIcon() const { return winsockIcon_; }
+    QString WinsockMessage() const { return winsockMessage_; }
     bool ModemConnected() const { return modemConnected_; }
 
     // Reports to the application's main form.
@@ -149,6 +157,8 @@ private:
     bool OpenGatewayPort();
     bool modemConnected_ = false;
     QString modemInfo_ = QStringLiteral("Not Connected");
+    int winsockIcon_ = 0;
+    QString winsockMessage_;
     QStringList gatewayEntries_;
     QString gatewayMessage_;
 };

@@ -120,6 +120,10 @@ int TComm::Connect()
 
     if (type == ctModem && !callStands && !DialModemCall())
         return ConnectFailed(lastConnectError_);
+    if (type == ctDialUp || type == ctEthernet) {
+        winsockIcon_ = 2;
+        emit WinsockStatusChanged();
+    }
     connectState_ = connConnecting;
     if (type == ctDialUp) {
         platform::Dialogs().MessageDlg(kDialUpUnavailable, platform::MsgDlgType::Error, platform::mbOK);
@@ -149,10 +153,27 @@ void TComm::Disconnect(bool keepLink)
     connectState_ = connOffline;
 }
 
+void TComm::CommPortWsConnect()
+{
+    winsockIcon_ = 2;
+    Trace(QStringLiteral("winsock connect"));
+    winsockMessage_ = QStringLiteral("Winsock connected");
+    emit WinsockStatusChanged();
+}
+
 void TComm::CommPortWsDisconnect()
 {
     // The peer closed the connection: the next transaction connects again.
+    winsockIcon_ = 1;
     port_.Close();
+    emit WinsockStatusChanged();
+}
+
+void TComm::CommPortWsError(int code, const QString &text)
+{
+    winsockMessage_ = QStringLiteral("Message: (%1) %2").arg(code).arg(text);
+    Trace(winsockMessage_);
+    emit WinsockStatusChanged();
 }
 
 bool TComm::OpenGatewayPort()

@@ -103,9 +103,13 @@ TEST_F(ConnectionTest, DroppedEthernetLinkReconnectsOnTheNextTransaction)
     // The analyzer side goes away and comes back on the same port.
     analyzer.Close();
     ASSERT_TRUE(PumpUntil([&] { return !comm->CommPort().IsOpen(); }));
+    EXPECT_EQ(comm->WinsockIcon(), 1);
+    EXPECT_EQ(TraceCount(QStringLiteral("Message: (")), 1);  // the socket's error, traced
     ASSERT_EQ(analyzer.ListenTcp(analyzerPort), analyzerPort);
     ExpectEchoTransaction();
     EXPECT_TRUE(api.IsOnline());
+    EXPECT_EQ(TraceCount(QStringLiteral("winsock connect")), 2);
+    EXPECT_EQ(comm->WinsockMessage(), QStringLiteral("Winsock connected"));
 }
 
 TEST_F(ConnectionTest, ServiceNamePort)
