@@ -6,12 +6,12 @@ namespace platform {
 
 bool Semaphore::Release(long n)
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (n < 0 || count_ > max_ - n)
-            return false;
-        count_ += n;
-    }
+    // Wake the waiters while the lock is held: a woken thread may free the semaphore as
+    // soon as it has acquired it, and must not find this call still using it.
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (n < 0 || count_ > max_ - n)
+        return false;
+    count_ += n;
     cv_.notify_all();
     return true;
 }
