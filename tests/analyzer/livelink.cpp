@@ -15,9 +15,18 @@ std::unique_ptr<Communications> ConnectBinding(quint16 port, uint8_t station, QS
     if (port == 0)
         return fail("the analyzer does not listen");
     auto comm = std::make_unique<Communications>();
-    TComm *engine = comm->Loaded() ? Comm() : nullptr;
-    if (!engine)
+    if (!comm->Loaded() || !AimLink(port, station))
         return fail("Lintrel did not load");
+    if (comm->CommConnect() != 0)
+        return fail("the connect failed");
+    return comm;
+}
+
+bool AimLink(quint16 port, uint8_t station)
+{
+    TComm *engine = Comm();
+    if (!engine)
+        return false;
     engine->CommPort().SetTickSource(std::make_unique<platform::TimerTick>(), 5);
     engine->Settings().connectType = 3;
     engine->Settings().wsAddress = QStringLiteral("127.0.0.1");
@@ -25,9 +34,7 @@ std::unique_ptr<Communications> ConnectBinding(quint16 port, uint8_t station, QS
     engine->Settings().backoffTimer = QStringLiteral("200");
     engine->Settings().allStations = false;
     engine->Settings().modbusNodeAddress = QString::number(station);
-    if (comm->CommConnect() != 0)
-        return fail("the connect failed");
-    return comm;
+    return true;
 }
 
 } // namespace sim

@@ -16,4 +16,9 @@ namespace sim {
 // turn a slow answer into a retry.
 std::unique_ptr<Communications> ConnectBinding(quint16 port, uint8_t station, QString *why = nullptr);
 
+// Points the loaded library's link at the analyzer on 127.0.0.1:port without connecting
+// (for callers that connect the way the program does, through a logon); false when the
+// library is not loaded.
+bool AimLink(quint16 port, uint8_t station);
+
 } // namespace sim

@@ -1,0 +1,129 @@
+// A full logon ("Logon" through the command engine: connect, synchronise the point
+// database and the configuration blocks, the one-second pause, the log-memory size)
+// against the simulated analyzer over loopback TCP, the analyzer on a thread of its own.
+//
+// Reported per logon: the wire time of every byte exchanged (request and reply frames, 10
+// bits a byte at 9,600 baud), the logon's wall time, and the time beyond the one-second
+// pause as a share of the wire time ("beyond_pause_over_wire").
+// - Analyzer at 9,600 baud (argument 9600): the target is at most 1.05. The analyzer paces
+//   only its replies (loopback carries the requests at once), so this run alone would
+//   flatter the program.
+// - Analyzer answering at once (argument 0): the same logon with no wire time at all, so
+//   "beyond_pause_over_wire" is the program's own overhead (link library included) as a
+//   share of the wire time; the target is under 0.05.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMetaObject>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <vector>
+
+#include "commands/activeobjectengine.h"
+#include "commands/commandregistry.h"
+#include "database/commdbpointfacade.h"
+#include "database/communications.h"
+#include "database/database.h"
+#include "livelink.h"
+#include "platform/dialogs.h"
+#include "requests_model.h"
+#include "simanalyzer.h"
+#include "tests/commands/recorders.h"
+
+namespace {
+
+constexpr int kBaud = 9600;
+constexpr double kSecondsPerByte = 10.0 / kBaud;
+constexpr int kFrameBytes = 4;  // station, function code, CRC-16 around each block
+
+// Bytes of the request and reply frames of the requests the analyzer received, the
+// replies sized by a model of the analyzer in the same state.
+struct WireBytes {
+    double requests = 0;
+    double replies = 0;
+};
+
+WireBytes CountWireBytes(const std::vector<sim::RecordedRequest> &requests)
+{
+    sim::AnalyzerModel model;
+    WireBytes bytes;
+    for (const auto &request : requests) {
+        bytes.requests += request.block.size() + kFrameBytes;
+        const sim::Answer answer = model.Handle(sim::Bytes(request.block.begin(), request.block.end()));
+        bytes.replies += (answer.error ? 3 : answer.block.size()) + kFrameBytes;
+    }
+    return bytes;
+}
+
+void BM_Logon(benchmark::State &state)
+{
+    platform::SetDialogs(std::make_unique<platform::ScriptedDialogService>());
+    const int baud = static_cast<int>(state.range(0));
+    sim::AnalyzerThread peer([baud](sim::SimAnalyzer &analyzer) { analyzer.SetBaud(baud); });
+    if (!Communications::Instance()->Loaded() || !sim::AimLink(peer.Port(), peer.Analyzer()->Address())) {
+        state.SkipWithError("Lintrel did not load");
+        return;
+    }
+    RecordingFrameComm window;
+    MyActiveObjectEngine &engine = MyActiveObjectEngine::Instance();
+    RegisterCommands(engine);
+    engine.SetFrameComm(&window);
+    sim::SimAnalyzer *analyzer = peer.Analyzer();
+    auto onAnalyzerThread = [analyzer](auto &&work) {
+        QMetaObject::invokeMethod(analyzer, work, Qt::BlockingQueuedConnection);
+    };
+
+    double wire = 0, seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        onAnalyzerThread([analyzer] { analyzer->ClearRequests(); });
+        window.offLine = false;
+        state.ResumeTiming();
+
+        QElapsedTimer timer;
+        timer.start();
+        engine.RunCommand("Logon");
+        seconds += timer.nsecsElapsed() * 1e-9;
+
+        state.PauseTiming();
+        if (window.offLine) {
+            state.SkipWithError("the logon failed");
+            break;
+        }
+        std::vector<sim::RecordedRequest> requests;
+        onAnalyzerThread([&] { requests = analyzer->Requests(); });
+        const WireBytes bytes = CountWireBytes(requests);
+        wire += (bytes.requests + bytes.replies) * kSecondsPerByte;
+        engine.RunCommand("Logoff");
+        state.ResumeTiming();
+    }
+    const double n = static_cast<double>(state.iterations());
+    if (n > 0 && wire > 0) {
+        constexpr double pause = 1.0;
+        state.counters["wire_s"] = wire / n;
+        state.counters["logon_s"] = seconds / n;
+        state.counters["beyond_pause_over_wire"] = (seconds - pause * n) / wire;
+    }
+    MyActiveObjectEngine::Shutdown();
+    DataBase::Shutdown();
+    CommDBPointFacade::Release();
+    Communications::Release();
+    platform::SetDialogs(nullptr);
+}
+BENCHMARK(BM_Logon)->Arg(kBaud)->Arg(0)->UseRealTime()->Unit(benchmark::kSecond)->Iterations(2);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Settings and the change trace go to a folder of their own, not the user's.
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
