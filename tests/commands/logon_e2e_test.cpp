@@ -117,6 +117,17 @@ public:
     std::vector<int> linkStates;
 };
 
+// Notes the status texts shown before it ran.
+class ClickCommand : public Command {
+public:
+    ClickCommand(MainWindow &window, Texts &seen) : window_(window), seen_(seen) {}
+    void Execute() override { seen_ = window_.status; }
+
+private:
+    MainWindow &window_;
+    Texts &seen_;
+};
+
 // Catalogue indexes (version 17041417: the analyzer index is the catalogue index).
 constexpr uint16_t kTextPoint = 2;     // "Unit ID"
 constexpr uint16_t kU16Point = 8;      // "Purge Time"
@@ -201,8 +212,17 @@ TEST_F(LogonEndToEnd, LogonBringsTheDatabaseInStepAndLogoffDisconnects)
     for (size_t i = 0; i < model.timers.size(); ++i)
         model.timers[i] = static_cast<uint8_t>(i + 9);
     const int expectedMax = DataBase::Instance()->CountReadAllRequests() + 124;
+    // A click while the library waits for a reply (it lets events through) only queues
+    // its command, which runs once the logon is over.
+    Texts seenByClick;
+    MyActiveObjectEngine::Instance().AddCommand("Click", new ClickCommand(window, seenByClick));
+    QObject::connect(&analyzer, &sim::SimAnalyzer::RequestReceived, &analyzer, [heard = 0]() mutable {
+        if (++heard == 10)
+            MyActiveObjectEngine::Instance().RunCommand("Click");
+    });
 
     Run("Logon");
+    EXPECT_EQ(seenByClick, (Texts{"Logon...", "Logon Successful.", ""}));
 
     EXPECT_TRUE(dialogs->Texts().isEmpty()) << dialogs->Texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(window.status, (Texts{"Logon...", "Logon Successful.", ""}));
