@@ -5,6 +5,7 @@
 
 #include "commlib/crc16.h"
 #include "database/rosetta.h"
+#include "platform/timetoken.h"
 
 namespace sim {
 
@@ -42,7 +43,8 @@ AnalyzerModel::AnalyzerModel()
         const uint16_t index = static_cast<uint16_t>(i);
         index_.emplace(catalogue.Id(index), index);
         const int type = catalogue.Type(index);
-        logWidth_[static_cast<size_t>(i)] = type == 0 || type == 1 ? 4 : type == 2 ? 2 : 1;
+        // Logged widths: float, unsigned 32-bit and the time token (type 19) take 4 bytes.
+        logWidth_[static_cast<size_t>(i)] = type == 0 || type == 1 || type == 19 ? 4 : type == 2 ? 2 : 1;
         p.text = catalogue.Type(index) == kTextType;
         p.width = p.text ? 0 : std::max(1, catalogue.TypeSize(index));  // baud-rate codes: one byte
         p.writable = catalogue.IsWritable(index) == 1;
@@ -98,15 +100,12 @@ void AppendU32(Bytes &bytes, uint32_t v)
         bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-// The analyzer's time token one minute later (minutes in bits 6-11, hours in 12-16).
+// The analyzer's time token one minute later, carried over into the next hour, day,
+// month and year as the analyzer's clock does.
 uint32_t NextMinute(uint32_t token)
 {
-    uint32_t minute = (token >> 6) & 0x3F, hour = (token >> 12) & 0x1F;
-    if (++minute == 60) {
-        minute = 0;
-        hour = (hour + 1) % 24;
-    }
-    return (token & ~0x1FFC0u) | minute << 6 | hour << 12;
+    const platform::TDateTime next = platform::TimeTokenToDateTime(token) + 1.0 / (24 * 60);
+    return platform::DateTimeToTimeToken(next);
 }
 
 } // namespace

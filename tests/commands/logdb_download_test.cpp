@@ -48,7 +48,9 @@ TEST(LogDownload, DecodesTheAnalyzersLogMemoryWithThePointDatabase)
     analyzer.SetValue(AnalyzerIndex(kRunNumber), 4);
     analyzer.SetValue(AnalyzerIndex(kRunCounter), 123456789);
     analyzer.SetValue(AnalyzerIndex(kDayOfWeek), 0xDE);
-    const uint32_t first = platform::DateTimeToTimeToken(platform::EncodeDateTime(2026, 12, 14, 10, 15));
+    // The records run across midnight into a new year: they must stay in time order.
+    const platform::TDateTime start = platform::EncodeDateTime(2026, 12, 31, 23, 59);
+    const uint32_t first = platform::DateTimeToTimeToken(start);
     analyzer.GenerateLogMemory(first, 3);
 
     DataBase *db = DataBase::Instance();
@@ -76,7 +78,7 @@ TEST(LogDownload, DecodesTheAnalyzersLogMemoryWithThePointDatabase)
         EXPECT_EQ(log1.Values[8], "123456789");
         EXPECT_EQ(log1.Values[9], "222");
         EXPECT_EQ(log0.Token, log1.Token);
-        EXPECT_NEAR(log0.Time, platform::EncodeDateTime(2026, 12, 14, 10, 15 + r), 1e-9) << "record " << r;
+        EXPECT_NEAR(log0.Time, start + r / 1440.0, 1e-6) << "record " << r;
     }
     LogDBMgr::Release();
     DataBase::Shutdown();
