@@ -74,6 +74,10 @@ public:
     // Opening and closing the connection of the configured type: 0 connected, 1 failed.
     int Connect();
     void Disconnect(bool keepLink);
+    // The user chose a connection type in the setup dialog: choosing the type in use
+    // changes nothing; another type ends the link of the old one first (the port closes,
+    // a modem call hangs up) and sets the Winsock icon for the new one.
+    void SelectConnectionType(int type);
     QString LastConnectError() const { return lastConnectError_; }
 
     // Port events.

@@ -45,7 +45,8 @@ bool OpenConnection(platform::Port &port, const CommSettings &settings, QString 
         if (settings.socksVersion >= 1 && settings.socksVersion <= 3) {
             proxy.version = static_cast<SocksVersion>(settings.socksVersion);
             proxy.address = settings.proxyAddress;
-            proxy.port = static_cast<quint16>(settings.proxyPort);
+            // A stored port out of range is no port (never one wrapped into range).
+            proxy.port = settings.proxyPort >= 1 && settings.proxyPort <= 65535 ? quint16(settings.proxyPort) : 0;
             proxy.userName = settings.proxyUsername;
             proxy.password = settings.proxyPassword;
         }
@@ -151,6 +152,22 @@ void TComm::Disconnect(bool keepLink)
     }
     SendStatus(csOffline);
     connectState_ = connOffline;
+}
+
+void TComm::SelectConnectionType(int type)
+{
+    if (type == settings_.connectType)
+        return;
+    modemInfo_ = QStringLiteral("Not Connected");
+    port_.Close();
+    modemConnected_ = false;
+    if (connectState_ != connOffline) {
+        connectState_ = connOffline;
+        SendStatus(csOffline);
+    }
+    settings_.connectType = type;
+    winsockIcon_ = type == ctDialUp || type == ctEthernet ? 1 : 0;
+    emit WinsockStatusChanged();
 }
 
 void TComm::CommPortWsConnect()

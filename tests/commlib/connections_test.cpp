@@ -112,7 +112,7 @@ TEST_F(ConnectionTest, DroppedEthernetLinkReconnectsOnTheNextTransaction)
     EXPECT_EQ(comm->WinsockMessage(), QStringLiteral("Winsock connected"));
 }
 
-TEST_F(ConnectionTest, ServiceNamePort)
+TEST_F(ConnectionTest, PortsFromTheSettingsAreChecked)
 {
     // "telnet" is a service name of the system's services database (port 23, where no
     // analyzer listens here): it must resolve and be tried, not be refused as a name.
@@ -124,6 +124,15 @@ TEST_F(ConnectionTest, ServiceNamePort)
     comm->Settings().wsPort = QStringLiteral("no-such-service");
     EXPECT_EQ(api.CommConnect(), 1);
     EXPECT_TRUE(comm->LastConnectError().contains(QStringLiteral("no-such-service")));
+
+    // A stored proxy port out of range is refused, not wrapped onto another port.
+    PointAtAnalyzer();
+    auto microsocks = testpeers::SocksServer::Microsocks();
+    ASSERT_TRUE(microsocks->Started());
+    UseProxy(3, microsocks->Port());
+    comm->Settings().proxyPort = microsocks->Port() + 65536;
+    EXPECT_EQ(api.CommConnect(), 1);
+    EXPECT_FALSE(api.IsOnline());
 }
 
 TEST_F(ConnectionTest, DialUpIsNotAvailableAndNeverReportsSuccess)
@@ -210,6 +219,20 @@ TEST_F(ModemTest, DialConnectsAndCarriesTransactions)
     EXPECT_FALSE(api.IsOnline());
     EXPECT_FALSE(comm->CommPort().IsOpen());
     EXPECT_EQ(comm->ModemInfo(), QStringLiteral("Not Connected"));
+}
+
+TEST_F(ModemTest, ChoosingAnotherTypeHangsUp)
+{
+    ASSERT_EQ(api.CommConnect(), 0);
+    comm->SelectConnectionType(commlib::ctModem);  // the type in use: nothing happens
+    EXPECT_TRUE(comm->CommPort().IsOpen());
+    comm->SelectConnectionType(commlib::ctEthernet);
+    EXPECT_FALSE(comm->CommPort().IsOpen());
+    EXPECT_FALSE(comm->ModemConnected());
+    EXPECT_FALSE(api.IsOnline());
+    EXPECT_EQ(comm->ModemInfo(), QStringLiteral("Not Connected"));
+    EXPECT_EQ(comm->WinsockIcon(), 1);
+    EXPECT_EQ(comm->Settings().connectType, commlib::ctEthernet);
 }
 
 TEST_F(ModemTest, NoCarrierFailsTheConnect)
