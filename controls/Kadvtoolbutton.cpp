@@ -1,0 +1,3 @@
+#include "controls/Kadvtoolbutton.h"
+
+TKAdvToolButton::TKAdvToolButton(QWidget *parent) : KHelpContext<QToolButton, false>(parent) {}

@@ -1,0 +1,3 @@
+#include "controls/Kbitbtn.h"
+
+TKBitBtn::TKBitBtn(QWidget *parent) : KHelpContext<QPushButton, true>(parent) {}

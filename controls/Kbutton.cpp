@@ -1,0 +1,3 @@
+#include "controls/Kbutton.h"
+
+TKButton::TKButton(QWidget *parent) : KHelpContext<QPushButton, false>(parent) {}

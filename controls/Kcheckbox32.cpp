@@ -1,0 +1,3 @@
+#include "controls/Kcheckbox32.h"
+
+TKCheckBox32::TKCheckBox32(QWidget *parent) : KBitCheckBox(parent, 32) {}

@@ -1,0 +1,3 @@
+#include "controls/Kchecklistbox.h"
+
+TKCheckListBox::TKCheckListBox(QWidget *parent) : KHelpContext<QListWidget, true>(parent) {}

@@ -1,0 +1,201 @@
+#include "controls/Kedit.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <cfloat>
+#include <charconv>
+#include <cstdlib>
+#include <limits>
+
+#include "platform/convert.h"
+#include "platform/dialogs.h"
+
+namespace {
+
+// The character a key event types: its code, or -1 for a key that types none (arrows,
+// function keys, Delete), which the filter leaves alone.
+int CharCode(const QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Escape: return -1; // left to the dialog
+    default: break;
+    }
+    if (event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut))
+        return 0x16; // also Shift+Insert and Shift+Delete: a paste or cut like Ctrl+V or Ctrl+X
+    const QString text = event->text();
+    if (text.size() == 1)
+        return text.at(0).unicode();
+    if ((event->modifiers() & Qt::ControlModifier) && event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z)
+        return event->key() - Qt::Key_A + 1;
+    return -1;
+}
+
+// A number rounded to single precision, the precision of the range bounds.
+float ToSingle(double value)
+{
+    if (value > FLT_MAX)
+        return std::numeric_limits<float>::infinity();
+    if (value < -FLT_MAX)
+        return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);
+}
+
+// A range bound as text: its shortest single-precision digits in the general format
+// (0.1 stays "0.1", not the double "0.100000001490116").
+QString BoundText(float bound)
+{
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf - 1, bound);
+    *res.ptr = 0;
+    return platform::FloatToStr(std::strtod(buf, nullptr));
+}
+
+} // namespace
+
+TKEdit::TKEdit(QWidget *parent)
+    : QLineEdit(parent), TKPostingControl(this, hAll, {QPalette::Base})
+{
+}
+
+bool TKEdit::KeyAccepted(TDataType type, int code)
+{
+    if (code == 8 || code == 13 || type == dtText)
+        return true;
+    const bool digit = code >= '0' && code <= '9';
+    const bool sign = code == '+' || code == '-';
+    const bool point = code == '.';
+    switch (type) {
+    case dtSciNot: return digit || sign || point || code == 'e' || code == 'E';
+    case dtFloat: return digit || sign || point;
+    case dtPosFloat: return digit || point;
+    case dtInt: return digit || sign;
+    case dtPosInt: return digit;
+    default: return false;
+    }
+}
+
+void TKEdit::keyPressEvent(QKeyEvent *event)
+{
+    try {
+        HelpKey(this, event, HelpContextTERVO);
+        const int code = CharCode(event);
+        if (code < 0) {
+            QLineEdit::keyPressEvent(event);
+            return;
+        }
+        event->accept();
+        if (!KeyAccepted(dataType_, code)) {
+            Beep();
+            return;
+        }
+        UserActed();
+        if (code == 13) {
+            // Enter validates; only a valid text reaches the page's handler, and the key
+            // goes no further either way (it must not press a dialog's default button
+            // with an invalid text).
+            if (DoEdits())
+                return;
+            char key = 13;
+            if (OnKeyPress)
+                OnKeyPress(this, key);
+            return;
+        }
+        char key = static_cast<char>(code < 256 ? code : '?');
+        if (OnKeyPress) {
+            OnKeyPress(this, key);
+            if (key == 0)
+                return;
+            if (code < 128 && key != static_cast<char>(code)) {
+                QKeyEvent changed(event->type(), event->key(), event->modifiers(), QString(QLatin1Char(key)));
+                QLineEdit::keyPressEvent(&changed);
+                return;
+            }
+        }
+        QLineEdit::keyPressEvent(event);
+    } catch (const std::exception &e) {
+        qWarning("Key handling of \"%s\" failed: %s", qPrintable(objectName()), e.what());
+    }
+}
+
+void TKEdit::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    if (ValidateOnExit(event, [this] { return DoEdits(); }))
+        emit exited();
+}
+
+bool TKEdit::DoEdits()
+{
+    bool error = false;
+    UserActed();
+    const QString t = text();
+    if (Required && t.isEmpty()) {
+        ReportError(QStringLiteral("This field is required."));
+        error = true;
+    }
+    if (!t.isEmpty() && dataType_ != dtText) {
+        double value = 0;
+        if (!platform::TryStrToFloat(t, value)) {
+            ReportError(QStringLiteral("Invalid number"));
+            return true;
+        }
+        // The bounds are single-precision numbers: compare in that precision, so that a
+        // typed bound (0.1 against a bound of 0.1) is in range.
+        const float single = ToSingle(value);
+        if (rangeEdit_ && (single < RangeLow || single > RangeHigh)) {
+            ReportError(QStringLiteral("Out of range.  Range is ") + BoundText(RangeLow) +
+                        QStringLiteral(" to ") + BoundText(RangeHigh) + QStringLiteral("."));
+            error = true;
+        }
+    }
+    return error;
+}
+
+void TKEdit::Edit(TKMMOVEVAL &message)
+{
+    if (DoEdits())
+        message.Result = 1;
+}
+
+void TKEdit::ShowValue(const char *valueText) { setText(QString::fromUtf8(valueText)); }
+
+void TKEdit::ShowNotAvailable()
+{
+    SetColor(clOlive);
+    setText(QStringLiteral("not available"));
+}
+
+std::optional<std::string> TKEdit::ValueToPut() const { return text().toStdString(); }
+
+bool TKEdit::Modified() const { return text() != remembered_; }
+
+QStringList TKEdit::ChangeLine() const { return {FieldName, remembered_, text(), QStringLiteral("?")}; }
+
+void TKEdit::SetDataType(TDataType value)
+{
+    if (value == dataType_)
+        return;
+    if (value == dtText && rangeEdit_) {
+        if (platform::Dialogs().MessageDlg(QStringLiteral("Must turn off RangeEdit for non-numeric DataType.  Continue?"),
+                                           platform::MsgDlgType::Confirmation, platform::mbOKCancel, 0) != platform::mrOk)
+            return;
+        rangeEdit_ = false;
+    }
+    dataType_ = value;
+    update();
+}
+
+void TKEdit::SetRangeEdit(bool value)
+{
+    if (value == rangeEdit_)
+        return;
+    if (dataType_ == dtText) {
+        platform::Dialogs().ShowMessage(QStringLiteral("RangeEdit only valid for numeric DataType"));
+        return;
+    }
+    rangeEdit_ = value;
+    update();
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The data-aware edit: shows its point's value text, filters typed keys by DataType,
+// checks required, number and range rules, and writes its text at KM_PUT.
+#include <QLineEdit>
+
+#include "controls/Kcomponentcommon.h"
+
+class PENDRIX_API TKEdit : public QLineEdit, public TKPostingControl {
+    Q_OBJECT
+public:
+    explicit TKEdit(QWidget *parent = nullptr);
+
+    bool Required = false;
+    float RangeLow = 0;   // inclusive
+    float RangeHigh = 0;  // inclusive
+    // The page's key handler; runs for every accepted character (for Enter only when the
+    // text is valid, after which the key is swallowed).
+    TKeyPressEvent OnKeyPress;
+
+    TDataType DataType() const { return dataType_; }
+    // Turning to dtText while RangeEdit is on asks first; Cancel changes nothing.
+    void SetDataType(TDataType value);
+    bool RangeEdit() const { return rangeEdit_; }
+    // Only for numeric types.
+    void SetRangeEdit(bool value);
+
+    // Validates the text; true when it is in error (the error has been reported).
+    virtual bool DoEdits();
+    bool Modified() const override;
+    QString RememberedValue() const { return remembered_; }
+
+    // Whether the key filter of a data type lets a character code through.
+    static bool KeyAccepted(TDataType type, int code);
+
+signals:
+    // The control was left with a valid text.
+    void exited();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+    void Edit(TKMMOVEVAL &message) override;
+    void ShowValue(const char *valueText) override;
+    void ShowNotAvailable() override;
+    std::optional<std::string> ValueToPut() const override;
+    bool PutAllowed() const override { return !isReadOnly(); }
+    void Remember() override { remembered_ = text(); }
+    void Restore() override { setText(remembered_); }
+    QStringList ChangeLine() const override;
+
+private:
+    TDataType dataType_ = dtText;
+    bool rangeEdit_ = false;
+    QString remembered_;
+};

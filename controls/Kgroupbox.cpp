@@ -1,0 +1,3 @@
+#include "controls/Kgroupbox.h"
+
+TKGroupBox::TKGroupBox(QWidget *parent) : KHelpContext<QGroupBox, false>(parent) {}

@@ -1,0 +1,27 @@
+#include "controls/Kimage.h"
+
+KStateImage::KStateImage(QWidget *parent) : QLabel(parent), TKDataControl(this, hRegister, {QPalette::Window}) {}
+
+void KStateImage::Respond(const char *valueText)
+{
+    const char *value = valueText ? valueText : "";
+    try {
+        if (WatchBitNumber == bnNone) {
+            State = QString::fromUtf8(value) == TrueValue ? 1 : 0;
+        } else if (const std::optional<bool> bit = WatchedBit(value)) {
+            State = *bit ? 1 : 0;
+        }
+        if (OnDBPointValueChanged)
+            OnDBPointValueChanged(this, value);
+    } catch (const std::exception &e) {
+        qWarning("Value of point %u not shown on \"%s\": %s", DbId, qPrintable(objectName()), e.what());
+    }
+}
+
+std::optional<bool> TKImage::WatchedBit(const char *valueText) const
+{
+    if (WatchBitNumber > bnBit7)
+        return std::nullopt;
+    const auto code = static_cast<unsigned char>(valueText[0]);
+    return ((code >> (WatchBitNumber - 1)) & 1u) != 0;
+}

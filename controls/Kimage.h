@@ -1,0 +1,40 @@
+#pragma once
+// The data-aware lamps. On every reported value an image sets State (1 on, 0 off) and then
+// fires its OnDBPointValueChanged, whose handler picks the picture; a refused registration
+// sets State 2. TKImage watches bits 0 to 7 of an 8-bit bit-set point (whose value text is
+// one character carrying the mask), KTImage16 (Kimage16.h) bits 0 to 15 of a decimal value.
+#include <QLabel>
+
+#include "controls/Kcomponentcommon.h"
+
+using TImageValueChangedEvent = std::function<void(QObject *sender, const char *value)>;
+
+// What both images share.
+class PENDRIX_API KStateImage : public QLabel, public TKDataControl {
+    Q_OBJECT
+public:
+    int32_t State = 0;
+    QString TrueValue = QStringLiteral("True");
+    TBitNum WatchBitNumber = bnNone;
+    // Fired after State has been set (hides the three-argument event of other controls).
+    TImageValueChangedEvent OnDBPointValueChanged;
+
+    void Respond(const char *valueText) override;
+
+protected:
+    explicit KStateImage(QWidget *parent);
+    // The watched bit of a value text, or nothing when the bit is beyond the image's range.
+    virtual std::optional<bool> WatchedBit(const char *valueText) const = 0;
+
+    void ShowValue(const char *) override {}
+    void ShowNotAvailable() override { State = 2; }
+};
+
+class PENDRIX_API TKImage : public KStateImage {
+    Q_OBJECT
+public:
+    explicit TKImage(QWidget *parent = nullptr) : KStateImage(parent) {}
+
+protected:
+    std::optional<bool> WatchedBit(const char *valueText) const override;
+};

@@ -1,0 +1,66 @@
+#include "controls/Klabelededit.h"
+
+#include <QEvent>
+#include <QLayout>
+#include <QMoveEvent>
+
+TKLabeledEdit::TKLabeledEdit(QWidget *parent) : TKEdit(parent), label_(new QLabel(parent))
+{
+    label_->setObjectName(QStringLiteral("SubLabel"));
+    label_->setBuddy(this);
+    PlaceLabel();
+}
+
+TKLabeledEdit::~TKLabeledEdit()
+{
+    if (label_ && label_->parent() == parent())
+        label_->deleteLater();
+}
+
+bool TKLabeledEdit::event(QEvent *event)
+{
+    const bool handled = TKEdit::event(event);
+    if (!label_)
+        return handled;
+    switch (event->type()) {
+    case QEvent::ParentChange:
+        label_->setParent(parentWidget());
+        label_->setVisible(isVisible());
+        PlaceLabel();
+        break;
+    case QEvent::Show:
+        label_->show();
+        break;
+    case QEvent::Hide:
+        label_->hide();
+        break;
+    case QEvent::EnabledChange:
+        label_->setEnabled(isEnabled());
+        break;
+    default:
+        break;
+    }
+    return handled;
+}
+
+void TKLabeledEdit::moveEvent(QMoveEvent *event)
+{
+    TKEdit::moveEvent(event);
+    PlaceLabel();
+}
+
+void TKLabeledEdit::PlaceLabel()
+{
+    if (!label_)
+        return;
+    QWidget *p = label_->parentWidget();
+    if (p && p->layout() && p->layout()->indexOf(label_) >= 0)
+        return;
+    label_->adjustSize();
+    label_->move(x(), y() - label_->height() - 3);
+}
+
+QStringList TKLabeledEdit::ChangeLine() const
+{
+    return {label_ ? label_->text() : QString(), RememberedValue(), text(), QStringLiteral("?")};
+}

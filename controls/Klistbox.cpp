@@ -1,0 +1,3 @@
+#include "controls/Klistbox.h"
+
+TKListBox::TKListBox(QWidget *parent) : KHelpContext<QListWidget, true>(parent) {}

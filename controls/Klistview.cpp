@@ -1,0 +1,3 @@
+#include "controls/Klistview.h"
+
+TKListView::TKListView(QWidget *parent) : KHelpContext<QTreeWidget, true>(parent) {}

@@ -1,0 +1,3 @@
+#include "controls/Kpanel.h"
+
+TKPanel::TKPanel(QWidget *parent) : KHelpContext<QFrame, false>(parent) {}

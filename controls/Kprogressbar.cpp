@@ -1,0 +1,3 @@
+#include "controls/Kprogressbar.h"
+
+TKProgressBar::TKProgressBar(QWidget *parent) : KHelpContext<QProgressBar, true>(parent) {}

@@ -1,0 +1,3 @@
+#include "controls/Kscrollbox.h"
+
+TKScrollBox::TKScrollBox(QWidget *parent) : KHelpContext<QScrollArea, false>(parent) {}

@@ -1,0 +1,3 @@
+#include "controls/Kspeedbutton.h"
+
+TKSpeedButton::TKSpeedButton(QWidget *parent) : KHelpContext<QToolButton, false>(parent) {}

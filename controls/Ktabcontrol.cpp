@@ -1,0 +1,3 @@
+#include "controls/Ktabcontrol.h"
+
+TKTabControl::TKTabControl(QWidget *parent) : KHelpContext<QTabBar, true>(parent) {}

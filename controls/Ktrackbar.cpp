@@ -1,0 +1,6 @@
+#include "controls/Ktrackbar.h"
+
+TKTrackBar::TKTrackBar(QWidget *parent) : KHelpContext<QSlider, true>(parent)
+{
+    setOrientation(Qt::Horizontal);
+}

@@ -1,0 +1,260 @@
+// The data-aware edit: key filter, validation, error reports, Enter, leaving, help.
+#include <QFocusEvent>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "control_fixture.h"
+#include "controls/Kedit.h"
+#include "controls/Kstatusbar.h"
+
+namespace {
+
+struct KeyCase {
+    TDataType type;
+    const char *accepted;
+    const char *rejected;
+};
+
+class EditTest : public ControlsTest {
+protected:
+    // A form with a panelled status bar and one edit.
+    void SetUp() override
+    {
+        ControlsTest::SetUp();
+        auto *layout = new QVBoxLayout(&form);
+        edit = new TKEdit(&form);
+        layout->addWidget(edit);
+        bar = new TKStatusBar(&form);
+        bar->AddPanel(100);
+        bar->AddPanel(50);
+        layout->addWidget(bar);
+    }
+    QWidget form;
+    TKEdit *edit = nullptr;
+    TKStatusBar *bar = nullptr;
+};
+
+TEST_F(EditTest, KeyFilterFollowsDataType)
+{
+    const KeyCase cases[] = {
+        {dtText, "aZ-.,;e\x16", ""},
+        {dtSciNot, "0123456789.+-eE", "a,x \x16"},
+        {dtFloat, "0123456789.+-", "eE,x\x16\x03"},
+        {dtPosFloat, "0123456789.", "+-eE"},
+        {dtInt, "0123456789+-", ".eE"},
+        {dtPosInt, "0123456789", "-+.e"},
+    };
+    for (const KeyCase &c : cases) {
+        for (const char *p = c.accepted; *p; ++p)
+            EXPECT_TRUE(TKEdit::KeyAccepted(c.type, *p)) << c.type << " '" << *p << "'";
+        for (const char *p = c.rejected; *p; ++p)
+            EXPECT_FALSE(TKEdit::KeyAccepted(c.type, *p)) << c.type << " '" << *p << "'";
+        EXPECT_TRUE(TKEdit::KeyAccepted(c.type, 8));
+        EXPECT_TRUE(TKEdit::KeyAccepted(c.type, 13));
+        EXPECT_FALSE(c.type != dtText && TKEdit::KeyAccepted(c.type, 0xE9)) << "codes above 127 are no digits";
+    }
+}
+
+TEST_F(EditTest, RejectedKeysBeepAndAreDropped)
+{
+    edit->SetDataType(dtPosInt);
+    Type(edit, QStringLiteral("12-3"));
+    EXPECT_EQ(edit->text(), QStringLiteral("123"));
+    EXPECT_EQ(beeps, 1);
+    Key(edit, Qt::Key_Backspace, QStringLiteral("\b"));
+    EXPECT_EQ(edit->text(), QStringLiteral("12"));
+
+    edit->SetDataType(dtFloat);
+    Key(edit, Qt::Key_V, QStringLiteral("\x16"), Qt::ControlModifier);
+    Key(edit, Qt::Key_Insert, QString(), Qt::ShiftModifier);
+    EXPECT_EQ(edit->text(), QStringLiteral("12"));
+    EXPECT_EQ(beeps, 3);
+}
+
+struct ValidationCase {
+    TDataType type;
+    bool required;
+    bool range;
+    float low, high;
+    const char *text;
+    const char *message; // expected panel-0 text; empty when valid
+};
+
+TEST_F(EditTest, ValidationReportsOneErrorAtATime)
+{
+    const ValidationCase cases[] = {
+        {dtFloat, true, false, 0, 0, "", "This field is required."},
+        {dtFloat, false, false, 0, 0, "", ""},
+        {dtText, true, false, 0, 0, "abc", ""},
+        {dtFloat, false, true, 1, 100, "0.5", "Out of range.  Range is 1 to 100."},
+        {dtFloat, false, true, 1, 100, "1", ""},
+        {dtFloat, false, true, 1, 100, "100", ""},
+        {dtFloat, false, true, 1, 100, "100.5", "Out of range.  Range is 1 to 100."},
+        {dtFloat, false, true, 1, 100, "1.2.3", "Invalid number"},
+        {dtInt, false, false, 0, 0, "-", "Invalid number"},
+        {dtSciNot, false, false, 0, 0, "1e5", ""},
+        {dtSciNot, false, false, 0, 0, "2E-3", ""},
+        // A typed bound is in range: the number is compared in the bound's precision.
+        {dtFloat, false, true, 0.1f, 10, "0.1", ""},
+        {dtFloat, false, true, 0.1f, 10, "0.09", "Out of range.  Range is 0.1 to 10."},
+        {dtFloat, false, true, 0.1f, 0.3f, "0.3", ""},
+        {dtFloat, false, true, -5, 5, "1e300", "Out of range.  Range is -5 to 5."},
+    };
+    for (const ValidationCase &c : cases) {
+        SCOPED_TRACE(c.text);
+        TKEdit e(&form);
+        e.SetDataType(c.type);
+        e.Required = c.required;
+        e.SetRangeEdit(c.range);
+        e.RangeLow = c.low;
+        e.RangeHigh = c.high;
+        e.setText(QString::fromUtf8(c.text));
+        bar->SetPanelText(0, QStringLiteral("old"));
+        const bool expectError = *c.message != 0;
+        EXPECT_EQ(e.DoEdits(), expectError);
+        EXPECT_EQ(bar->PanelText(0), expectError ? QString::fromUtf8(c.message) : QString());
+        EXPECT_EQ(e.Color() == e.AlarmColor, expectError);
+    }
+    EXPECT_TRUE(dialogs->Records().empty());
+}
+
+TEST_F(EditTest, ErrorGoesToEveryStatusBarOrBelowTheControl)
+{
+    auto *second = new QStatusBar(&form);
+    edit->Required = true;
+    const QColor normal = edit->Color();
+    EXPECT_TRUE(edit->DoEdits());
+    EXPECT_EQ(bar->PanelText(0), QStringLiteral("This field is required."));
+    EXPECT_EQ(second->currentMessage(), QStringLiteral("This field is required."));
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(edit->Color(), QColor(255, 255, 0));
+
+    // An accepted key restores the colour and empties the message panels.
+    Key(edit, Qt::Key_A, QStringLiteral("a"));
+    EXPECT_EQ(edit->Color(), normal);
+    EXPECT_EQ(bar->PanelText(0), QString());
+    EXPECT_EQ(second->currentMessage(), QString());
+
+    // Without a status bar the error comes in a box.
+    QWidget bare;
+    auto *lone = new TKEdit(&bare);
+    lone->SetDataType(dtInt);
+    lone->setText(QStringLiteral("x"));
+    EXPECT_TRUE(lone->DoEdits());
+    ASSERT_EQ(dialogs->Records().size(), 1u);
+    EXPECT_EQ(dialogs->Records()[0].text, QStringLiteral("Invalid number"));
+    EXPECT_EQ(dialogs->Records()[0].type, platform::MsgDlgType::Error);
+}
+
+TEST_F(EditTest, ErrorBringsNestedTabPagesForward)
+{
+    QWidget window;
+    auto *outer = new QTabWidget(&window);
+    outer->addTab(new QWidget, QStringLiteral("first"));
+    auto *outerPage = new QWidget;
+    outer->addTab(outerPage, QStringLiteral("second"));
+    auto *inner = new QTabWidget(outerPage);
+    inner->addTab(new QWidget, QStringLiteral("a"));
+    auto *innerPage = new QWidget;
+    inner->addTab(innerPage, QStringLiteral("b"));
+    auto *e = new TKEdit(innerPage);
+    e->Required = true;
+    outer->setCurrentIndex(0);
+    inner->setCurrentIndex(0);
+
+    e->ReportError(QStringLiteral("This field is required."));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(outer->currentWidget(), outerPage);
+    EXPECT_EQ(inner->currentWidget(), innerPage);
+}
+
+TEST_F(EditTest, EnterRunsThePageHandlerOnlyForAValidText)
+{
+    int calls = 0;
+    edit->OnKeyPress = [&](QObject *, char &key) {
+        if (key == 13)
+            ++calls;
+    };
+    edit->SetDataType(dtFloat);
+    edit->setText(QStringLiteral("1.2.3"));
+    Key(edit, Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(bar->PanelText(0), QStringLiteral("Invalid number"));
+
+    edit->setText(QStringLiteral("1.5"));
+    Key(edit, Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(bar->PanelText(0), QString());
+    EXPECT_EQ(edit->text(), QStringLiteral("1.5"));
+}
+
+TEST_F(EditTest, LeavingValidatesOnceAndNeverLoops)
+{
+    int exits = 0;
+    QObject::connect(edit, &TKEdit::exited, [&] { ++exits; });
+    auto *other = new TKEdit(&form);
+    other->SetDataType(dtInt);
+    other->setText(QStringLiteral("bad too"));
+    edit->SetDataType(dtInt);
+    edit->setText(QStringLiteral("x"));
+    form.show();
+    form.activateWindow();
+    QCoreApplication::processEvents();
+    edit->setFocus();
+    QCoreApplication::processEvents();
+
+    // Moving to the other (also invalid) edit: the first reports, takes the focus back, and
+    // the other's focus loss caused by that does not start a second report.
+    other->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(exits, 0);
+
+    // A window (an error box) taking the focus is no exit.
+    QFocusEvent lost(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(edit, &lost);
+    EXPECT_EQ(beeps, 1);
+
+    edit->setText(QStringLiteral("7"));
+    QFocusEvent tabbed(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(edit, &tabbed);
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(beeps, 1);
+}
+
+TEST_F(EditTest, F1AsksForTheHelpContext)
+{
+    Key(edit, Qt::Key_F1);
+    EXPECT_TRUE(platform::Help().Requests().empty());
+
+    platform::Help().SetHelpFile(QStringLiteral("/nonexistent/help.hlp"));
+    edit->HelpContextTERVO = 321;
+    Key(edit, Qt::Key_F1);
+    ASSERT_EQ(platform::Help().Requests().size(), 1u);
+    const platform::HelpRequest &request = platform::Help().Requests().back();
+    EXPECT_EQ(request.context, 321u);
+    EXPECT_EQ(request.command, platform::HELP_CONTEXTPOPUP);
+    EXPECT_EQ(request.file, QStringLiteral("/nonexistent/help.hlp"));
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(EditTest, DataTypeAndRangeSettersGuardEachOther)
+{
+    edit->SetRangeEdit(true);
+    EXPECT_FALSE(edit->RangeEdit());
+    EXPECT_EQ(dialogs->Texts(), QStringList{QStringLiteral("RangeEdit only valid for numeric DataType")});
+
+    edit->SetDataType(dtFloat);
+    edit->SetRangeEdit(true);
+    dialogs->PushResult(platform::mrCancel);
+    edit->SetDataType(dtText);
+    EXPECT_EQ(edit->DataType(), dtFloat);
+    EXPECT_TRUE(edit->RangeEdit());
+    dialogs->PushResult(platform::mrOk);
+    edit->SetDataType(dtText);
+    EXPECT_EQ(edit->DataType(), dtText);
+    EXPECT_FALSE(edit->RangeEdit());
+    EXPECT_EQ(dialogs->Records().back().text, QStringLiteral("Must turn off RangeEdit for non-numeric DataType.  Continue?"));
+}
+
+} // namespace
