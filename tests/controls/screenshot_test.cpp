@@ -48,6 +48,16 @@ T *Bound(T *control, TDbId id)
     return control;
 }
 
+// The page's part of a lamp: pick the picture from the state the image has set.
+void ShowLamp(KStateImage *image, Qt::GlobalColor on)
+{
+    image->OnDBPointValueChanged = [image, on](QObject *, const char *) {
+        QPixmap lamp(20, 20);
+        lamp.fill(image->State == 1 ? on : Qt::darkGray);
+        image->setPixmap(lamp);
+    };
+}
+
 int DistinctIn(const QImage &image, const QRect &rect)
 {
     QSet<QRgb> colours;
@@ -94,19 +104,11 @@ TEST_F(ScreenshotTest, FormWithEveryControlShowsItsValues)
     add(QStringLiteral("TKCheckBox32"), check32);
     add(QStringLiteral("TKLabel"), Bound(new TKLabel, 8));
     auto *image = Bound(new TKImage, 9);
-    image->OnDBPointValueChanged = [image](QObject *, const char *) {
-        QPixmap lamp(20, 20);
-        lamp.fill(image->State == 1 ? Qt::red : Qt::darkGray);
-        image->setPixmap(lamp);
-    };
+    ShowLamp(image, Qt::red);
     add(QStringLiteral("TKImage"), image);
     auto *image16 = Bound(new KTImage16, 10);
     image16->WatchBitNumber = bnBit8;
-    image16->OnDBPointValueChanged = [image16](QObject *, const char *) {
-        QPixmap lamp(20, 20);
-        lamp.fill(image16->State == 1 ? Qt::green : Qt::darkGray);
-        image16->setPixmap(lamp);
-    };
+    ShowLamp(image16, Qt::green);
     add(QStringLiteral("KTImage16"), image16);
     auto *scroll = Bound(new TKScrollBar, 11);
     scroll->setRange(0, 100);
