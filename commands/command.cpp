@@ -23,13 +23,15 @@ void Command::Flag(const char *action, bool value) const
         frameComm_->SetFlag(action, value);
 }
 
-BusyMode::BusyMode(FrameComm *frameComm, BusyDisplay *busy) : frameComm_(frameComm), busy_(busy)
+BusyMode::BusyMode(FrameComm *frameComm, BusyDisplay *busy, bool showWait)
+    : frameComm_(frameComm), busy_(busy), showWait_(showWait)
 {
     if (frameComm_)
         frameComm_->SetFlag(frameaction::DisablePages, true);
     if (busy_) {
         busy_->SetBusy();
-        busy_->ShowWait();
+        if (showWait_)
+            busy_->ShowWait();
     }
 }
 
@@ -44,7 +46,8 @@ BusyMode::~BusyMode()
         }
     };
     if (busy_) {
-        attempt([this] { busy_->HideWait(); });
+        if (showWait_)
+            attempt([this] { busy_->HideWait(); });
         attempt([this] { busy_->SetIdle(); });
     }
     if (frameComm_)

@@ -73,11 +73,11 @@ protected:
 };
 
 // Busy mode of a long command: locks the pages, sets the state manager busy and shows the
-// wait window; every way out of the scope (return, error code, any exception) undoes all
-// three.
+// wait window (unless showWait is false); every way out of the scope (return, error code,
+// any exception) undoes all three.
 class BusyMode {
 public:
-    BusyMode(FrameComm *frameComm, BusyDisplay *busy);
+    BusyMode(FrameComm *frameComm, BusyDisplay *busy, bool showWait = true);
     ~BusyMode();
     BusyMode(const BusyMode &) = delete;
     BusyMode &operator=(const BusyMode &) = delete;
@@ -85,4 +85,5 @@ public:
 private:
     FrameComm *frameComm_;
     BusyDisplay *busy_;
+    bool showWait_;
 };

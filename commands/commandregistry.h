@@ -5,7 +5,10 @@
 // FrameComm and busy display.
 class MyActiveObjectEngine;
 class ConnectionServices;
+class CommandServices;
 
+void RegisterCommands(MyActiveObjectEngine &engine, ConnectionServices &connection, CommandServices &services);
+// The same with the program's own link services for the other commands.
 void RegisterCommands(MyActiveObjectEngine &engine, ConnectionServices &connection);
 // The same with the program's own link and database.
 void RegisterCommands(MyActiveObjectEngine &engine);

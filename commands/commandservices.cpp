@@ -1,0 +1,21 @@
+#include "commands/commandservices.h"
+
+#include <chrono>
+#include <thread>
+
+#include "database/communications.h"
+
+std::string ProgramCommandServices::ErrorText(int code)
+{
+    return Communications::Instance()->ErrorText(code);
+}
+
+void ProgramCommandServices::SetUserCancel(bool cancel)
+{
+    Communications::Instance()->SetUserCancel(cancel);
+}
+
+void ProgramCommandServices::Pause(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}

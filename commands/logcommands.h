@@ -1,0 +1,79 @@
+#pragma once
+// The commands that move the analyzer's log configuration, its archive (log) memory and
+// its event memory: read and write the six log configuration records, download the log
+// memory into the log database through the log worker, load an archive file, download the
+// event memory, and wipe either memory.
+#include <cstdint>
+#include <vector>
+
+#include "commands/linkcommand.h"
+#include "commands/servicecommands.h"
+
+struct MemoryBlock;
+
+// "ReadLogConfig": the six records into the point database, their id codes registered.
+class ReadLogConfig : public LinkCommand {
+public:
+    using LinkCommand::LinkCommand;
+    void Execute() override;
+};
+
+// "WriteLogConfig": the six records to the analyzer, then into the change trace.
+class WriteLogConfig : public LinkCommand {
+public:
+    using LinkCommand::LinkCommand;
+    void Execute() override;
+};
+
+// Reads a memory of the analyzer in blocks of 200 bytes, each block up to three attempts.
+class MemoryDownloadCommand : public LinkCommand {
+public:
+    using LinkCommand::LinkCommand;
+    static constexpr int BlockSize = 200;
+    static constexpr int Attempts = 3;
+
+protected:
+    // Calls take(valid bytes, count) for each block read, in order; false once a block
+    // failed three times (after the "read device memory fail." box).
+    template <class ReadBlock, class Take>
+    bool Download(uint32_t length, ReadBlock &&read, Take &&take);
+};
+
+// "ReadALog": downloads the log memory; the log worker decodes it into the log database.
+class ReadALog : public MemoryDownloadCommand {
+public:
+    using MemoryDownloadCommand::MemoryDownloadCommand;
+    void Execute() override;
+};
+
+// "ReadAudit": downloads the event memory into the point database's event buffer.
+class ReadAuditCommand : public MemoryDownloadCommand {
+public:
+    using MemoryDownloadCommand::MemoryDownloadCommand;
+    void Execute() override;
+};
+
+// "ReadALog2": the archive page loads an archive file; works off line too.
+class ReadALog2 : public Command {
+public:
+    void Execute() override;
+};
+
+// "WipeLog" (the event memory) and "WipeAL" (the archive): no success text.
+class WipeLogCommand : public SingleRequestCommand {
+public:
+    using SingleRequestCommand::SingleRequestCommand;
+
+protected:
+    Texts GetTexts() const override;
+    void Send() override;
+};
+
+class WipeALCommand : public SingleRequestCommand {
+public:
+    using SingleRequestCommand::SingleRequestCommand;
+
+protected:
+    Texts GetTexts() const override;
+    void Send() override;
+};

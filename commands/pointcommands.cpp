@@ -1,0 +1,197 @@
+#include "commands/pointcommands.h"
+
+#include <QString>
+
+#include "database/database.h"
+#include "platform/convert.h"
+#include "platform/dialogs.h"
+
+namespace {
+constexpr int kCancelledByUser = 6;
+constexpr const char *kSendError = "Error sending data to unit.";
+
+bool PageWaits()
+{
+    return DataBase::Instance()->GetExpressScan().GetWaitFlag();
+}
+} // namespace
+
+void ScanCommand::ReadError(int code)
+{
+    Message("Read error: " + services_.ErrorText(code));
+    DataBase::Instance()->ClearLoaded();
+    services_.SetUserCancel(true);
+    Flag(frameaction::EnablePages, true);
+    Flag(frameaction::LogonButton, true);
+    Flag(frameaction::LogoffButton, false);
+    Flag(frameaction::SetLogOff, true);
+    Status("");
+}
+
+template <class Read>
+bool ScanCommand::Scan(int32_t progressMax, Read &&read)
+{
+    ProgressMax(progressMax);
+    try {
+        read();
+    } catch (int code) {
+        ReadError(code);
+        return false;
+    }
+    return true;
+}
+
+void ScanCommand::Succeeded()
+{
+    Status("Read Successful.");
+    Status("");
+}
+
+void ExpressReadCommand::Execute()
+{
+    if (OffLine())
+        return;
+    Status("Express Reading...");
+    // The busy mode begun here is the one ended here, even when a page switch during the
+    // read changed the wait flag.
+    std::optional<BusyMode> busy;
+    if (PageWaits())
+        busy.emplace(frameComm_, busy_);
+    DataBase *db = DataBase::Instance();
+    if (!Scan(db->CountExpressRequests(), [db] { db->ScanPage(false); }))
+        return;
+    busy.reset();
+    Succeeded();
+}
+
+void ExpressRead2Command::Execute()
+{
+    if (OffLine())
+        return;
+    Status("Express Reading...");
+    DataBase *db = DataBase::Instance();
+    if (Scan(db->CountPollRequests(), [db] { db->ScanPage(true); }))
+        Succeeded();
+}
+
+void ReadFullCommand::Execute()
+{
+    if (OffLine())
+        return;
+    Status("Reading All...");
+    DataBase *db = DataBase::Instance();
+    {
+        BusyMode busy(frameComm_, busy_);
+        if (!Scan(db->CountReadAllRequests() + ExtraProgressSteps, [db] { db->ReadAll(); }))
+            return;
+    }
+    Succeeded();
+}
+
+void ReadSinglePointCommand::Execute()
+{
+    if (OffLine())
+        return;
+    Status("Reading...");
+    ProgressMax(1);
+    DataBase::Instance()->ReadPoint(fields_);
+    Status("One Point Read");
+    Status("");
+}
+
+void WriteSinglePointCommand::Execute()
+{
+    if (OffLine())
+        return;
+    Status("Writing...");
+    ProgressMax(1);
+    DataBase *db = DataBase::Instance();
+    if (fields_.text) {
+        try {
+            db->SetPointText(fields_.id, *fields_.text);
+        } catch (...) {
+            Status("");
+            return;
+        }
+    }
+    // A point that was not sent (unknown, not loaded, not writable, no usage flags) is
+    // reported, never shown as written.
+    if (db->WritePoint(fields_.id) != dbstatus::kOk) {
+        Status("");
+        LinkCommand::Message(kSendError);
+        return;
+    }
+    Status("One Point Write");
+    Status("");
+}
+
+template <class Write>
+void DatabaseWriteCommand::WriteAndReport(Write &&write)
+{
+    try {
+        if (write() != 0)
+            Message(kSendError);
+        else
+            Status("Write Successful");
+    } catch (...) {
+        const std::string why = DescribeCurrentException();
+        platform::Dialogs().MessageDlg(QString::fromStdString("Error writing to database\n" + why),
+                                       platform::MsgDlgType::Error, platform::mbOK);
+    }
+}
+
+void WriteMainCommand::Execute()
+{
+    if (OffLine())
+        return;
+    Status("Writing...");
+    ProgressMax(1);
+    {
+        BusyMode busy(frameComm_, busy_);
+        if (frameComm_->GetNumber(frameaction::SendToDatabase, nullptr) == 0)
+            WriteAndReport([] { return DataBase::Instance()->WriteChanges(); });
+    }
+    Status("");
+}
+
+void WriteDirectCommand::Execute()
+{
+    if (OffLine())
+        return;
+    Status("Writing Parameters...");
+    // Not a decimal number: EConvertError ends the run before anything was sent.
+    ProgressMax(platform::StrToInt(QString::fromStdString(Param())));
+    {
+        BusyMode busy(frameComm_, busy_);
+        WriteAndReport([] { return DataBase::Instance()->WriteAll(); });
+    }
+    Status("");
+}
+
+void DirectControlConfirmCommand::Execute()
+{
+    if (OffLine())
+        return;
+    ProgressMax(1);
+    DataBase *db = DataBase::Instance();
+    for (int attempt = 0; attempt < Attempts; ++attempt) {
+        try {
+            db->ReadPoint(ConfirmationId);
+        } catch (int code) {
+            if (code == kCancelledByUser)
+                return;
+            services_.Pause(RetryPauseMs);
+            Status("Please Wait...");
+            continue;
+        }
+        if (db->GetPointText(ConfirmationId) == "True") {
+            Status("Control Confirmed.");
+            Status("");
+            return;
+        }
+        Status("Please Wait...");
+        services_.Pause(RetryPauseMs);
+    }
+    Information("Direct Control Confirm Timeout, please check device.");
+    Status("");
+}

@@ -1,0 +1,107 @@
+#pragma once
+// The commands that move point values between the analyzer and the point database: the
+// page scans ("ExpressRead", "ExpressRead2"), the full read ("ReadFull"), one point read
+// or written ("ReadSinglePoint", "WriteSinglePoint"), the page and file writes
+// ("WriteMain", "WriteDirect") and the wait for the direct-control confirmation.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "commands/linkcommand.h"
+
+// The scan commands share their handling of a link error: the message, every point
+// unloaded, further transactions cancelled and the window off line.
+class ScanCommand : public LinkCommand {
+public:
+    using LinkCommand::LinkCommand;
+
+protected:
+    // Sets the progress maximum and runs the read; false after a link error, which has
+    // been handled.
+    template <class Read>
+    bool Scan(int32_t progressMax, Read &&read);
+    void Succeeded();
+
+private:
+    void ReadError(int code);
+};
+
+// Reads the current page's primary scan list; busy while it runs when the page asks for it.
+class ExpressReadCommand : public ScanCommand {
+public:
+    using ScanCommand::ScanCommand;
+    void Execute() override;
+};
+
+// Reads the page's active scan list (the poll).
+class ExpressRead2Command : public ScanCommand {
+public:
+    using ScanCommand::ScanCommand;
+    void Execute() override;
+};
+
+// Reads every point with usage flags, then the Modbus list, the sequencer and the timers.
+class ReadFullCommand : public ScanCommand {
+public:
+    using ScanCommand::ScanCommand;
+    static constexpr int ExtraProgressSteps = 10;
+    void Execute() override;
+};
+
+// Reads one point by id. A link error is not caught: it ends the engine's run.
+class ReadSinglePointCommand : public FieldsCommand<int16_t> {
+public:
+    void SetPointId(int16_t id) { fields_ = id; }
+    void Execute() override;
+};
+
+struct SinglePointWrite {
+    int16_t id = 0;
+    std::optional<std::string> text;  // none: the point's pending value is written as it is
+};
+
+// Sets one point's value from text and writes it. A link error is not caught.
+class WriteSinglePointCommand : public FieldsCommand<SinglePointWrite> {
+public:
+    void SetPoint(int16_t id, const char *text)
+    {
+        fields_.id = id;
+        fields_.text = text ? std::optional<std::string>(text) : std::nullopt;
+    }
+    void Execute() override;
+};
+
+// The two database writes share their reports: "Write Successful", or a message for a
+// non-zero result or for anything thrown.
+class DatabaseWriteCommand : public LinkCommand {
+public:
+    using LinkCommand::LinkCommand;
+
+protected:
+    template <class Write>
+    void WriteAndReport(Write &&write);
+};
+
+// Has the controls post their edits, then writes the changed points.
+class WriteMainCommand : public DatabaseWriteCommand {
+public:
+    using DatabaseWriteCommand::DatabaseWriteCommand;
+    void Execute() override;
+};
+
+// Writes every persistent point and the blocks; the parameter is the progress maximum.
+class WriteDirectCommand : public DatabaseWriteCommand {
+public:
+    using DatabaseWriteCommand::DatabaseWriteCommand;
+    void Execute() override;
+};
+
+// Reads "Direct Control Confirmation" until it reads "True".
+class DirectControlConfirmCommand : public LinkCommand {
+public:
+    using LinkCommand::LinkCommand;
+    static constexpr uint16_t ConfirmationId = 333;
+    static constexpr int Attempts = 3;
+    static constexpr int RetryPauseMs = 300;
+    void Execute() override;
+};

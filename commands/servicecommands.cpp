@@ -1,0 +1,227 @@
+#include "commands/servicecommands.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <cmath>
+#include <string>
+
+#include "database/database.h"
+#include "database/modbuslist.h"
+#include "platform/clock.h"
+#include "platform/convert.h"
+#include "platform/dialogs.h"
+
+namespace {
+constexpr const char *kSendError = "Error sending data to unit.";
+} // namespace
+
+void SingleRequestCommand::Execute()
+{
+    if (OffLine())
+        return;
+    const Texts texts = GetTexts();
+    Status(texts.working);
+    ProgressMax(1);
+    try {
+        Send();
+        if (texts.success)
+            Status(texts.success);
+    } catch (...) {
+        Message(texts.failure);
+    }
+    Status("");
+}
+
+SingleRequestCommand::Texts SetDefaultConfigCommand::GetTexts() const
+{
+    return {"Set Default Config.", "Reset Factory Default fail!", "Reset Factory Default Submitted"};
+}
+
+void SetDefaultConfigCommand::Send()
+{
+    CommDBPointFacade::Instance()->SetDefaultConfig();
+}
+
+SingleRequestCommand::Texts ResetCommand::GetTexts() const
+{
+    return {"Reboot...", " Reboot unit fail!", "Reboot Submitted"};
+}
+
+void ResetCommand::Send()
+{
+    CommDBPointFacade::Instance()->Reboot();
+}
+
+void WriteConfigCommand::Execute()
+{
+    if (OffLine())
+        return;
+    BusyMode busy(frameComm_, busy_);
+    CommDBPointFacade *codec = CommDBPointFacade::Instance();
+    try {
+        codec->StartFlashWrite();
+    } catch (...) {
+        Message(" Write Config. fail!");
+        return;
+    }
+    ProgressMax(35);
+    int polls = 0;
+    bool flashBusy = true;
+    try {
+        do {
+            Status("Writing to Flash...");
+            flashBusy = codec->IsFlashBusy();
+            ++polls;
+            services_.Pause(PollPauseMs);
+        } while (flashBusy && polls < MaxPolls);
+    } catch (...) {
+        flashBusy = true;
+    }
+    ProgressMax(1);
+    if (flashBusy) {
+        // The configuration may not be in flash: the text stays where the user sees it.
+        Status("Write Flash fail!");
+        return;
+    }
+    Status("Write Flash Finished.");
+    Status("");
+}
+
+void PointWriteCommand::Execute()
+{
+    if (OffLine())
+        return;
+    const Spec spec = GetSpec();
+    Status(spec.working);
+    ProgressMax(1);
+    try {
+        DataBase *db = DataBase::Instance();
+        // Also a point that the database did not send (no such id, not loaded, read-only,
+        // no usage flags) is a failure: the request never reached the analyzer.
+        int rc = dbstatus::kWriteUnknownId;
+        if (spec.id >= 0 && spec.id <= 0xFFFF) {
+            const auto id = static_cast<TDbId>(spec.id);
+            db->SetPointText(id, spec.value);
+            if (spec.markLoaded)
+                db->MarkLoaded(id);
+            rc = db->WritePoint(id);
+        }
+        if (rc != dbstatus::kOk)
+            Message(spec.notSent);
+        else if (spec.success)
+            Status(spec.success);
+    } catch (int code) {
+        Message(services_.ErrorText(code));
+    }
+    Status("");
+}
+
+PointWriteCommand::Spec TapeAdvanceCommand::GetSpec()
+{
+    return {"Tape Advance.", PointId, "True", true, "Error sending Tap Advance to unit.", "Tape Advance Submitted"};
+}
+
+PointWriteCommand::Spec SetBypassCommand::GetSpec()
+{
+    const bool down = frameComm_->GetFlag(frameaction::BypassButton);
+    return {"Set Bypass.", PointId, down ? "True" : "False", true, "Error sending bypass mode to unit.",
+            "Bypass Submitted"};
+}
+
+PointWriteCommand::Spec ResetLatchesCommand::GetSpec()
+{
+    return {"Reset Latches.", PointId, "True", true, "Error sending Reset Latches to unit.", "Reset Latche Submitted"};
+}
+
+PointWriteCommand::Spec ZeroRefCommand::GetSpec()
+{
+    return {"Zero Reference.", PointId, "True", false, kSendError, "ZeroRef Submitted"};
+}
+
+PointWriteCommand::Spec ReferenceCommand::GetSpec()
+{
+    return {"Reference...", PointId, "True", false, kSendError, "Ref Submitted"};
+}
+
+PointWriteCommand::Spec CalibrateCommand::GetSpec()
+{
+    static constexpr const char *kSubmitted[] = {"Normal 1 Submitted",    "Calibrate 1 Submitted", "Reference 1 Submitted",
+                                                 "Zero 1 Submitted",      "Normal 2 Submitted",    "Calibrate 2 Submitted",
+                                                 "Reference 2 Submitted", "Zero 2 Submitted"};
+    // Checked before the working text, so that a bad parameter changes nothing.
+    const int id = platform::StrToInt(QString::fromStdString(Param()));
+    const char *success = id >= 474 && id <= 481 ? kSubmitted[id - 474] : nullptr;
+    return {"Calibrate...", id, "True", true, kSendError, success};
+}
+
+void SyncClockCommand::Execute()
+{
+    if (OffLine())
+        return;
+    ProgressMax(6);
+    Status("SyncClock...");
+    platform::Clock &clock = platform::CurrentClock();
+    DataBase *db = DataBase::Instance();
+    // The clock point was sent when it is loaded and its committed value is the token.
+    auto clockSent = [db](const std::string &text) {
+        DatabasePoint *p = db->FindPoint(ClockId);
+        return p && p->IsLoaded() && !p->IsModified() && db->GetPointText(ClockId) == text;
+    };
+    try {
+        const QDateTime t0 = clock.Now();
+        db->SetPointText(ClockId, std::to_string(fields_));
+        db->WriteChanges();
+        const QDateTime t1 = clock.Now();
+        const qint64 firstWriteMs = t0.msecsTo(t1);
+
+        // The token's time plus the time since the first write ended plus 1.99 times the
+        // time a write takes, so the clock is right when the second write lands.
+        const QDateTime chosen = platform::DateTimeToQDateTime(frameComm_->GetDate(frameaction::TimestampTokenToDate, fields_));
+        const qint64 correctionMs = t1.msecsTo(clock.Now()) + std::llround(1.99 * static_cast<double>(firstWriteMs));
+        const QDateTime target = chosen.addMSecs(correctionMs);
+        platform::TDateTime targetValue = platform::QDateTimeToDateTime(target);
+        const int32_t token2 = frameComm_->GetNumber(frameaction::DateToTimestampToken, &targetValue);
+
+        const std::string token2Text = std::to_string(token2);
+        db->SetPointText(ClockId, token2Text);
+        const int rc = db->WriteChanges();
+
+        db->ReadPoint(WeekdayId);
+        const int weekday = target.date().dayOfWeek() % 7 + 1;  // 1 Sunday to 7 Saturday
+        db->SetPointText(WeekdayId, std::to_string(weekday));
+        const int weekdayRc = db->WritePoint(WeekdayId);
+
+        if (rc != 0 || !clockSent(token2Text) || weekdayRc != dbstatus::kOk)
+            LinkCommand::Message(kSendError);
+        else
+            Status("SyncClock Submitted");
+    } catch (int code) {
+        LinkCommand::Message(services_.ErrorText(code));
+    }
+    Status("");
+}
+
+void NewModbusListCommand::Execute()
+{
+    if (ModbusList *list = DataBase::Instance()->GetModbusList()) {
+        list->SetMode(fields_);
+        list->Clear();
+    }
+}
+
+void ReadModbusList::Execute()
+{
+    if (OffLine())
+        return;
+    Status("Reading Modbus List.");
+    ProgressMax(1);
+    try {
+        DataBase::Instance()->Blocks().LoadModbusList();
+    } catch (int) {
+        Status("Load Modbus fail.");
+        return;
+    }
+    Status("Load Modbus Successful");
+    Status("");
+}

@@ -1,0 +1,220 @@
+// Log, event and memory commands end to end against the simulated analyzer.
+#include "live_commands.h"
+
+#include "commands/logdb.h"
+#include "database/logid.h"
+#include "platform/timetoken.h"
+
+namespace {
+
+using livecmd::LiveCommands;
+using Texts = std::vector<std::string>;
+
+// An enabled log recording the time stamp and one or two points.
+LogConfigEntry Log(uint8_t number, uint8_t id, uint16_t first, uint16_t second = 0)
+{
+    LogConfigEntry entry{};
+    entry.LogNumber = number;
+    entry.Enable = 1;
+    entry.LogIDCode = id;
+    entry.ParametersInLog = second != 0 ? 3 : 2;
+    entry.Rosetta = {LogConfigEntry::kTimeStampPointId, first, second};
+    return entry;
+}
+
+class LogCommands : public LiveCommands {
+protected:
+    void TearDown() override
+    {
+        LogDBMgr::Release();
+        UniqueLogID::Release();
+        LiveCommands::TearDown();
+    }
+    // Offset and count of every memory block request of the type, in order.
+    std::vector<std::pair<uint32_t, int>> BlockRequests(int type) const
+    {
+        std::vector<std::pair<uint32_t, int>> out;
+        for (const sim::RecordedRequest &r : server.Requests()) {
+            const auto *b = reinterpret_cast<const uint8_t *>(r.block.constData());
+            if (b[1] == type)
+                out.emplace_back(b[2] | b[3] << 8 | b[4] << 16 | uint32_t(b[5]) << 24, b[6]);
+        }
+        return out;
+    }
+    // Three records of log 0 at the start of a 450-byte log memory; the rest is zeros.
+    void ThreeRecordsIn450Bytes()
+    {
+        analyzer.logConfig[0] = Log(0, 0x31, 15, 460);
+        analyzer.SetValue(IndexOf(460), 4);
+        analyzer.GenerateLogMemory(platform::DateTimeToTimeToken(platform::EncodeDateTime(2026, 12, 14, 10, 15)), 3);
+        ASSERT_LT(analyzer.logMemory.size(), 200u);
+        analyzer.logMemory.resize(450, 0);
+        std::copy(analyzer.logConfig.begin(), analyzer.logConfig.end(), db->LogConfig().begin());
+    }
+};
+
+TEST_F(LogCommands, LogConfigReadsIntoTheDatabaseAndWritesBackWithTheFixedFields)
+{
+    for (uint8_t i = 0; i < 6; ++i)
+        analyzer.logConfig[i] = Log(i, static_cast<uint8_t>(0x11 + 8 * i), 15);
+    Run("ReadLogConfig");
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(db->LogConfig()[i], analyzer.logConfig[i]) << i;
+    EXPECT_TRUE(UniqueLogID::Instance()->Contains(0x29));
+    EXPECT_FALSE(UniqueLogID::Instance()->Contains(0));  // cleared first
+    const Texts read = frame.StatusTexts();
+    EXPECT_EQ(read.size(), 8u);
+    EXPECT_EQ(read.front(), "Reading Log Config.");
+    EXPECT_EQ(read[6], "Read Log Config. Successful");
+
+    frame.calls.clear();
+    for (LogConfigEntry &entry : db->LogConfig()) {
+        entry.LogNumber = 9;
+        entry.Rosetta[0] = 0;
+    }
+    Run("WriteLogConfig");
+    EXPECT_TRUE(frame.Has("SetNumber localPBarMax=6"));
+    for (uint8_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(analyzer.logConfig[i].LogNumber, i);
+        EXPECT_EQ(analyzer.logConfig[i].Rosetta[0], 388);
+        EXPECT_EQ(analyzer.logConfig[i].Enable, i == 5 ? 0 : 1);
+        EXPECT_EQ(analyzer.logConfig[i].Rosetta[1], 15);
+    }
+    EXPECT_EQ(frame.StatusTexts().back(), "");
+    EXPECT_TRUE(dialogs->Records().empty());
+    EXPECT_GE(dbtest::Fixture::TraceLines().size(), 6u);
+}
+
+TEST_F(LogCommands, LogConfigFailuresAreReported)
+{
+    // A read error on the third record: the first two stay read.
+    for (uint8_t i = 0; i < 6; ++i)
+        analyzer.logConfig[i] = Log(i, static_cast<uint8_t>(0x11 + 8 * i), 15);
+    server.QueueFault({});
+    server.QueueFault({});
+    server.QueueFault(sim::Fault::ErrorReply());
+    Run("ReadLogConfig");
+    EXPECT_EQ(CountSent(0x24), 3);
+    EXPECT_EQ(db->LogConfig()[1], analyzer.logConfig[1]);
+    EXPECT_EQ(db->LogConfig()[2], LogConfigEntry{});
+    EXPECT_EQ(Boxes(), Texts{"Read Log Config. error!"});
+    EXPECT_EQ(frame.StatusTexts().back(), "");
+
+    // A refused record: the others are still written, and the write is reported failed.
+    frame.calls.clear();
+    server.ClearRequests();
+    server.QueueFault({});
+    server.QueueFault(sim::Fault::WrongType());
+    Run("WriteLogConfig");
+    EXPECT_EQ(CountSent(0x26), 6);
+    const Texts status = frame.StatusTexts();
+    EXPECT_EQ(std::count(status.begin(), status.end(), "Write Log Config. Fail"), 1);
+    EXPECT_EQ(Boxes(), (Texts{"Read Log Config. error!", "Write Log Config. error!"}));
+
+    // A link error stops at once.
+    server.ClearRequests();
+    server.QueueFault(sim::Fault::ErrorReply());
+    Run("WriteLogConfig");
+    EXPECT_EQ(CountSent(0x26), 1);
+    EXPECT_EQ(Boxes().back(), "Write Log Config. error!");
+}
+
+TEST_F(LogCommands, ReadALogDownloadsInBlocksAndTheWorkerDecodes)
+{
+    ThreeRecordsIn450Bytes();
+    Run("ReadALog");
+
+    EXPECT_EQ(BlockRequests(0x28), (std::vector<std::pair<uint32_t, int>>{{0, 200}, {200, 200}, {400, 50}}));
+    EXPECT_TRUE(frame.Has("SetNumber localPBarMax=2"));
+    EXPECT_EQ(frame.StatusTexts(), (Texts{"Reading Log...", "Read Log Successful", ""}));
+    const Texts flags = frame.FlagsSet();
+    EXPECT_EQ(flags, (Texts{"DisablePages", "UpdateLogView", "SaveLogFile", "EnablePages"}));
+    EXPECT_EQ(busy.calls, (Texts{"SetBusy", "ShowWait", "HideWait", "SetIdle"}));
+    LogDBMgr *store = LogDBMgr::Instance();
+    ASSERT_EQ(store->LogList(0).Records.size(), 3u);
+    EXPECT_EQ(store->LogList(0).Records[2]->Values[1], "4");
+    EXPECT_TRUE(db->LogMemory().empty());  // the worker freed it
+    EXPECT_TRUE(dialogs->Records().empty());
+}
+
+TEST_F(LogCommands, ReadALogCompletesTheStreamWhenABlockFailsThreeTimes)
+{
+    ThreeRecordsIn450Bytes();
+    server.QueueFault({});  // memory sizes
+    server.QueueFault({});  // first block
+    for (int i = 0; i < 3; ++i)
+        server.QueueFault(sim::Fault::ErrorReply());
+    Run("ReadALog");
+
+    EXPECT_EQ(BlockRequests(0x28), (std::vector<std::pair<uint32_t, int>>{{0, 200}, {200, 200}, {200, 200}, {200, 200}}));
+    ASSERT_EQ(dialogs->Records().size(), 1u);
+    EXPECT_EQ(dialogs->Records()[0].text, "read device memory fail.");
+    EXPECT_EQ(dialogs->Records()[0].type, platform::MsgDlgType::Information);
+    EXPECT_EQ(frame.StatusTexts(), (Texts{"Reading Log...", ""}));
+    EXPECT_EQ(frame.FlagsSet(), (Texts{"DisablePages", "UpdateLogView", "SaveLogFile", "EnablePages"}));
+    EXPECT_EQ(LogDBMgr::Instance()->LogList(0).Records.size(), 3u);
+    ExpectBusyEnded();
+}
+
+TEST_F(LogCommands, ReadALogWhoseMemorySizesFailEndsTheRunWithPagesRestored)
+{
+    server.QueueFault(sim::Fault::ErrorReply());
+    Run("ReadALog");
+    ASSERT_EQ(dialogs->Records().size(), 1u);
+    EXPECT_EQ(dialogs->Records()[0].text, "Read memory has exception");
+    EXPECT_EQ(dialogs->Records()[0].type, platform::MsgDlgType::Warning);
+    EXPECT_EQ(dialogs->Records()[0].buttons, platform::MsgDlgButtons(platform::mbCancel));
+    EXPECT_EQ(frame.FlagsSet(), (Texts{"DisablePages", "EnablePages"}));
+    ExpectBusyEnded();
+    EXPECT_FALSE(MyActiveObjectEngine::Instance().IsRunning());
+
+    // An empty log memory reads no block and the store ends empty.
+    frame.calls.clear();
+    server.ClearRequests();
+    Run("ReadALog");
+    EXPECT_EQ(SentTypes(), std::vector<int>{0x2A});
+    EXPECT_TRUE(LogDBMgr::Instance()->Records().empty());
+    EXPECT_EQ(frame.FlagsSet(), (Texts{"DisablePages", "UpdateLogView", "SaveLogFile", "EnablePages"}));
+}
+
+TEST_F(LogCommands, ReadAuditCopiesTheEventMemoryAndSignalsOnlyAWholeDownload)
+{
+    analyzer.eventMemory = sim::AnalyzerModel::Pattern(450, 3);
+    Run("ReadAudit");
+    EXPECT_EQ(BlockRequests(0x2C), (std::vector<std::pair<uint32_t, int>>{{0, 200}, {200, 200}, {400, 50}}));
+    EXPECT_EQ(db->EventMemory(), analyzer.eventMemory);
+    EXPECT_EQ(frame.StatusTexts(), (Texts{"Reading Event Log...", "Processing Event Data...", ""}));
+    EXPECT_EQ(frame.FlagsSet(), (Texts{"DisablePages", "AuditFinish", "EnablePages"}));
+    EXPECT_EQ(busy.calls, (Texts{"SetBusy", "SetIdle"}));  // no wait window
+
+    // A block that fails three times: no "AuditFinish".
+    frame.calls.clear();
+    server.QueueFault({});
+    for (int i = 0; i < 3; ++i)
+        server.QueueFault(sim::Fault::WrongType());
+    Run("ReadAudit");
+    EXPECT_EQ(Boxes(), Texts{"read device memory fail."});
+    EXPECT_EQ(frame.FlagsSet(), (Texts{"DisablePages", "EnablePages"}));
+    EXPECT_EQ(frame.StatusTexts(), (Texts{"Reading Event Log...", ""}));
+
+    // An empty event memory: no block, still "AuditFinish".
+    frame.calls.clear();
+    server.ClearRequests();
+    analyzer.eventMemory.clear();
+    Run("ReadAudit");
+    EXPECT_EQ(SentTypes(), std::vector<int>{0x2A});
+    EXPECT_TRUE(db->EventMemory().empty());
+    EXPECT_EQ(frame.FlagsSet(), (Texts{"DisablePages", "AuditFinish", "EnablePages"}));
+}
+
+TEST_F(LogCommands, ReadALog2AsksTheArchivePageEvenOffLine)
+{
+    frame.offLine = true;
+    Run("ReadALog2");
+    EXPECT_EQ(frame.StatusTexts(), (Texts{"Reading Log from file...", ""}));
+    EXPECT_EQ(frame.FlagsSet(), (Texts{"DisablePages", "ReadALog2", "EnablePages"}));
+    EXPECT_EQ(busy.calls, (Texts{"SetBusy", "ShowWait", "HideWait", "SetIdle"}));
+    EXPECT_EQ(server.RequestCount(), 0);
+}
+
+} // namespace
