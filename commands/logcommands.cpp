@@ -3,10 +3,12 @@
 #include <QString>
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "commands/boundedbuffer.h"
 #include "commands/logdb.h"
 #include "database/commdbpointfacade.h"
+#include "database/communications.h"
 #include "database/database.h"
 #include "database/logid.h"
 #include "platform/dialogs.h"
@@ -98,6 +100,10 @@ void ReadALog::Execute()
         MemorySizes sizes;
         try {
             sizes = codec->ReadMemorySizes();
+            // The bounded buffer counts in int: a larger size is no memory this
+            // analyzer can have.
+            if (sizes.LogBytes > static_cast<uint32_t>(std::numeric_limits<int>::max()))
+                throw commerr::kInvalidResponse;
         } catch (...) {
             platform::Dialogs().MessageDlg(QStringLiteral("Read memory has exception"), platform::MsgDlgType::Warning,
                                            platform::mbCancel);

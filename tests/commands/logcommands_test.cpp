@@ -158,15 +158,28 @@ TEST_F(LogCommands, ReadALogCompletesTheStreamWhenABlockFailsThreeTimes)
 
 TEST_F(LogCommands, ReadALogWhoseMemorySizesFailEndsTheRunWithPagesRestored)
 {
-    server.QueueFault(sim::Fault::ErrorReply());
-    Run("ReadALog");
-    ASSERT_EQ(dialogs->Records().size(), 1u);
-    EXPECT_EQ(dialogs->Records()[0].text, "Read memory has exception");
-    EXPECT_EQ(dialogs->Records()[0].type, platform::MsgDlgType::Warning);
-    EXPECT_EQ(dialogs->Records()[0].buttons, platform::MsgDlgButtons(platform::mbCancel));
-    EXPECT_EQ(frame.FlagsSet(), (Texts{"DisablePages", "EnablePages"}));
-    ExpectBusyEnded();
-    EXPECT_FALSE(MyActiveObjectEngine::Instance().IsRunning());
+    // An error reply, and a size no buffer can hold.
+    for (const bool oversized : {false, true}) {
+        SCOPED_TRACE(oversized ? "oversized" : "error reply");
+        frame.calls.clear();
+        busy.calls.clear();
+        server.ClearRequests();
+        const size_t boxes = dialogs->Records().size();
+        if (oversized)
+            analyzer.alter[0x2A] = [](sim::Bytes &reply) { std::fill(reply.begin() + 6, reply.begin() + 10, 0xFF); };
+        else
+            server.QueueFault(sim::Fault::ErrorReply());
+        Run("ReadALog");
+        ASSERT_EQ(dialogs->Records().size(), boxes + 1);
+        EXPECT_EQ(dialogs->Records().back().text, "Read memory has exception");
+        EXPECT_EQ(dialogs->Records().back().type, platform::MsgDlgType::Warning);
+        EXPECT_EQ(dialogs->Records().back().buttons, platform::MsgDlgButtons(platform::mbCancel));
+        EXPECT_EQ(frame.FlagsSet(), (Texts{"DisablePages", "EnablePages"}));
+        EXPECT_EQ(SentTypes(), std::vector<int>{0x2A});
+        ExpectBusyEnded();
+        EXPECT_FALSE(MyActiveObjectEngine::Instance().IsRunning());
+    }
+    analyzer.alter.erase(0x2A);
 
     // An empty log memory reads no block and the store ends empty.
     frame.calls.clear();

@@ -105,6 +105,14 @@ TEST_F(LiveCommands, SinglePointReadAndWriteReachTheAnalyzer)
     EXPECT_EQ(analyzer.Value(IndexOf(15)), 0x40200000u);  // 2.5f
     EXPECT_EQ(frame.StatusTexts(), (Texts{"Reading...", "One Point Read", "", "Writing...", "One Point Write", ""}));
     EXPECT_TRUE(dialogs->Records().empty());
+
+    // A link error ends the run silently with the working text left.
+    frame.calls.clear();
+    server.QueueFault(sim::Fault::ErrorReply());
+    Run("ReadSinglePoint");
+    EXPECT_EQ(frame.StatusTexts(), Texts{"Reading..."});
+    EXPECT_TRUE(dialogs->Records().empty());
+    EXPECT_EQ(db->GetPointText(13), "9");
 }
 
 TEST_F(LiveCommands, TwoSinglePointWritesQueuedBehindAReadWriteBothPoints)
