@@ -94,8 +94,9 @@ void ReadSinglePointCommand::Execute()
         return;
     Status("Reading...");
     ProgressMax(1);
-    DataBase::Instance()->ReadPoint(fields_);
-    Status("One Point Read");
+    // An id without a point reads nothing, and is not shown as read.
+    if (DataBase::Instance()->ReadPoint(static_cast<TDbId>(fields_)) == dbstatus::kOk)
+        Status("One Point Read");
     Status("");
 }
 

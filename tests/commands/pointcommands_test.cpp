@@ -106,7 +106,16 @@ TEST_F(LiveCommands, SinglePointReadAndWriteReachTheAnalyzer)
     EXPECT_EQ(frame.StatusTexts(), (Texts{"Reading...", "One Point Read", "", "Writing...", "One Point Write", ""}));
     EXPECT_TRUE(dialogs->Records().empty());
 
+    // An id without a point reads nothing and is not shown as read.
+    frame.calls.clear();
+    server.ClearRequests();
+    Find<ReadSinglePointCommand>("ReadSinglePoint")->SetPointId(9999);
+    Run("ReadSinglePoint");
+    EXPECT_EQ(server.RequestCount(), 0);
+    EXPECT_EQ(frame.StatusTexts(), (Texts{"Reading...", ""}));
+
     // A link error ends the run silently with the working text left.
+    Find<ReadSinglePointCommand>("ReadSinglePoint")->SetPointId(13);
     frame.calls.clear();
     server.QueueFault(sim::Fault::ErrorReply());
     Run("ReadSinglePoint");
