@@ -6,6 +6,7 @@
 #include "commands/connectioncommands.h"
 #include "commands/logcommands.h"
 #include "commands/pointcommands.h"
+#include "commands/imagecommands.h"
 #include "commands/polling.h"
 #include "commands/programconnection.h"
 #include "commands/servicecommands.h"
@@ -37,6 +38,8 @@ void RegisterCommands(MyActiveObjectEngine &engine, ConnectionServices &connecti
     engine.AddCommand(cmdname::ReadALog, new ReadALog(services));
     engine.AddCommand(cmdname::ReadALog2, new ReadALog2());
     engine.AddCommand(cmdname::ReadAudit, new ReadAuditCommand(services));
+    engine.AddCommand(cmdname::WriteImage, new WriteImageCommand(connection));
+    engine.AddCommand(cmdname::ReadImage, new ReadImageCommand(connection));
     engine.AddCommand(cmdname::IsDeviceAvaiable, new IsDeviceAvaiableCommand(connection));
     engine.AddCommand(cmdname::WipeAL, new WipeALCommand(services));
     engine.AddCommand(cmdname::WipeLog, new WipeLogCommand(services));

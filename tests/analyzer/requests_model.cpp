@@ -383,7 +383,7 @@ Answer AnalyzerModel::WriteImageBlock(const Bytes &r)
 {
     const uint32_t address = U32(r, 2);
     const size_t count = r[6];
-    if (count > kBlockData || address > (1u << 24))
+    if (count > kBlockData || address > imageCapacity || count > imageCapacity - address)
         return kRefused;
     if (image.size() < address + count)
         image.resize(address + count);

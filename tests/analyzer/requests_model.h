@@ -54,6 +54,9 @@ public:
     Bytes logMemory;
     Bytes eventMemory;
     Bytes image;  // firmware image memory, grown by image writes
+    // Size of the program memory: an image block write that would end beyond it is refused
+    // with the error reply (an image too large for the analyzer).
+    size_t imageCapacity = (size_t{1} << 24) + 200;
     std::array<LogConfigEntry, LogConfigEntry::kLogCount> logConfig{};
     std::array<uint8_t, 228> sequencer{};
     std::array<uint8_t, 144> timers{};

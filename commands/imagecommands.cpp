@@ -1,0 +1,248 @@
+#include "commands/imagecommands.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <stdexcept>
+
+#include "commands/connectionservices.h"
+#include "database/commdbpointfacade.h"
+#include "platform/dialogs.h"
+#include "platform/paths.h"
+
+namespace {
+
+UpgradeProgress *g_progress = nullptr;
+
+void Message(const char *text)
+{
+    platform::Dialogs().ShowMessage(QString::fromLatin1(text));
+}
+
+// Pages locked and the state manager busy for the duration of a scope, undone on every way
+// out.
+class PagesLocked {
+public:
+    PagesLocked(FrameComm *frameComm, BusyDisplay *busy) : frameComm_(frameComm), busy_(busy)
+    {
+        if (frameComm_)
+            frameComm_->SetFlag(frameaction::DisablePages, true);
+        if (busy_)
+            busy_->SetBusy();
+    }
+    ~PagesLocked()
+    {
+        try {
+            if (busy_)
+                busy_->SetIdle();
+        } catch (...) {
+        }
+        try {
+            if (frameComm_)
+                frameComm_->SetFlag(frameaction::EnablePages, true);
+        } catch (...) {
+        }
+    }
+    PagesLocked(const PagesLocked &) = delete;
+    PagesLocked &operator=(const PagesLocked &) = delete;
+
+private:
+    FrameComm *frameComm_;
+    BusyDisplay *busy_;
+};
+
+} // namespace
+
+UpgradeProgress *CurrentUpgradeProgress() { return g_progress; }
+void SetCurrentUpgradeProgress(UpgradeProgress *progress) { g_progress = progress; }
+
+int64_t ImageCommand::CheckImageFile() const
+{
+    const QFileInfo info(QString::fromStdString(FileName()));
+    if (FileName().empty() || !info.exists() || !info.isFile()) {
+        platform::Dialogs().MessageDlg(QStringLiteral("Image file doesn't exist!\n"), platform::MsgDlgType::Warning,
+                                       platform::mbOK);
+        return -1;
+    }
+    const int64_t length = info.size();
+    if (length == 0) {
+        Message("Image file length is zero!");
+        return -1;
+    }
+    if (length > ImageBlocks::kMaxImageBytes) {
+        Message("Image file is too large!");
+        return -1;
+    }
+    return length;
+}
+
+void ImageCommand::Advance()
+{
+    if (g_progress)
+        g_progress->AdvanceProgress();
+}
+
+// WriteImage --------------------------------------------------------------------------------
+
+void WriteImageCommand::Execute()
+{
+    succeeded_ = false;
+    if (OffLine())
+        return;
+    Status("Writing Image...");
+    const int64_t length = CheckImageFile();
+    if (length < 0)
+        return;
+    QFile image(QString::fromStdString(FileName()));
+    if (!image.open(QIODevice::ReadOnly)) {
+        Message("Write Image fail!");
+        return;
+    }
+
+    const ImageBlocks blocks(length);
+    ProgressMax(blocks.Requests());
+    if (g_progress)
+        g_progress->SetProgressRange(2 * blocks.Requests());
+    bool done = false;
+    {
+        PagesLocked locked(frameComm_, busy_);
+        done = Transfer(image, blocks);
+    }
+    if (!done)
+        return;
+    Status("Write Image Finished.");
+    Status("");
+    succeeded_ = true;
+}
+
+bool WriteImageCommand::Transfer(QFile &image, const ImageBlocks &blocks)
+{
+    uint8_t data[ImageBlocks::kBlockSize];
+    // Reads exactly n bytes of the image; a file that shrank meanwhile is a failure.
+    auto readData = [&](int n) {
+        std::fill(std::begin(data), std::end(data), uint8_t{0});
+        if (n > 0 && image.read(reinterpret_cast<char *>(data), n) != n)
+            throw std::runtime_error("image file read");
+    };
+    for (uint32_t i = 0; i < blocks.FullBlocks; ++i) {
+        try {
+            readData(ImageBlocks::kBlockSize);
+            if (!WriteBlock({i * ImageBlocks::kBlockSize, ImageBlocks::kBlockSize}, data))
+                return false;
+        } catch (...) {
+            Message("Write Image fail!");
+            return false;
+        }
+    }
+    try {
+        readData(blocks.LastCount);
+        return WriteBlock({blocks.LastAddress(), blocks.LastCount}, data);
+    } catch (...) {
+        Message(" Write Image fail!");
+        return false;
+    }
+}
+
+bool WriteImageCommand::WriteBlock(const Payload &payload, const uint8_t *data)
+{
+    CommDBPointFacade *codec = CommDBPointFacade::Instance();
+    try {
+        MemoryBlock block;
+        block.Address = payload.address;
+        block.Count = payload.count;
+        std::copy(data, data + MemoryBlock::kDataSize, block.Data.begin());
+        codec->WriteImageBlock(block);
+    } catch (...) {
+        Message(" Write Image fail!");
+        return false;
+    }
+
+    bool busy = true;
+    for (int poll = 0; poll < kBusyPolls && busy; ++poll) {
+        Status("Writing Image...");
+        try {
+            busy = codec->IsImageWriteBusy();
+        } catch (...) {
+            ProgressMax(0);
+            Status("Write Image fail!");
+            Message("Write Image fail!");
+            return false;
+        }
+        services_.Pause(kPollPauseMs);
+    }
+    if (busy) {
+        ProgressMax(1);
+        Status("Write Image fail!");
+        Message("Write Image fail!");
+        return false;
+    }
+    Status("Writing Image...");
+    Advance();
+    return true;
+}
+
+// ReadImage ---------------------------------------------------------------------------------
+
+void ReadImageCommand::Execute()
+{
+    succeeded_ = false;
+    if (OffLine())
+        return;
+    Status("Reading Image...");
+    length_ = 0;
+    const QString readBackPath = platform::DataFile(QString::fromLatin1(ReadBackFileName));
+    QFile::remove(readBackPath);
+
+    const int64_t length = CheckImageFile();
+    if (length < 0)
+        return;
+    length_ = length;
+
+    // The read-back file appears under its name only once every block has arrived.
+    QSaveFile readBack(readBackPath);
+    if (!readBack.open(QIODevice::WriteOnly)) {
+        Message("Read Image fail!");
+        return;
+    }
+    const ImageBlocks blocks(length);
+    ProgressMax(blocks.Requests());
+    for (uint32_t i = 0; i < blocks.FullBlocks; ++i) {
+        try {
+            if (!ReadBlock(i * ImageBlocks::kBlockSize, ImageBlocks::kBlockSize, readBack))
+                return;
+        } catch (...) {
+            Message("Read Image fail!");
+            return;
+        }
+    }
+    try {
+        if (!ReadBlock(blocks.LastAddress(), blocks.LastCount, readBack))
+            return;
+    } catch (...) {
+        Message(" Read Image fail!");
+        return;
+    }
+    if (!readBack.commit()) {
+        Message("Read Image fail!");
+        return;
+    }
+    Status("Read Image Finished.");
+    Status("");
+    succeeded_ = true;
+}
+
+bool ReadImageCommand::ReadBlock(uint32_t address, uint8_t count, QSaveFile &readBack)
+{
+    MemoryBlock block;
+    try {
+        block = CommDBPointFacade::Instance()->ReadImageBlock(address, count);
+    } catch (...) {
+        Message(" Read Image fail!");
+        return false;
+    }
+    if (readBack.write(reinterpret_cast<const char *>(block.Data.data()), block.Count) != block.Count)
+        throw std::runtime_error("read-back file write");
+    Advance();
+    Status("Reading Image...");
+    return true;
+}
