@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -21,6 +22,30 @@ namespace {
 
 std::function<void()> gBeepHook;
 int gReportDepth = 0;
+
+// The control whose error message a form's status bars show.
+struct StatusOwner {
+    QPointer<QWidget> form;
+    QPointer<QWidget> widget;
+    const TKPostingControl *control;
+};
+std::vector<StatusOwner> gStatusOwners;
+
+void NoteStatusOwner(QWidget *form, QWidget *widget, const TKPostingControl *control)
+{
+    std::erase_if(gStatusOwners, [form](const StatusOwner &o) { return !o.form || o.form == form; });
+    gStatusOwners.push_back({form, widget, control});
+}
+
+// True when another control's error, still unresolved (in its alarm colour), is what the
+// form's status bars show: clearing them then would lose that message.
+bool OtherErrorShowing(QWidget *form, const TKPostingControl *control)
+{
+    for (const StatusOwner &o : gStatusOwners)
+        if (o.form == form)
+            return o.widget && o.control != control && o.control->Color() == o.control->AlarmColor;
+    return false;
+}
 
 // Counts a running error report, also when the report ends by an exception.
 struct ReportScope {
@@ -271,7 +296,10 @@ void TKPostingControl::RestoreColour()
 void TKPostingControl::UserActed()
 {
     RestoreColour();
-    ClearStatusMessage(self_);
+    // Another control's unresolved error keeps its message: a later control's validation
+    // in the same save must not wipe the message of the one that failed.
+    if (!OtherErrorShowing(self_->window(), this))
+        ClearStatusMessage(self_);
 }
 
 void TKPostingControl::Refocus()
@@ -290,6 +318,8 @@ void TKPostingControl::ReportError(const QString &text)
     const std::vector<QStatusBar *> bars = FormStatusBars(form == self_ ? nullptr : form);
     for (QStatusBar *bar : bars)
         SetStatusMessage(bar, text);
+    if (!bars.empty())
+        NoteStatusOwner(form, self_, this);
     if (bars.empty())
         ShowErrorBox(self_, text);
     Refocus();
