@@ -63,18 +63,6 @@ bool Port::OpenSerial(const SerialSettings &settings)
     std::unique_ptr<QSerialPort> serial = OpenSerialDevice(settings, error_);
     if (!serial)
         return false;
-    connect(serial.get(), &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError code) {
-        if (code == QSerialPort::NoError || !device_)
-            return;
-        emit PortError(static_cast<int>(code), device_->errorString());
-        // The device has gone (unplugged, or the other end of a terminal hung up, which
-        // reads as an end of file): a port that cannot be read any more is closed, not
-        // left to report the same error for ever.
-        if (code == QSerialPort::ResourceError || code == QSerialPort::ReadError) {
-            Close();
-            emit Disconnected();
-        }
-    });
     device_ = std::move(serial);
     kind_ = Kind::Serial;
     Attach(device_.get());
@@ -114,6 +102,20 @@ void Port::Attach(QIODevice *device)
 {
     connect(device, &QIODevice::readyRead, this, &Port::OnReadyRead);
     connect(device, &QIODevice::bytesWritten, this, &Port::OnBytesWritten);
+    if (auto *serial = qobject_cast<QSerialPort *>(device)) {
+        connect(serial, &QSerialPort::errorOccurred, this, [this, serial](QSerialPort::SerialPortError code) {
+            if (code == QSerialPort::NoError || device_.get() != serial)
+                return;
+            emit PortError(static_cast<int>(code), serial->errorString());
+            // The device has gone (unplugged, or the other end of a terminal hung up,
+            // which reads as an end of file): a port that cannot be read any more is
+            // closed, not left to report the same error for ever.
+            if (code == QSerialPort::ResourceError || code == QSerialPort::ReadError) {
+                Close();
+                emit Disconnected();
+            }
+        });
+    }
 }
 
 void Port::Close()

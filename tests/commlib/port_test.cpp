@@ -1,4 +1,5 @@
 // The platform port's triggers.
+#include <QSerialPort>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
@@ -79,4 +80,24 @@ TEST(Port, OutputSentFiresOnceAndFlushDropsWaitingInput)
     peer->write("fresh");
     EXPECT_TRUE(PumpUntil([&] { return received.size() >= 5; }));
     EXPECT_EQ(received, QByteArray("fresh"));
+}
+
+TEST(Port, SerialDeviceThatHangsUpIsClosedHoweverItWasOpened)
+{
+    sim::SimAnalyzer analyzer;
+    platform::Port::SerialSettings settings;
+    settings.device = analyzer.OpenPty();
+    ASSERT_FALSE(settings.device.isEmpty());
+    // Opened here, or opened elsewhere (a modem line) and handed over.
+    QString error;
+    std::unique_ptr<QSerialPort> line = platform::Port::OpenSerialDevice(settings, error);
+    ASSERT_TRUE(line) << error.toStdString();
+    platform::Port port;
+    ASSERT_TRUE(port.Adopt(std::move(line)));
+    int disconnected = 0;
+    QObject::connect(&port, &platform::Port::Disconnected, [&] { ++disconnected; });
+
+    analyzer.Close();
+    EXPECT_TRUE(PumpUntil([&] { return !port.IsOpen(); }));
+    EXPECT_EQ(disconnected, 1);
 }
