@@ -10,6 +10,7 @@
 #include "commands/polling.h"
 #include "commands/programconnection.h"
 #include "commands/servicecommands.h"
+#include "commands/upgradeprocedure.h"
 
 void RegisterCommands(MyActiveObjectEngine &engine, ConnectionServices &connection, CommandServices &services)
 {
@@ -38,8 +39,8 @@ void RegisterCommands(MyActiveObjectEngine &engine, ConnectionServices &connecti
     engine.AddCommand(cmdname::ReadALog, new ReadALog(services));
     engine.AddCommand(cmdname::ReadALog2, new ReadALog2());
     engine.AddCommand(cmdname::ReadAudit, new ReadAuditCommand(services));
-    engine.AddCommand(cmdname::WriteImage, new WriteImageCommand(connection));
-    engine.AddCommand(cmdname::ReadImage, new ReadImageCommand(connection));
+    engine.AddCommand(cmdname::WriteImage, new WriteImageCommand(services));
+    engine.AddCommand(cmdname::ReadImage, new ReadImageCommand(services));
     engine.AddCommand(cmdname::IsDeviceAvaiable, new IsDeviceAvaiableCommand(connection));
     engine.AddCommand(cmdname::WipeAL, new WipeALCommand(services));
     engine.AddCommand(cmdname::WipeLog, new WipeLogCommand(services));
@@ -47,6 +48,7 @@ void RegisterCommands(MyActiveObjectEngine &engine, ConnectionServices &connecti
     engine.AddCommand(cmdname::PeriodicPoll, new PeriodicPollCommand(&engine));
     engine.AddCommand(cmdname::StopPoll, new StopPollCommand(&engine));
     engine.AddCommand(cmdname::DirectControlConfirm, new DirectControlConfirmCommand(services));
+    engine.AddCommand(cmdname::UpgradeCommand, new UpgradeCommand(connection));
 }
 
 // Stateless: they reach the binding, the database and the codec through their accessors,

@@ -5,7 +5,7 @@
 #include <QSaveFile>
 #include <stdexcept>
 
-#include "commands/connectionservices.h"
+#include "commands/commandservices.h"
 #include "database/commdbpointfacade.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"

@@ -11,7 +11,7 @@
 
 #include "commands/command.h"
 
-class ConnectionServices;
+class CommandServices;
 class QFile;
 class QSaveFile;
 
@@ -53,7 +53,7 @@ void SetCurrentUpgradeProgress(UpgradeProgress *progress);
 
 class ImageCommand : public FieldsCommand<std::string> {
 public:
-    explicit ImageCommand(ConnectionServices &services) : services_(services) {}
+    explicit ImageCommand(CommandServices &services) : services_(services) {}
     void SetFileName(const std::string &fileName) { fields_ = fileName; }
     const std::string &FileName() const { return fields_; }
     // True when the latest run transferred every block; false after any failure, a refused
@@ -68,7 +68,7 @@ protected:
     int64_t CheckImageFile() const;
     static void Advance();
 
-    ConnectionServices &services_;
+    CommandServices &services_;
     bool succeeded_ = false;
 };
 

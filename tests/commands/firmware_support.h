@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/commandservices.h"
 #include "commands/connectionservices.h"
 #include "commands/imagecommands.h"
 #include "platform/paths.h"
@@ -13,8 +14,8 @@
 namespace fwtest {
 
 // The link as the image commands and the upgrade connect see it: the connect answers from
-// a field (or throws), and a pause is recorded instead of waited.
-class Services : public ConnectionServices {
+// a field (or throws), and a pause is counted instead of waited.
+class Services : public ConnectionServices, public CommandServices {
 public:
     std::vector<std::string> calls;
     int connectResult = 0;
@@ -36,6 +37,7 @@ public:
     void ReadLogMemorySize() override {}
     void ClearLoaded() override {}
     void ReadCatalogueVersion() override {}
+    std::string ErrorText(int) override { return {}; }
     void Pause(int ms) override
     {
         if (ms == WriteImageCommand::kPollPauseMs)
