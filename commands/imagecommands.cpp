@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "commands/commandservices.h"
+#include "commands/linkcommand.h"
 #include "database/commdbpointfacade.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
@@ -13,43 +14,6 @@
 namespace {
 
 UpgradeProgress *g_progress = nullptr;
-
-void Message(const char *text)
-{
-    platform::Dialogs().ShowMessage(QString::fromLatin1(text));
-}
-
-// Pages locked and the state manager busy for the duration of a scope, undone on every way
-// out.
-class PagesLocked {
-public:
-    PagesLocked(FrameComm *frameComm, BusyDisplay *busy) : frameComm_(frameComm), busy_(busy)
-    {
-        if (frameComm_)
-            frameComm_->SetFlag(frameaction::DisablePages, true);
-        if (busy_)
-            busy_->SetBusy();
-    }
-    ~PagesLocked()
-    {
-        try {
-            if (busy_)
-                busy_->SetIdle();
-        } catch (...) {
-        }
-        try {
-            if (frameComm_)
-                frameComm_->SetFlag(frameaction::EnablePages, true);
-        } catch (...) {
-        }
-    }
-    PagesLocked(const PagesLocked &) = delete;
-    PagesLocked &operator=(const PagesLocked &) = delete;
-
-private:
-    FrameComm *frameComm_;
-    BusyDisplay *busy_;
-};
 
 } // namespace
 
@@ -66,11 +30,11 @@ int64_t ImageCommand::CheckImageFile() const
     }
     const int64_t length = info.size();
     if (length == 0) {
-        Message("Image file length is zero!");
+        LinkCommand::Message("Image file length is zero!");
         return -1;
     }
     if (length > ImageBlocks::kMaxImageBytes) {
-        Message("Image file is too large!");
+        LinkCommand::Message("Image file is too large!");
         return -1;
     }
     return length;
@@ -95,7 +59,7 @@ void WriteImageCommand::Execute()
         return;
     QFile image(QString::fromStdString(FileName()));
     if (!image.open(QIODevice::ReadOnly)) {
-        Message("Write Image fail!");
+        LinkCommand::Message("Write Image fail!");
         return;
     }
 
@@ -105,7 +69,8 @@ void WriteImageCommand::Execute()
         g_progress->SetProgressRange(2 * blocks.Requests());
     bool done = false;
     {
-        PagesLocked locked(frameComm_, busy_);
+        // Pages locked and the state manager busy, without the wait window.
+        BusyMode busy(frameComm_, busy_, false);
         done = Transfer(image, blocks);
     }
     if (!done)
@@ -130,7 +95,7 @@ bool WriteImageCommand::Transfer(QFile &image, const ImageBlocks &blocks)
             if (!WriteBlock({i * ImageBlocks::kBlockSize, ImageBlocks::kBlockSize}, data))
                 return false;
         } catch (...) {
-            Message("Write Image fail!");
+            LinkCommand::Message("Write Image fail!");
             return false;
         }
     }
@@ -138,7 +103,7 @@ bool WriteImageCommand::Transfer(QFile &image, const ImageBlocks &blocks)
         readData(blocks.LastCount);
         return WriteBlock({blocks.LastAddress(), blocks.LastCount}, data);
     } catch (...) {
-        Message(" Write Image fail!");
+        LinkCommand::Message(" Write Image fail!");
         return false;
     }
 }
@@ -153,7 +118,7 @@ bool WriteImageCommand::WriteBlock(const Payload &payload, const uint8_t *data)
         std::copy(data, data + MemoryBlock::kDataSize, block.Data.begin());
         codec->WriteImageBlock(block);
     } catch (...) {
-        Message(" Write Image fail!");
+        LinkCommand::Message(" Write Image fail!");
         return false;
     }
 
@@ -165,7 +130,7 @@ bool WriteImageCommand::WriteBlock(const Payload &payload, const uint8_t *data)
         } catch (...) {
             ProgressMax(0);
             Status("Write Image fail!");
-            Message("Write Image fail!");
+            LinkCommand::Message("Write Image fail!");
             return false;
         }
         services_.Pause(kPollPauseMs);
@@ -173,7 +138,7 @@ bool WriteImageCommand::WriteBlock(const Payload &payload, const uint8_t *data)
     if (busy) {
         ProgressMax(1);
         Status("Write Image fail!");
-        Message("Write Image fail!");
+        LinkCommand::Message("Write Image fail!");
         return false;
     }
     Status("Writing Image...");
@@ -201,7 +166,7 @@ void ReadImageCommand::Execute()
     // The read-back file appears under its name only once every block has arrived.
     QSaveFile readBack(readBackPath);
     if (!readBack.open(QIODevice::WriteOnly)) {
-        Message("Read Image fail!");
+        LinkCommand::Message("Read Image fail!");
         return;
     }
     const ImageBlocks blocks(length);
@@ -211,7 +176,7 @@ void ReadImageCommand::Execute()
             if (!ReadBlock(i * ImageBlocks::kBlockSize, ImageBlocks::kBlockSize, readBack))
                 return;
         } catch (...) {
-            Message("Read Image fail!");
+            LinkCommand::Message("Read Image fail!");
             return;
         }
     }
@@ -219,11 +184,11 @@ void ReadImageCommand::Execute()
         if (!ReadBlock(blocks.LastAddress(), blocks.LastCount, readBack))
             return;
     } catch (...) {
-        Message(" Read Image fail!");
+        LinkCommand::Message(" Read Image fail!");
         return;
     }
     if (!readBack.commit()) {
-        Message("Read Image fail!");
+        LinkCommand::Message("Read Image fail!");
         return;
     }
     Status("Read Image Finished.");
@@ -237,7 +202,7 @@ bool ReadImageCommand::ReadBlock(uint32_t address, uint8_t count, QSaveFile &rea
     try {
         block = CommDBPointFacade::Instance()->ReadImageBlock(address, count);
     } catch (...) {
-        Message(" Read Image fail!");
+        LinkCommand::Message(" Read Image fail!");
         return false;
     }
     if (readBack.write(reinterpret_cast<const char *>(block.Data.data()), block.Count) != block.Count)

@@ -33,7 +33,8 @@ public:
     virtual void EnableUpgradeButton(bool enabled) = 0;
     // What the logoff button does: logs off, shows the off-line window state.
     virtual void Logoff() = 0;
-    // Ends the program and starts it anew with the data folder as its current folder.
+    // Ends the program and starts it anew (platform::RestartSelf once the message loop has
+    // ended) with the data folder as its current folder.
     virtual void Restart() = 0;
     // Ends the program.
     virtual void CloseMainWindow() = 0;
