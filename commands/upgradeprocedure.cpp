@@ -100,6 +100,10 @@ void UpgradeProcedure::Run()
 
 void UpgradeProcedure::RunSteps()
 {
+    // Inside a run of the engine the transfer commands would only be queued, to run later
+    // unwatched: the upgrade starts only from an idle engine.
+    if (engine_.IsRunning())
+        return;
     auto offLine = [this] { return frameComm_.GetFlag(frameaction::LoggingOn); };
     if (offLine()) {
         engine_.RunCommand(cmdname::UpgradeCommand);

@@ -335,10 +335,16 @@ int TfmUpgrade::ReadStatusFile(const QString &path)
     for (uint8_t &stage : stages_) {
         if (file.atEnd())
             return 3;
-        const QByteArray line = file.readLine();
+        const QByteArray line = file.readLine(kLineLimit + 1);
         if (line.isEmpty() && file.error() != QFileDevice::NoError)
             return 3;
-        stage = LineIsSet(line.left(kLineLimit)) ? 1 : 0;
+        stage = LineIsSet(line) ? 1 : 0;
+        // The rest of an overlong line is skipped without holding it.
+        if (!line.endsWith('\n')) {
+            char c = 0;
+            while (file.getChar(&c) && c != '\n') {
+            }
+        }
     }
     return 0;
 }

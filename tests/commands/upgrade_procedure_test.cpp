@@ -281,6 +281,23 @@ TEST_F(Upgrade, WithoutASavedConfigurationTheUserDecides)
     EXPECT_EQ(dialogs->Records().size(), 2u);
 }
 
+TEST_F(Upgrade, NothingStartsWhileACommandRuns)
+{
+    struct Clicker : Command {
+        std::function<void()> click;
+        void Execute() override { click(); }
+    };
+    auto *clicker = new Clicker;
+    clicker->click = [this] { RunUpgrade(); };
+    MyActiveObjectEngine::Instance().AddCommand("Click", clicker);
+    dialogs->PushFile(imagePath);
+    MyActiveObjectEngine::Instance().RunCommand("Click");
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_TRUE(dialogs->Records().empty());
+    EXPECT_EQ(MyActiveObjectEngine::Instance().QueueCount(), 0u);
+    EXPECT_EQ(server.RequestCount(), 0);
+}
+
 TEST_F(Upgrade, OffLineTheUpgradeConnectsFirst)
 {
     struct Case {

@@ -70,6 +70,7 @@ TEST_F(UpgradeWindow, TheStatusFileDecidesWhatStartUpShowsAsDone)
         {"reset request", "1\n1\n1\n", {0, 0, 0}, kBlack},
         {"blanks, other numbers and letters", "  1\n2\nabc\n", {1, 0, 0}, kBlue},
         {"leading zeros and a sign", "01\n-1\n+1", {1, 0, 1}, kBlack},
+        {"an overlong line", QByteArray(100000, ' ') + "1\n1\n0\n", {0, 1, 0}, kBlue},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
