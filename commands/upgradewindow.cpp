@@ -126,7 +126,7 @@ void CommandLine::SetStepState(int g, int s, uint8_t state)
 
 TBack::TBack(QWidget *mainWindow) : QDialog(mainWindow, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool)
 {
-    setObjectName(QStringLiteral("TBack"));
+    setObjectName(QStringLiteral("Back"));
     setWindowTitle(QStringLiteral("Display Background"));
     setAccessibleName(windowTitle());
     setWindowOpacity(200.0 / 255.0);
