@@ -260,6 +260,8 @@ struct Element {
 };
 
 constexpr int kMaxDepth = 32;
+// A complete file holds about 1,300 elements.
+constexpr int kMaxElements = 100000;
 
 Element ParseDocument(const QString &fileName)
 {
@@ -272,11 +274,13 @@ Element ParseDocument(const QString &fileName)
     Element root;
     std::vector<Element *> open;
     bool haveRoot = false;
+    int elements = 0;
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::StartElement) {
-            if (static_cast<int>(open.size()) >= kMaxDepth)
-                throw ReadFailure(QStringLiteral("Line %1: elements nest too deeply.").arg(xml.lineNumber()));
+            if (static_cast<int>(open.size()) >= kMaxDepth || ++elements > kMaxElements)
+                throw ReadFailure(QStringLiteral("Line %1: \"%2\" holds more elements than a configuration file.")
+                                      .arg(xml.lineNumber()).arg(fileName));
             Element *element = &root;
             if (!open.empty())
                 element = &open.back()->children.emplace_back();

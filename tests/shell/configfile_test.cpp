@@ -29,6 +29,7 @@
 #include "shell/securitychk.h"
 #include "shell/statemgr.h"
 #include "simanalyzer.h"
+#include "tests/commands/live_commands.h"
 
 namespace {
 
@@ -361,6 +362,7 @@ TEST_F(ConfigFileTest, ARefusedFileChangesNothingAndSaysWhy)
                                                                QLatin1String(R"(<Sequence Stream="1" Run="1"/></Automatic>)"))},
         {"seven manual sequences", QString(base).replace(QRegularExpression(QLatin1String("<Manual [^>]*>(?:(?!</Manual>).)*</Manual></SequencerConfiguration>")),
                                                          QLatin1String("</SequencerConfiguration>"))},
+        {"nesting without end", QStringLiteral("<a>").repeated(100) + QStringLiteral("</a>").repeated(100)},
         {"entity expansion", QStringLiteral("<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
                                             "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
                                             "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
@@ -488,55 +490,41 @@ TEST_F(ConfigFileTest, OpenOffLinePreparesThePagesLoadsAndMakesTheFileTheOneToSa
 
 // ---- writing an opened file into the analyzer ------------------------------------------
 
-struct ConfigFileLive : ConfigFileTest {
-    sim::SimAnalyzer server;
-    sim::AnalyzerModel &analyzer = sim::Model(server);
-    std::unique_ptr<Communications> comm;
+// The engine with every command registered, over the real Lintrel to the simulated
+// analyzer, synchronised as a logon leaves it.
+struct ConfigFileLive : livecmd::LiveCommands {
+    QTemporaryDir dir;
+    RecordingWindow window;
+    std::unique_ptr<ConfigFile> file;
 
-    void InstallCodec() override { CommDBPointFacade::Install(std::make_unique<CommDBPointFacade>(comm.get())); }
     void SetUp() override
     {
-        server.SetAddress(7);
-        QString why;
-        comm = sim::ConnectBinding(server.ListenTcp(), 7, &why);
-        ASSERT_TRUE(comm) << why.toStdString();
-        ConfigFileTest::SetUp();
-        db->Synchronise();
+        LiveCommands::SetUp();
         window.connected = true;
         StateMgr::Instance()->SetLogOn();
-        // The commands as the engine runs them, each over the link.
-        CommDBPointFacade &codec = *CommDBPointFacade::Instance();
-        auto guarded = [](std::function<void()> work) {
-            return [work](const std::string &) {
-                try {
-                    work();
-                    return true;
-                } catch (int) {
-                    return false;
-                }
+        // The commands report their own failures in a message box: a run that added none
+        // completed.
+        for (const char *name : {"WriteDirect", "WriteLogConfig", "WriteConfig", "Reboot"})
+            window.commands[name] = [this, name](const std::string &param) {
+                const std::size_t boxes = dialogs->Records().size();
+                Run(name, param);
+                return dialogs->Records().size() == boxes;
             };
-        };
-        window.commands["WriteDirect"] = guarded([this] { db->WriteAll(); });
-        window.commands["WriteLogConfig"] = guarded([this, &codec] {
-            for (const LogConfigEntry &log : db->LogConfig())
-                if (!codec.WriteLogConfigRecord(log))
-                    throw 21;
-        });
-        window.commands["WriteConfig"] = guarded([&codec] { codec.StartFlashWrite(); });
-        window.commands["Reboot"] = guarded([&codec] { codec.Reboot(); });
+        file = std::make_unique<ConfigFile>(*db, &window);
     }
     void TearDown() override
     {
-        ConfigFileTest::TearDown();
-        comm.reset();
+        file.reset();
+        StateMgr::Release();
+        SecurityChk::Release();
+        LiveCommands::TearDown();
     }
+    QString Path(const char *name) const { return dir.filePath(QLatin1String(name)); }
 };
 
 TEST_F(ConfigFileLive, AnOpenedFileIsWrittenIntoTheAnalyzerWhichThenReboots)
 {
     Fill(*db, 1);
-    for (LogConfigEntry &log : db->LogConfig())
-        log.LogNumber = static_cast<uint8_t>(&log - db->LogConfig().data()); // the analyzer keys records by number
     const Snapshot saved = Take(*db);
     const QString path = Path("a.cfg");
     ASSERT_TRUE(file->WriteConfigFile(path));
@@ -552,7 +540,14 @@ TEST_F(ConfigFileLive, AnOpenedFileIsWrittenIntoTheAnalyzerWhichThenReboots)
               "LOG OFF.\nAfter reboot, you will have to LOG ON again.");
     EXPECT_EQ(analyzer.sequencer, saved.sequencer);
     EXPECT_EQ(analyzer.timers, saved.timers);
-    EXPECT_EQ(analyzer.logConfig, saved.logs);
+    for (int g = 0; g < LogConfigEntry::kLogCount; ++g) {
+        // The log command numbers the records, stamps word 0 and keeps the last log off.
+        LogConfigEntry expected = saved.logs[static_cast<std::size_t>(g)];
+        expected.LogNumber = static_cast<uint8_t>(g);
+        expected.Rosetta[0] = LogConfigEntry::kTimeStampPointId;
+        expected.Enable = g == LogConfigEntry::kLogCount - 1 ? 0 : expected.Enable;
+        EXPECT_EQ(analyzer.logConfig[static_cast<std::size_t>(g)], expected) << g;
+    }
     DatabasePoint *site = db->FindPoint(1);
     EXPECT_EQ(analyzer.Text(site->GetIndex()), site->GetText());
     EXPECT_EQ(analyzer.flashWrites, 1);
@@ -564,7 +559,7 @@ TEST_F(ConfigFileLive, AFailedStepStopsTheWritingAndTheAnalyzerIsNotRebooted)
 {
     const QString path = Path("a.cfg");
     ASSERT_TRUE(file->WriteConfigFile(path));
-    const uint8_t refused[] = {reqtype::WriteSequencer, reqtype::WriteTimers};
+    const uint8_t refused[] = {reqtype::WriteLogConfig, reqtype::WriteSequencer, reqtype::WriteTimers};
     for (uint8_t type : refused) {
         SCOPED_TRACE(int(type));
         window.calls.clear();
