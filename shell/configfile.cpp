@@ -673,10 +673,14 @@ void ConfigFile::tbtnSaveAsClick()
 {
     try {
         BusyScope busy;
+        const QString previous = saveFileName_;
         if (RefuseWhileBusy() || !ChooseSaveFile())
             return;
-        if (QFileInfo::exists(saveFileName_) && Warn(kOverwriteText, platform::mbYesNo) != platform::mrYes)
+        if (QFileInfo::exists(saveFileName_) && Warn(kOverwriteText, platform::mbYesNo) != platform::mrYes) {
+            // The user kept that file: a later Save must not overwrite it unasked either.
+            saveFileName_ = previous;
             return;
+        }
         SaveTo(saveFileName_);
     } catch (...) {
         Warn(QStringLiteral("The configuration could not be saved."), platform::mbOK);

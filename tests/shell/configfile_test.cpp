@@ -398,13 +398,17 @@ TEST_F(ConfigFileTest, SaveWritesTheKnownFileWithoutAskingAndSaveAsAsksBeforeOve
                                 "Status Configuration successfully saved to file \"" + path.toStdString() + "\""}));
     EXPECT_TRUE(ReadAll(path).startsWith(QLatin1String("<ConfigurationDatabase ")));
 
-    // Save As: the dialog as designed, then the overwrite question; No keeps the file.
+    // Save As: the dialog as designed, then the overwrite question; No keeps the file,
+    // also from the next Save.
     WriteText(path, QStringLiteral("keep me"));
     window.calls.clear();
+    file->SetSaveFileName(QString());
     dialogs->PushFile(path);
     dialogs->PushResult(platform::mrNo);
     file->tbtnSaveAsClick();
-    ASSERT_EQ(dialogs->Records().size(), 2u);
+    dialogs->PushCancel();
+    file->tbtnSaveClick();
+    ASSERT_EQ(dialogs->Records().size(), 3u);
     const platform::FileDialogSpec &spec = dialogs->Records()[0].file;
     EXPECT_EQ(spec.Title, QStringLiteral("Save Veltranix Configuration"));
     EXPECT_EQ(spec.Filter, QStringLiteral("Veltranix Configuration (*.cfg)|*.CFG"));
