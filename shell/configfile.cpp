@@ -557,7 +557,15 @@ bool ConfigFile::WriteConfigFile(const QString &fileName)
     out.WriteTimerXConfiguration(timers->GetImage());
     out.End();
     out.End();
-    if (xml.hasError() || !file.commit()) {
+    if (xml.hasError()) {
+        // The file is discarded: a point text holds a character XML cannot carry, or the
+        // device failed.
+        lastError_ = file.error() != QFileDevice::NoError
+                         ? file.errorString()
+                         : QStringLiteral("A point value holds a character that an XML document cannot carry.");
+        return false;
+    }
+    if (!file.commit()) {
         lastError_ = file.errorString();
         return false;
     }

@@ -452,6 +452,12 @@ TEST_F(ConfigFileTest, SavesThatCannotBeDoneSayWhyAndLeaveTheOldFile)
     for (const std::string &call : window.calls)
         EXPECT_NE(call.rfind("Status", 0), 0u) << call;
     EXPECT_EQ(ReadAll(path), QStringLiteral("keep me"));
+
+    // A text that XML cannot carry fails the save; the old file stays.
+    db->FindPoint(1)->LoadText("a\x01b");
+    EXPECT_FALSE(file->WriteConfigFile(path));
+    EXPECT_FALSE(file->LastError().isEmpty());
+    EXPECT_EQ(ReadAll(path), QStringLiteral("keep me"));
 }
 
 TEST_F(ConfigFileTest, OpenOffLinePreparesThePagesLoadsAndMakesTheFileTheOneToSave)
