@@ -143,6 +143,16 @@ void ClearStatusMessage(QWidget *control)
         SetStatusMessage(bar, QString());
 }
 
+bool ShowControlError(QWidget *control, QWidget *form, const QString &text)
+{
+    const std::vector<QStatusBar *> bars = FormStatusBars(form == control ? nullptr : form);
+    for (QStatusBar *bar : bars)
+        SetStatusMessage(bar, text);
+    if (bars.empty())
+        ShowErrorBox(control, text);
+    return !bars.empty();
+}
+
 QPoint ErrorBoxPosition(QWidget *control)
 {
     return control->mapToGlobal(QPoint(0, control->height()));
@@ -315,13 +325,8 @@ void TKPostingControl::ReportError(const QString &text)
         savedColour_ = Color();
     SetColor(AlarmColor);
     QWidget *form = ShowParentForm(self_);
-    const std::vector<QStatusBar *> bars = FormStatusBars(form == self_ ? nullptr : form);
-    for (QStatusBar *bar : bars)
-        SetStatusMessage(bar, text);
-    if (!bars.empty())
+    if (ShowControlError(self_, form, text))
         NoteStatusOwner(form, self_, this);
-    if (bars.empty())
-        ShowErrorBox(self_, text);
     Refocus();
 }
 

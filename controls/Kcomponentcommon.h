@@ -89,6 +89,10 @@ PENDRIX_API void ClearStatusMessage(QWidget *control);
 PENDRIX_API void SetStatusMessage(QStatusBar *bar, const QString &text);
 // The status bars placed directly on a form, in child order.
 PENDRIX_API std::vector<QStatusBar *> FormStatusBars(QWidget *form);
+// Shows a user error of a control: the text in panel 0 of every status bar placed directly
+// on its form, or, when the form has none, in a modal error box just below the control.
+// Returns true when status bars took the text.
+PENDRIX_API bool ShowControlError(QWidget *control, QWidget *form, const QString &text);
 // Where an error box for the control goes: just below it, in global coordinates.
 PENDRIX_API QPoint ErrorBoxPosition(QWidget *control);
 

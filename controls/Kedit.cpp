@@ -23,8 +23,11 @@ int CharCode(const QKeyEvent *event)
     case Qt::Key_Escape: return -1; // left to the dialog
     default: break;
     }
-    if (event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut))
-        return 0x16; // also Shift+Insert and Shift+Delete: a paste or cut like Ctrl+V or Ctrl+X
+    // Also Shift+Insert and Shift+Delete: a paste or a cut, like Ctrl+V and Ctrl+X.
+    if (event->matches(QKeySequence::Paste))
+        return 0x16;
+    if (event->matches(QKeySequence::Cut))
+        return 0x18;
     const QString text = event->text();
     if (text.size() == 1)
         return text.at(0).unicode();

@@ -147,6 +147,21 @@ TEST_F(EditTest, ErrorGoesToEveryStatusBarOrBelowTheControl)
     EXPECT_EQ(dialogs->Records()[0].type, platform::MsgDlgType::Error);
 }
 
+TEST_F(EditTest, WarningAsksAndYesRestoresTheColour)
+{
+    const QColor normal = edit->Color();
+    dialogs->PushResult(platform::mrNo);
+    EXPECT_FALSE(edit->ReportWarning(QStringLiteral("Large value")));
+    EXPECT_EQ(edit->Color(), edit->AlarmColor);
+    dialogs->PushResult(platform::mrYes);
+    EXPECT_TRUE(edit->ReportWarning(QStringLiteral("Large value")));
+    EXPECT_EQ(edit->Color(), normal);
+    EXPECT_EQ(dialogs->Records().back().text, QStringLiteral("Large value\n\nContinue?"));
+    EXPECT_EQ(dialogs->Records().back().type, platform::MsgDlgType::Warning);
+    EXPECT_EQ(bar->PanelText(0), QString());
+    EXPECT_EQ(beeps, 2);
+}
+
 TEST_F(EditTest, ErrorBringsNestedTabPagesForward)
 {
     QWidget window;
