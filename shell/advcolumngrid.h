@@ -1,0 +1,174 @@
+#pragma once
+// The program's column grid: a table of text cells whose first row is the fixed title row,
+// with named columns, combo and check-box cells, filter drop-downs in the titles, its own
+// grid file, CSV and spreadsheet export, clipboard copy, row moving and column widths kept
+// in the registry. It takes part in the save broadcasts like a data-aware control: it
+// answers KM_BEFOREPOST through its BeforePost event, reports errors and warnings with its
+// alarm colour, and F1 opens its help context.
+//
+// Rows are numbered as the title row 0 and the data rows 1 .. RowCount()-1.
+#include <QColor>
+#include <QHeaderView>
+#include <QString>
+#include <QStringList>
+#include <QTableView>
+#include <functional>
+#include <vector>
+
+#include "controls/Kcomponentcommon.h"
+#include "platform/messages.h"
+
+class QStandardItem;
+class QStandardItemModel;
+
+// How the cells of a column are edited.
+enum class TEditorType { edNone, edNormal, edComboEdit, edComboList, edCheckBox };
+
+// One entry of a column's filter drop-down: the name shown and the condition it applies.
+struct TFilterItem {
+    QString Name;
+    QString Condition;
+};
+
+struct TGridColumn {
+    QString Name;
+    QString Header;
+    int Width = 64;
+    TEditorType Editor = TEditorType::edNormal;
+    QStringList ComboItems;
+    std::vector<TFilterItem> FilterItems;
+    Qt::Alignment Alignment = Qt::AlignLeft | Qt::AlignVCenter;
+};
+
+class KAdvColumnGrid : public QTableView, public platform::MessageHandler, public IKTERVOHelp {
+    Q_OBJECT
+public:
+    // Supplies the condition of a chosen filter entry: the column, the entry's index and
+    // name, and the condition, preset to the entry's own.
+    using TFilterSelectEvent = std::function<void(KAdvColumnGrid *grid, int column, int itemIndex,
+                                                  const QString &name, QString &condition)>;
+
+    explicit KAdvColumnGrid(QWidget *owner = nullptr);
+    ~KAdvColumnGrid() override;
+
+    QColor AlarmColor;
+    int32_t HelpContextTERVO = 0;
+    TBeforePostEvent BeforePost;
+    TFilterSelectEvent OnFilterSelect;
+
+    // --- cells ---------------------------------------------------------------------------
+    int AddColumn(const QString &name, const QString &header, int width = 64);
+    int ColCount() const;
+    void SetColCount(int count);
+    TGridColumn &Column(int column);
+    const TGridColumn &Column(int column) const;
+    // The index of the column with that name, or -1.
+    int ColumnByName(const QString &name) const;
+    // Rows including the title row.
+    int RowCount() const;
+    void SetRowCount(int count);
+    void AddRow();
+    // Removes data rows [row, row + count); the title row stays.
+    void RemoveRows(int row, int count);
+    void ClearNormalRows() { SetRowCount(1); }
+    // Row 0 is the column's title. Outside the grid: an empty text, and a write is ignored.
+    QString Cells(int column, int row) const;
+    void SetCells(int column, int row, const QString &text);
+    // Moves a data row to another data row's position.
+    void MoveRow(int from, int to);
+    bool RowMoving() const { return rowMoving_; }
+    void SetRowMoving(bool moving);
+
+    // Check boxes in data cells.
+    void AddCheckBox(int column, int row, bool checked);
+    bool HasCheckBox(int column, int row) const;
+    // False when the cell has no check box.
+    bool GetCheckBoxState(int column, int row, bool &checked) const;
+    void SetCheckBoxState(int column, int row, bool checked);
+
+    // Position of the cell's text in its column's combo items; -1 for a negative column or
+    // row, a column without a combo editor, or a text not in the list.
+    int GetComboItemIndex(int column, int row) const;
+
+    // --- filters -------------------------------------------------------------------------
+    // Sets a column's condition (an empty one removes it) and filters again when active.
+    void SetFilter(int column, const QString &condition);
+    QString Filter(int column) const;
+    void ClearFilters();
+    bool FilterActive() const { return filterActive_; }
+    // Active: data rows that do not match every column's condition are hidden.
+    void SetFilterActive(bool active);
+    void ApplyFilter();
+    bool RowVisible(int row) const;
+    // The user chose entry itemIndex of a column's drop-down: asks OnFilterSelect for the
+    // condition and applies it.
+    void SelectFilterItem(int column, int itemIndex);
+    // Opens the drop-down of a column below its title.
+    void ShowFilterDropDown(int column);
+
+    // --- files and exports (each throws std::runtime_error with the reason on failure) --
+    // The grid file: every cell, title row included, and the check boxes, written through a
+    // temporary file. A load replaces the grid only when the whole file is valid.
+    void SaveToFile(const QString &fileName) const;
+    void LoadFromFile(const QString &fileName);
+    // The rows and columns shown, title row first, as CSV (fields quoted where needed).
+    void SaveToCSV(const QString &fileName, QChar delimiter = QLatin1Char(',')) const;
+    // The rows and columns shown as a spreadsheet workbook (Excel's XML spreadsheet).
+    void SaveToXLS(const QString &fileName, const QString &sheetName = QStringLiteral("Sheet1")) const;
+    // The selected cells as tab-separated lines on the clipboard.
+    void CopySelectionToClipboard() const;
+    void AutoSizeColumns();
+    // Column widths under a registry key and section ("Col0", "Col1", ...); with a key set,
+    // every width the user changes is stored at once.
+    void SetColumnSizeKey(const QString &key, const QString &section);
+    void SaveColumnSizes() const;
+    void LoadColumnSizes();
+
+    // --- the control protocol -------------------------------------------------------------
+    QColor Color() const;
+    void SetColor(const QColor &colour);
+    virtual void FireBeforePostEvent(bool &canPost);
+    // The grid's form, brought into view with every tab page on the way made current.
+    virtual QWidget *FindMe();
+    virtual void ReportError(const QString &text);
+    virtual bool ReportWarning(const QString &text);
+    int32_t GetHelpContextTERVO() const override { return HelpContextTERVO; }
+    void Dispatch(platform::TMessage &message) override;
+
+protected:
+    void DoBeforePost(platform::TMessage &message);
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QStandardItem *Item(int column, int row) const;
+    bool CanTakeFocus() const;
+    void ErrorBox(const QString &text);
+    void RefreshHeader(int column);
+    std::vector<int> ShownRows() const;
+    std::vector<int> ShownColumns() const;
+
+    QStandardItemModel *model_;
+    std::vector<TGridColumn> columns_;
+    std::vector<QString> filters_;
+    bool filterActive_ = false;
+    bool rowMoving_ = false;
+    bool movingSection_ = false;
+    QColor savedColour_;
+    QString sizeKey_, sizeSection_;
+};
+
+// The title row: a small arrow on the right of every column title that has filter entries;
+// a click on the arrow opens the drop-down, a click elsewhere acts as usual.
+class KGridHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit KGridHeader(KAdvColumnGrid *grid);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    QRect ArrowRect(const QRect &section) const;
+    KAdvColumnGrid *grid_;
+};

@@ -1,0 +1,367 @@
+// The program's column grid: combo lookups, the save veto, error and warning reports, help,
+// filters, its grid file and its exports, each read back by a reader of its own.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QXmlStreamReader>
+#include <memory>
+#include <stdexcept>
+
+#include "controls/Kstatusbar.h"
+#include "controls/control_fixture.h"
+#include "platform/dialogs.h"
+#include "platform/help.h"
+#include "platform/messages.h"
+#include "platform/settings.h"
+#include "shell/advcolumngrid.h"
+#include "shell/gridfilter.h"
+#include "support/grab.h"
+
+namespace {
+
+class GridTest : public ControlsTest {
+protected:
+    void SetUp() override
+    {
+        ControlsTest::SetUp();
+        grid = new KAdvColumnGrid(&form);
+        grid->setObjectName(QStringLiteral("gridArchive"));
+    }
+    // Title row plus the given data rows, one text per column.
+    void Fill(const QStringList &headers, const std::vector<QStringList> &rows)
+    {
+        for (const QString &header : headers)
+            grid->AddColumn(header, header);
+        grid->SetRowCount(static_cast<int>(rows.size()) + 1);
+        for (size_t r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < rows[r].size(); ++c)
+                grid->SetCells(c, static_cast<int>(r) + 1, rows[r][c]);
+    }
+    QStringList ShownColumn(int column) const
+    {
+        QStringList shown;
+        for (int row = 1; row < grid->RowCount(); ++row)
+            if (grid->RowVisible(row))
+                shown << grid->Cells(column, row);
+        return shown;
+    }
+
+    QWidget form;
+    KAdvColumnGrid *grid = nullptr;
+    QTemporaryDir folder;
+};
+
+TEST_F(GridTest, ComboItemIndexNeedsAComboColumnAndAListedText)
+{
+    Fill({"Plain", "Edit", "List"}, {{"a", "two", "three"}, {"b", "nine", "one"}});
+    grid->Column(1).Editor = TEditorType::edComboEdit;
+    grid->Column(2).Editor = TEditorType::edComboList;
+    grid->Column(0).ComboItems = grid->Column(1).ComboItems = grid->Column(2).ComboItems = {"one", "two", "three"};
+    struct Case {
+        int column, row, index;
+    };
+    const Case cases[] = {{-1, 1, -1}, {1, -1, -1}, {0, 1, -1}, {1, 1, 1}, {2, 1, 2},
+                          {2, 2, 0},   {1, 2, -1},  {5, 1, -1}, {1, 9, -1}};
+    for (const Case &c : cases)
+        EXPECT_EQ(grid->GetComboItemIndex(c.column, c.row), c.index) << c.column << "," << c.row;
+}
+
+TEST_F(GridTest, BeforePostVetoesOrFailuresRefuseTheSave)
+{
+    auto send = [this] {
+        platform::TMessage message{platform::KM_BEFOREPOST, 0, 0, 0};
+        platform::Broadcast(&form, message);
+        return message.Result;
+    };
+    EXPECT_EQ(send(), 0);
+    bool seenPreset = false;
+    grid->BeforePost = [&](QObject *sender, bool &canPost) {
+        EXPECT_EQ(sender, grid);
+        seenPreset = canPost;
+        canPost = false;
+    };
+    EXPECT_EQ(send(), 1);
+    EXPECT_TRUE(seenPreset);
+    grid->BeforePost = [](QObject *, bool &canPost) { canPost = true; };
+    EXPECT_EQ(send(), 0);
+    grid->BeforePost = [](QObject *, bool &) { throw std::runtime_error("page failed"); };
+    EXPECT_EQ(send(), 1);
+}
+
+TEST_F(GridTest, ErrorOnAGridBehindAnotherTabShowsTheTabAndWritesTheStatusBar)
+{
+    auto *layout = new QVBoxLayout(&form);
+    auto *tabs = new QTabWidget(&form);
+    auto *first = new QWidget;
+    auto *page = new QWidget;
+    tabs->addTab(first, QStringLiteral("Status"));
+    tabs->addTab(page, QStringLiteral("Archive"));
+    grid->setParent(page);
+    auto *bar = new TKStatusBar(&form);
+    bar->AddPanel(200);
+    layout->addWidget(tabs);
+    layout->addWidget(bar);
+    grid->AlarmColor = QColor(Qt::yellow);
+    const QColor normal = grid->Color();
+    form.show();
+    ASSERT_EQ(tabs->currentWidget(), first);
+
+    grid->ReportError(QStringLiteral("Log ID out of range"));
+    EXPECT_EQ(tabs->currentWidget(), page);
+    EXPECT_EQ(bar->PanelText(0), QStringLiteral("Log ID out of range"));
+    EXPECT_EQ(grid->Color(), QColor(Qt::yellow));
+    EXPECT_EQ(beeps, 1);
+    EXPECT_TRUE(dialogs->Records().empty());
+
+    // A disabled grid cannot take the focus: the note names it, after the text.
+    grid->setEnabled(false);
+    grid->ReportError(QStringLiteral("Again"));
+    ASSERT_EQ(dialogs->Records().size(), 1u);
+    EXPECT_EQ(dialogs->Records()[0].text,
+              QStringLiteral("Again\n\n* Note:  Error applies to an item that is currently disabled.\n\n"
+                             "Item name:  gridArchive\nItem type:  KAdvColumnGrid"));
+    // The colour the grid had before is still the one a confirmed warning restores.
+    dialogs->PushResult(platform::mrYes);
+    EXPECT_TRUE(grid->ReportWarning(QStringLiteral("Continue anyway")));
+    EXPECT_EQ(grid->Color(), normal);
+}
+
+TEST_F(GridTest, ErrorOnAFormWithoutStatusBarShowsABoxAndANoteWhenHidden)
+{
+    form.show();
+    grid->ReportError(QStringLiteral("Bad cell"));
+    ASSERT_EQ(dialogs->Records().size(), 1u);
+    EXPECT_EQ(dialogs->Records()[0].text, QStringLiteral("Bad cell"));
+
+    grid->hide();
+    grid->ReportError(QStringLiteral("Bad cell"));
+    ASSERT_EQ(dialogs->Records().size(), 3u);
+    EXPECT_EQ(dialogs->Records()[1].text, QStringLiteral("Bad cell"));
+    EXPECT_TRUE(dialogs->Records()[2].text.startsWith(QStringLiteral("* Note:  Error applies")));
+}
+
+TEST_F(GridTest, WarningAnsweredNoKeepsTheAlarmColour)
+{
+    grid->AlarmColor = QColor(Qt::red);
+    dialogs->PushResult(platform::mrNo);
+    EXPECT_FALSE(grid->ReportWarning(QStringLiteral("Remove the log?")));
+    EXPECT_EQ(grid->Color(), QColor(Qt::red));
+    ASSERT_EQ(dialogs->Records().size(), 1u);
+    EXPECT_EQ(dialogs->Records()[0].text, QStringLiteral("Remove the log?\n\nContinue?"));
+    EXPECT_EQ(dialogs->Records()[0].buttons, platform::mbYesNo);
+}
+
+TEST_F(GridTest, F1AsksForTheHelpContextOnlyWhenOneIsSet)
+{
+    Fill({"A"}, {{"x"}, {"y"}});
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    auto press = [this](int key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(grid, &event);
+    };
+    press(Qt::Key_F1);
+    EXPECT_TRUE(platform::Help().Requests().empty());
+    press(Qt::Key_Down);  // the key still does what it does in any table
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+
+    grid->HelpContextTERVO = 4711;
+    press(Qt::Key_F1);
+    ASSERT_EQ(platform::Help().Requests().size(), 1u);
+    EXPECT_EQ(platform::Help().Requests()[0].command, static_cast<unsigned>(platform::HELP_CONTEXTPOPUP));
+    EXPECT_EQ(platform::Help().Requests()[0].context, 4711u);
+}
+
+TEST(GridFilter, ConditionSyntax)
+{
+    struct Case {
+        const char *cell, *condition;
+        bool match;
+    };
+    const Case cases[] = {
+        {"anything", "", true},
+        {"anything", "*", true},
+        {"12.5", ">10", true},
+        {"9", ">10", false},
+        {"100", ">=100", true},
+        {"10", "<9.5", false},
+        {"10", ">5 & <20", true},
+        {"25", ">5 & <20", false},
+        {"25", "<5 ^ >20", true},
+        {"Power up", "power*", true},
+        {"Power up", "*UP", true},
+        {"Power up", "down*", false},
+        {"Alarm 3", "Alarm ?", true},
+        {"abc", "=ABC", true},
+        {"abc", "<>abc", false},
+        {"7", "=7.0", true},
+        {"", "x*", false},
+        {"2024-03-05 10:00:00", ">2024-03-05 & <2024-03-06", true},
+        {"2024-03-06 00:00:01", ">2024-03-05 & <2024-03-06", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(gridfilter::Matches(QString::fromUtf8(c.cell), QString::fromUtf8(c.condition)), c.match)
+            << c.cell << " / " << c.condition;
+}
+
+TEST_F(GridTest, FilterDropDownsNarrowTheRowsOnEveryFilteredColumn)
+{
+    Fill({"Seq", "Event"}, {{"1", "Power up"}, {"2", "Alarm"}, {"3", "Power up"}, {"12", "Bypass"}});
+    grid->Column(0).FilterItems = {{"[All]", "*"}, {"[Custom]", "*"}};
+    grid->Column(1).FilterItems = {{"[All]", "*"}, {"Power", "Power*"}};
+    std::vector<QString> asked;
+    grid->OnFilterSelect = [&](KAdvColumnGrid *, int column, int, const QString &name, QString &condition) {
+        asked.push_back(QStringLiteral("%1:%2:%3").arg(column).arg(name, condition));
+        if (name == QLatin1String("[Custom]"))
+            condition = QStringLiteral(">1");
+    };
+    grid->SetFilterActive(true);
+
+    grid->SelectFilterItem(1, 1);
+    EXPECT_EQ(ShownColumn(0), (QStringList{"1", "3"}));
+    grid->SelectFilterItem(0, 1);
+    EXPECT_EQ(ShownColumn(0), (QStringList{"3"}));
+    EXPECT_EQ(asked, (std::vector<QString>{"1:Power:Power*", "0:[Custom]:*"}));
+    grid->SelectFilterItem(1, 0);
+    EXPECT_EQ(ShownColumn(0), (QStringList{"2", "3", "12"}));
+    grid->SelectFilterItem(1, 7);  // no such entry: nothing changes
+    EXPECT_EQ(asked.size(), 3u);
+
+    grid->SetFilterActive(false);
+    EXPECT_EQ(ShownColumn(0).size(), 4);
+}
+
+TEST_F(GridTest, GridFileHoldsEveryCellAndLoadsBackOnlyWhenValid)
+{
+    Fill({"Item", "Data Point", "Enable"}, {{"1", "H2S, ppm", ""}, {"2", "Quote \"x\"\nline", ""}});
+    grid->AddCheckBox(2, 1, true);
+    grid->AddCheckBox(2, 2, false);
+    grid->SetFilterActive(true);
+    grid->SetFilter(0, QStringLiteral("=1"));  // hidden rows are in the file all the same
+    const QString path = folder.filePath(QStringLiteral("archive.tvar"));
+    grid->SaveToFile(path);
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonArray rows = root.value(QStringLiteral("rows")).toArray();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].toArray()[1].toString(), QStringLiteral("Data Point"));
+    EXPECT_EQ(rows[2].toArray()[1].toString(), QStringLiteral("Quote \"x\"\nline"));
+
+    KAdvColumnGrid loaded;
+    loaded.LoadFromFile(path);
+    ASSERT_EQ(loaded.RowCount(), 3);
+    ASSERT_EQ(loaded.ColCount(), 3);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(loaded.Cells(c, r), grid->Cells(c, r)) << c << "," << r;
+    bool checked = false;
+    EXPECT_TRUE(loaded.GetCheckBoxState(2, 1, checked));
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(loaded.GetCheckBoxState(2, 2, checked));
+    EXPECT_FALSE(checked);
+
+    const QByteArray bad[] = {
+        "not json",
+        R"({"format":"KorrinGrid","version":1,"columns":2,"rows":[["a","b"],["c"]]})",
+        R"({"format":"KorrinGrid","version":1,"columns":1,"rows":[["a"],[5]]})",
+        R"({"format":"Other","version":1,"columns":1,"rows":[["a"]]})",
+        R"({"format":"KorrinGrid","version":1,"columns":1,"rows":[["a"],["b"]],"checks":[[0,9,true]]})",
+    };
+    const QString badPath = folder.filePath(QStringLiteral("bad.tvar"));
+    for (const QByteArray &content : bad) {
+        QFile out(badPath);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(content);
+        out.close();
+        EXPECT_THROW(loaded.LoadFromFile(badPath), std::runtime_error) << content.constData();
+        EXPECT_EQ(loaded.Cells(1, 2), grid->Cells(1, 2));
+    }
+    EXPECT_THROW(loaded.LoadFromFile(folder.filePath(QStringLiteral("missing.tvar"))), std::runtime_error);
+    EXPECT_THROW(grid->SaveToFile(folder.filePath(QStringLiteral("no/dir/x.tvar"))), std::runtime_error);
+}
+
+TEST_F(GridTest, CsvAndSpreadsheetHoldTheRowsAndColumnsShown)
+{
+    Fill({"Seq", "Hidden", "Value"}, {{"1", "h", "1.5"}, {"2", "h", "a,b"}, {"3", "h", " \"q\" "}});
+    grid->setColumnHidden(1, true);
+    grid->SetFilterActive(true);
+    grid->SetFilter(0, QStringLiteral(">1"));
+
+    const QString csv = folder.filePath(QStringLiteral("events.csv"));
+    grid->SaveToCSV(csv);
+    QFile csvFile(csv);
+    ASSERT_TRUE(csvFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csvFile.readAll(), QByteArray("Seq,Value\r\n2,\"a,b\"\r\n3,\" \"\"q\"\" \"\r\n"));
+
+    const QString xls = folder.filePath(QStringLiteral("archive.xls"));
+    grid->SaveToXLS(xls);
+    QFile xlsFile(xls);
+    ASSERT_TRUE(xlsFile.open(QIODevice::ReadOnly));
+    QXmlStreamReader reader(&xlsFile);
+    std::vector<QStringList> rows;
+    QStringList types;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (!reader.isStartElement())
+            continue;
+        if (reader.name() == QLatin1String("Row"))
+            rows.emplace_back();
+        else if (reader.name() == QLatin1String("Data")) {
+            types << reader.attributes().value(QStringLiteral("urn:schemas-microsoft-com:office:spreadsheet"),
+                                               QStringLiteral("Type")).toString();
+            rows.back() << reader.readElementText();
+        }
+    }
+    ASSERT_FALSE(reader.hasError()) << qPrintable(reader.errorString());
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], (QStringList{"Seq", "Value"}));
+    EXPECT_EQ(rows[1], (QStringList{"2", "a,b"}));
+    EXPECT_EQ(rows[2], (QStringList{"3", " \"q\" "}));
+    EXPECT_EQ(types, (QStringList{"String", "String", "Number", "String", "Number", "String"}));
+
+    EXPECT_THROW(grid->SaveToCSV(folder.filePath(QStringLiteral("no/dir/x.csv"))), std::runtime_error);
+}
+
+TEST_F(GridTest, ColumnWidthsLiveInTheRegistryAndRowsMove)
+{
+    Fill({"A", "B"}, {{"1", "x"}, {"2", "y"}, {"3", "z"}});
+    grid->SetColumnSizeKey(QStringLiteral("BRH530"), QStringLiteral("ArchReader"));
+    grid->setColumnWidth(1, 133);  // a user's resize is stored at once
+    EXPECT_EQ(platform::RegistryIni(QStringLiteral("BRH530")).ReadInteger(QStringLiteral("ArchReader"),
+                                                                           QStringLiteral("Col1")),
+              133);
+    KAdvColumnGrid other;
+    other.AddColumn(QStringLiteral("A"), QStringLiteral("A"));
+    other.AddColumn(QStringLiteral("B"), QStringLiteral("B"));
+    other.SetColumnSizeKey(QStringLiteral("BRH530"), QStringLiteral("ArchReader"));
+    other.LoadColumnSizes();
+    EXPECT_EQ(other.columnWidth(1), 133);
+
+    grid->MoveRow(3, 1);
+    EXPECT_EQ(grid->Cells(0, 1), QStringLiteral("3"));
+    EXPECT_EQ(grid->Cells(1, 2), QStringLiteral("x"));
+    grid->MoveRow(0, 2);  // the title row stays where it is
+    EXPECT_EQ(grid->Cells(0, 0), QStringLiteral("A"));
+}
+
+TEST_F(GridTest, Picture)
+{
+    Fill({"Seq", "Log Name", "Timestamp"}, {{"1", "Log 1", "2024-03-05 10:00:00"}, {"2", "Log 2", "2024-03-05 10:05:00"}});
+    grid->Column(1).FilterItems = {{"[All]", "*"}};
+    grid->resize(300, 120);
+    grid->show();
+    const QString png = testsupport::ShotsFolder() + QStringLiteral("/column_grid.png");
+    ASSERT_TRUE(testsupport::GrabToPng(grid, png));
+    EXPECT_GT(testsupport::DistinctColours(png), 2);
+}
+
+} // namespace
