@@ -9,13 +9,11 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSaveFile>
 #include <QStandardItemModel>
-#include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QXmlStreamWriter>
 #include <algorithm>
@@ -616,29 +614,13 @@ bool KAdvColumnGrid::CanTakeFocus() const
     return isEnabled() && isVisible() && focusPolicy() != Qt::NoFocus;
 }
 
-void KAdvColumnGrid::ErrorBox(const QString &text)
-{
-    if (!dynamic_cast<platform::QtDialogService *>(&platform::Dialogs())) {
-        platform::Dialogs().MessageDlg(text, platform::MsgDlgType::Error, platform::mbOK, 0);
-        return;
-    }
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), text, QMessageBox::Ok, window());
-    box.move(ErrorBoxPosition(this));
-    box.exec();
-}
-
 void KAdvColumnGrid::ReportError(const QString &text)
 {
     Beep();
     if (Color() != AlarmColor)
         savedColour_ = Color();
     SetColor(AlarmColor);
-    QWidget *form = FindMe();
-    const std::vector<QStatusBar *> bars = FormStatusBars(form == this ? nullptr : form);
-    for (QStatusBar *bar : bars)
-        SetStatusMessage(bar, text);
-    if (bars.empty())
-        ErrorBox(text);
+    const bool inStatusBars = ShowControlError(this, FindMe(), text);
     if (CanTakeFocus()) {
         setFocus(Qt::OtherFocusReason);
         return;
@@ -646,7 +628,8 @@ void KAdvColumnGrid::ReportError(const QString &text)
     const QString note = QStringLiteral("* Note:  Error applies to an item that is currently disabled.\n\nItem name:  ") +
                          objectName() + QStringLiteral("\nItem type:  ") +
                          QString::fromLatin1(metaObject()->className());
-    ErrorBox(bars.empty() ? note : text + QStringLiteral("\n\n") + note);
+    // A null form has no status bars: the note always comes in a box below the grid.
+    ShowControlError(this, nullptr, inStatusBars ? text + QStringLiteral("\n\n") + note : note);
 }
 
 bool KAdvColumnGrid::ReportWarning(const QString &text)

@@ -142,7 +142,6 @@ protected:
 private:
     QStandardItem *Item(int column, int row) const;
     bool CanTakeFocus() const;
-    void ErrorBox(const QString &text);
     void RefreshHeader(int column);
     std::vector<int> ShownRows() const;
     std::vector<int> ShownColumns() const;
