@@ -112,6 +112,13 @@ KAdvColumnGrid::KAdvColumnGrid(QWidget *owner) : QTableView(owner), model_(new Q
         MoveRow(oldVisual + 1, newVisual + 1);
         movingSection_ = false;
     });
+    // Filtering follows every change of a cell and every new row.
+    connect(model_, &QStandardItemModel::itemChanged, this, &KAdvColumnGrid::CellChanged);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
+        if (filterActive_)
+            for (int r = first; r <= last; ++r)
+                FilterRow(r + 1);
+    });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int, int, int) {
         if (!sizeKey_.isEmpty())
             SaveColumnSizes();
@@ -300,12 +307,31 @@ void KAdvColumnGrid::SetFilterActive(bool active)
 
 void KAdvColumnGrid::ApplyFilter()
 {
-    for (int row = 1; row < RowCount(); ++row) {
-        bool visible = true;
-        for (int c = 0; filterActive_ && visible && c < ColCount(); ++c)
-            visible = gridfilter::Matches(Cells(c, row), filters_[static_cast<size_t>(c)]);
-        setRowHidden(row - 1, !visible);
+    for (int row = 1; row < RowCount(); ++row)
+        FilterRow(row);
+}
+
+void KAdvColumnGrid::FilterRow(int row)
+{
+    bool visible = true;
+    for (int c = 0; filterActive_ && visible && c < ColCount(); ++c)
+        visible = gridfilter::Matches(Cells(c, row), filters_[static_cast<size_t>(c)]);
+    setRowHidden(row - 1, !visible);
+}
+
+void KAdvColumnGrid::CellChanged(QStandardItem *item)
+{
+    const int column = item->column();
+    if (column < 0 || column >= ColCount())
+        return;
+    const TGridColumn &col = columns_[static_cast<size_t>(column)];
+    if (item->isCheckable() && !col.CheckTrue.isEmpty()) {
+        const QString text = item->checkState() == Qt::Checked ? col.CheckTrue : col.CheckFalse;
+        if (item->text() != text)
+            item->setText(text);  // changes the item again; the filter runs then
     }
+    if (filterActive_)
+        FilterRow(item->row() + 1);
 }
 
 bool KAdvColumnGrid::RowVisible(int row) const

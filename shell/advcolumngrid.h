@@ -38,6 +38,8 @@ struct TGridColumn {
     QStringList ComboItems;
     std::vector<TFilterItem> FilterItems;
     Qt::Alignment Alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    // When set, a check box cell of the column shows CheckTrue or CheckFalse as its text.
+    QString CheckTrue, CheckFalse;
 };
 
 class KAdvColumnGrid : public QTableView, public platform::MessageHandler, public IKTERVOHelp {
@@ -141,6 +143,8 @@ protected:
 
 private:
     QStandardItem *Item(int column, int row) const;
+    void FilterRow(int row);
+    void CellChanged(QStandardItem *item);
     bool CanTakeFocus() const;
     void RefreshHeader(int column);
     std::vector<int> ShownRows() const;

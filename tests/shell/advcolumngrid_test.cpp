@@ -234,8 +234,16 @@ TEST_F(GridTest, FilterDropDownsNarrowTheRowsOnEveryFilteredColumn)
     grid->SelectFilterItem(1, 7);  // no such entry: nothing changes
     EXPECT_EQ(asked.size(), 3u);
 
+    // New rows and changed cells are filtered at once.
+    grid->SelectFilterItem(1, 1);
+    grid->AddRow();
+    grid->SetCells(0, 5, QStringLiteral("13"));
+    grid->SetCells(1, 5, QStringLiteral("Alarm"));
+    grid->SetCells(1, 2, QStringLiteral("Power down"));
+    EXPECT_EQ(ShownColumn(0), (QStringList{"2", "3"}));
+
     grid->SetFilterActive(false);
-    EXPECT_EQ(ShownColumn(0).size(), 4);
+    EXPECT_EQ(ShownColumn(0).size(), 5);
 }
 
 TEST_F(GridTest, GridFileHoldsEveryCellAndLoadsBackOnlyWhenValid)
@@ -331,7 +339,7 @@ TEST_F(GridTest, CsvAndSpreadsheetHoldTheRowsAndColumnsShown)
     EXPECT_THROW(grid->SaveToCSV(folder.filePath(QStringLiteral("no/dir/x.csv"))), std::runtime_error);
 }
 
-TEST_F(GridTest, ColumnWidthsLiveInTheRegistryAndRowsMove)
+TEST_F(GridTest, ColumnWidthsLiveInTheRegistryRowsMoveAndTicksShowTheirTexts)
 {
     Fill({"A", "B"}, {{"1", "x"}, {"2", "y"}, {"3", "z"}});
     grid->SetColumnSizeKey(QStringLiteral("BRH530"), QStringLiteral("ArchReader"));
@@ -346,8 +354,16 @@ TEST_F(GridTest, ColumnWidthsLiveInTheRegistryAndRowsMove)
     other.LoadColumnSizes();
     EXPECT_EQ(other.columnWidth(1), 133);
 
+    grid->Column(1).CheckTrue = QStringLiteral("Y");
+    grid->Column(1).CheckFalse = QStringLiteral("N");
+    grid->AddCheckBox(1, 3, true);
+    EXPECT_EQ(grid->Cells(1, 3), QStringLiteral("Y"));
+    grid->SetCheckBoxState(1, 3, false);
+    EXPECT_EQ(grid->Cells(1, 3), QStringLiteral("N"));
+
     grid->MoveRow(3, 1);
     EXPECT_EQ(grid->Cells(0, 1), QStringLiteral("3"));
+    EXPECT_EQ(grid->Cells(1, 1), QStringLiteral("N"));
     EXPECT_EQ(grid->Cells(1, 2), QStringLiteral("x"));
     grid->MoveRow(0, 2);  // the title row stays where it is
     EXPECT_EQ(grid->Cells(0, 0), QStringLiteral("A"));
