@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 #include <memory>
 
 #include "controls/Klabelededit.h"
@@ -58,6 +60,27 @@ TEST(CsvColumnChooser, RowsFollowTheListAndTicksGoBackToIt)
     EXPECT_EQ(grid->RowCount(), 1);
     form.SaveExitClick();
     EXPECT_TRUE(form.Items.empty());
+}
+
+TEST(CsvColumnChooser, ChooseReturnsTheTicksOnlyAfterSaveAndExit)
+{
+    TfmCSVConfig form;
+    std::vector<Config_item> rows = Items({{"H2S", true}, {"SO2", false}});
+    QTimer::singleShot(0, &form, [&form] {
+        form.AdvColGridCSVConfig->SetCheckBoxState(1, 1, false);
+        form.AdvColGridCSVConfig->SetCheckBoxState(1, 2, true);
+        form.SaveExit->click();
+    });
+    ASSERT_TRUE(form.Choose(rows));
+    EXPECT_FALSE(rows[0].Selected);
+    EXPECT_TRUE(rows[1].Selected);
+
+    QTimer::singleShot(0, &form, [&form] {
+        form.AdvColGridCSVConfig->SetCheckBoxState(1, 1, true);
+        form.reject();
+    });
+    EXPECT_FALSE(form.Choose(rows));
+    EXPECT_FALSE(rows[0].Selected);
 }
 
 TEST(ScaleDialog, OkClosesOnlyWithTwoNumbers)
