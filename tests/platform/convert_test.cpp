@@ -55,6 +55,7 @@ TEST(Convert, SingleTextsRoundTrip)
     EXPECT_EQ(SingleToStr(0.1f), QStringLiteral("0.1"));
     EXPECT_EQ(SingleToStr(1234567.0f), QStringLiteral("1234567"));
     EXPECT_EQ(SingleToStr(100000.0f), QStringLiteral("100000"));
+    EXPECT_EQ(SingleToStr(10.0f), QStringLiteral("10"));  // one significant digit, no exponent
     EXPECT_EQ(SingleToStr(1e-5f), QStringLiteral("1e-05"));
 }
 
