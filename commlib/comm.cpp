@@ -48,6 +48,8 @@ TComm::TComm(QWidget *parent) : QDialog(parent)
     setAccessibleName(windowTitle());
     settings_.Load();
     trace_.SetAllHex(settings_.allHex);
+    // The Winsock types start with the icon of a closed socket.
+    winsockIcon_ = settings_.connectType == 2 || settings_.connectType == 3 ? 1 : 0;
     connect(&port_, &platform::Port::TriggerAvail, this, &TComm::CommPortTriggerAvail);
     connect(&port_, &platform::Port::TriggerTimer, this, &TComm::CommPortTriggerTimer);
     connect(&port_, &platform::Port::TriggerOutSent, this, &TComm::CommPortTriggerOutSent);

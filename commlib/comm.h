@@ -45,6 +45,8 @@ signals:
     void GatewayChanged();
     // The Winsock icon or the status message changed.
     void WinsockStatusChanged();
+    // The connection state was set (the setup dialog is locked while it is online).
+    void ConnectStateChanged(char state);
 
 public:
     static constexpr int kRequestBufferSize = 512;
@@ -69,7 +71,11 @@ public:
     bool IsUserCancel() const { return userCancel_; }
     void SetUserCancel(bool cancel);
     char GetConnectState() const { return connectState_; }
-    void SetConnectState(char state) { connectState_ = state; }
+    void SetConnectState(char state)
+    {
+        connectState_ = state;
+        emit ConnectStateChanged(state);
+    }
 
     // Opening and closing the connection of the configured type: 0 connected, 1 failed.
     int Connect();

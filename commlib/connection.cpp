@@ -73,7 +73,7 @@ int TComm::ConnectFailed(const QString &reason)
 {
     lastConnectError_ = reason;
     Trace(reason);
-    connectState_ = connOffline;
+    SetConnectState(connOffline);
     SendStatus(csOffline);
     return 1;
 }
@@ -114,7 +114,7 @@ int TComm::Connect()
         port_.Close();
         modemConnected_ = false;
     }
-    connectState_ = connOffline;
+    SetConnectState(connOffline);
     lastConnectError_.clear();
     if (type < ctNone || type > ctEthernet)
         return ConnectFailed(QStringLiteral("The stored connection type %1 is not one this program knows.").arg(type));
@@ -125,7 +125,7 @@ int TComm::Connect()
         winsockIcon_ = 2;
         emit WinsockStatusChanged();
     }
-    connectState_ = connConnecting;
+    SetConnectState(connConnecting);
     if (type == ctDialUp) {
         platform::Dialogs().MessageDlg(kDialUpUnavailable, platform::MsgDlgType::Error, platform::mbOK);
         return ConnectFailed(kDialUpUnavailable);
@@ -136,7 +136,7 @@ int TComm::Connect()
     if (!port_.IsOpen())
         return ConnectFailed(QStringLiteral("The port did not open."));
     SendStatus(csIdle);
-    connectState_ = connOnline;
+    SetConnectState(connOnline);
     return 0;
 }
 
@@ -151,7 +151,7 @@ void TComm::Disconnect(bool keepLink)
         }
     }
     SendStatus(csOffline);
-    connectState_ = connOffline;
+    SetConnectState(connOffline);
 }
 
 void TComm::SelectConnectionType(int type)
@@ -162,7 +162,7 @@ void TComm::SelectConnectionType(int type)
     port_.Close();
     modemConnected_ = false;
     if (connectState_ != connOffline) {
-        connectState_ = connOffline;
+        SetConnectState(connOffline);
         SendStatus(csOffline);
     }
     settings_.connectType = type;
@@ -198,7 +198,7 @@ bool TComm::OpenGatewayPort()
     CommSettings ethernet = settings_;
     ethernet.connectType = ctEthernet;
     QString error;
-    connectState_ = connOffline;
+    SetConnectState(connOffline);
     if (!OpenConnection(port_, ethernet, error)) {
         gatewayMessage_ = error;
         Trace(error);
@@ -229,7 +229,7 @@ bool TComm::CCISelect(const QString &entry)
     receivedCount_ = 0;
     const QByteArray command = GatewaySelectCommand(entry);
     port_.Write(command.constData(), command.size());
-    connectState_ = connOffline;
+    SetConnectState(connOffline);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "commlib/comm.h"
+#include "commlib/commsetup.h"
 
 class QDialog;
 
@@ -45,8 +46,10 @@ LINTREL_EXPORT void LintrelCleanup() __asm__("_Cleanup");
 void LintrelInitialize()
 {
     Guarded(0, [] {
-        if (!LintrelComm)
+        if (!LintrelComm) {
             LintrelComm = new TComm(nullptr);
+            new TfrmCommSetup(*LintrelComm);  // the setup dialog, built into the engine's window
+        }
         return 0;
     });
 }
