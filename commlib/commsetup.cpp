@@ -175,6 +175,7 @@ TfrmCommSetup::TfrmCommSetup(TComm &comm) : QWidget(&comm), comm_(comm), setting
 TfrmCommSetup::~TfrmCommSetup()
 {
     comm_.removeEventFilter(this);
+    comDesc->removeEventFilter(this);
     if (proxy_)
         delete proxy_.data();
     LintrelProxyForm = nullptr;
@@ -294,6 +295,9 @@ void TfrmCommSetup::BuildControls()
     ethAddr->setEditable(true);
     comDesc = Combo(gbEthernetSetup, "comDesc", QStringLiteral("Description:"));
     comDesc->setEditable(true);
+    // The address book decides what the lists hold: Enter adds nothing by itself.
+    ethAddr->setInsertPolicy(QComboBox::NoInsert);
+    comDesc->setInsertPolicy(QComboBox::NoInsert);
     btnDelete = Button(gbEthernetSetup, "btnDelete", QStringLiteral("Delete"));
     ethernet->addWidget(Buddy(gbEthernetSetup, QStringLiteral("Analyzer IP Address:"), ethAddr), 0, 0);
     ethernet->addWidget(ethAddr, 0, 1);
@@ -456,6 +460,28 @@ void TfrmCommSetup::ConnectHandlers()
     connect(cbStopBits, &QComboBox::activated, this,
             Guarded(this, [this](int) { settings_.stopBits = cbStopBits->currentText().toInt(); }));
     connect(cbParity, &QComboBox::activated, this, Guarded(this, [this](int i) { settings_.parity = i; }));
+    // The address book: choosing in either box, Enter in the address, description and port
+    // boxes, and Delete.
+    bookEditor_ = std::make_unique<commlib::AddressBookEditor>(book_, ethAddr, comDesc, ledPort);
+    const auto bookAction = [this](void (commlib::AddressBookEditor::*action)()) {
+        return Guarded(this, [this, action](auto &&...) {
+            (bookEditor_.get()->*action)();
+            TakeEthernetBoxes();
+        });
+    };
+    connect(ethAddr, &QComboBox::activated, this, bookAction(&commlib::AddressBookEditor::ethAddrSelect));
+    connect(comDesc, &QComboBox::activated, this, bookAction(&commlib::AddressBookEditor::comDescSelect));
+    connect(ethAddr->lineEdit(), &QLineEdit::returnPressed, this,
+            bookAction(&commlib::AddressBookEditor::ethAddrKeyPress));
+    connect(comDesc->lineEdit(), &QLineEdit::returnPressed, this,
+            bookAction(&commlib::AddressBookEditor::comDescKeyDown));
+    connect(btnDelete, &QPushButton::clicked, this, bookAction(&commlib::AddressBookEditor::btnDeleteClick));
+    ledPort->OnKeyPress = [this, enter = bookAction(&commlib::AddressBookEditor::ledPortKeyPress)](QObject *, char &key) {
+        if (key == 13)
+            enter();
+    };
+    comDesc->installEventFilter(this);
+
     connect(cbCCIConnInfo, &QComboBox::activated, this, Guarded(this, [this](int i) { cbCCIConnInfoSelect(i); }));
 
     const std::pair<TKBitBtn *, void (TfrmCommSetup::*)()> buttons[] = {
@@ -633,6 +659,7 @@ void TfrmCommSetup::FormShow()
                                       : QStringLiteral("BRENHOLT USB INTERFACE was found at ") + QString::fromStdString(usb));
     FillComPortList();
     lblModemInfo->setText(comm_.ModemInfo());
+    bookEditor_->FormShow(settings_.wsAddress);
     SetSetupLocked(comm_.GetConnectState() == connOnline);
 }
 
@@ -669,6 +696,8 @@ bool TfrmCommSetup::eventFilter(QObject *watched, QEvent *event)
                 event->ignore();
                 return true;
             }
+        } else if (watched == comDesc && event->type() == QEvent::FocusIn) {
+            bookEditor_->comDescEnter();
         } else if (watched == cbComPortNum && event->type() == QEvent::MouseButtonPress) {
             cbComPortNumDropDown();
         }
@@ -687,8 +716,12 @@ void TfrmCommSetup::btnOKClick()
     comm_.Disconnect(false);
     defaults_.connectType = cbConnectType->currentIndex();
     if (settings_.connectType == commlib::ctEthernet) {
-        settings_.wsAddress = ethAddr->currentText().trimmed();
-        settings_.wsPort = ledPort->text().trimmed();
+        TakeEthernetBoxes();
+        // The book keeps numeric ports only; a service name ("telnet") stays out of it.
+        bool numeric = false;
+        settings_.wsPort.toInt(&numeric);
+        if (numeric)
+            bookEditor_->AddAddressOnOk();
     }
     comm_.close();
 }
@@ -716,10 +749,17 @@ void TfrmCommSetup::btnDiagnosticsClick()
     btnDiagnostics->setAccessibleName(btnDiagnostics->text());
 }
 
-void TfrmCommSetup::btnCCIDetectClick()
+void TfrmCommSetup::TakeEthernetBoxes()
 {
+    if (settings_.connectType != commlib::ctEthernet)
+        return;
     settings_.wsAddress = ethAddr->currentText().trimmed();
     settings_.wsPort = ledPort->text().trimmed();
+}
+
+void TfrmCommSetup::btnCCIDetectClick()
+{
+    TakeEthernetBoxes();
     cbCCIConnInfo->clear();
     if (!comm_.CCIDetect())
         return;  // the reason is in the status bar

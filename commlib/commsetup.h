@@ -6,9 +6,11 @@
 // command connects with the new settings.
 #include <QPointer>
 #include <functional>
+#include <memory>
 #include <vector>
 #include <QWidget>
 
+#include "commlib/addressbook.h"
 #include "commlib/commsettings.h"
 #include "commlib/commsetup_proxy.h"
 
@@ -66,6 +68,9 @@ public:
     // Runs the proxy dialog modally; tests replace it to answer the dialog.
     std::function<int(TfrmProxy &)> RunProxyDialog;
 
+    // The Ethernet address book behind "Analyzer IP Address:" and "Description:".
+    commlib::PortAddrMgr &AddressBook() { return book_; }
+
     // Fills the "Com Port" list from the serial ports this system has.
     void FillComPortList();
 
@@ -87,6 +92,8 @@ private:
     void SelectByText(QComboBox *box, const QString &text);
     bool ValidateNumbers();
     void Message(const QString &text);
+    // The Ethernet settings follow the address and port boxes.
+    void TakeEthernetBoxes();
 
     TComm &comm_;
     commlib::CommSettings &settings_;
@@ -95,6 +102,8 @@ private:
     commlib::CommSettings defaults_;
     QStringList comPortDevices_;  // behind the items of "Com Port"
     QPointer<TfrmProxy> proxy_;
+    commlib::PortAddrMgr book_;
+    std::unique_ptr<commlib::AddressBookEditor> bookEditor_;
 
 public:
     // The controls, under the names the dialog has always used.

@@ -73,11 +73,13 @@ protected:
         comm.reset();
         comm = std::make_unique<TComm>();
         form = new TfrmCommSetup(*comm);
+        form->AddressBook().SetFolder(bookFolder.path());
         comm->show();
         return form;
     }
 
     platform::ScriptedDialogService *dialogs = nullptr;
+    QTemporaryDir bookFolder;
     std::unique_ptr<TComm> comm;
     TfrmCommSetup *form = nullptr;
 };
@@ -280,6 +282,40 @@ TEST_F(SetupTest, ResetDefaultsFollowsTheLastOk)
     EXPECT_TRUE(comm->Settings().wsAddress.isEmpty());  // as loaded at start
 }
 
+TEST_F(SetupTest, AddressBookFillsTheEthernetBoxes)
+{
+    CommSettings stored;
+    stored.connectType = 3;
+    stored.wsAddress = QStringLiteral("10.0.0.2");
+    stored.wsPort = QStringLiteral("502");
+    ASSERT_TRUE(stored.Save());
+    const QString book = QDir(bookFolder.path()).filePath(QStringLiteral("addrInfo.cfg"));
+    {
+        QFile file(book);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("10.0.0.1,Line one,4001\n10.0.0.2,Line two,502\n");
+    }
+    Open();
+    EXPECT_EQ(form->ethAddr->count(), 2);
+    EXPECT_EQ(form->comDesc->currentText(), QStringLiteral("Line two"));
+
+    // Choosing an entry by its description puts its address and port into the link's settings.
+    form->comDesc->setCurrentIndex(0);
+    emit form->comDesc->activated(0);
+    EXPECT_EQ(form->ethAddr->currentText(), QStringLiteral("10.0.0.1"));
+    EXPECT_EQ(form->ledPort->text(), QStringLiteral("4001"));
+    EXPECT_EQ(comm->Settings().wsAddress, QStringLiteral("10.0.0.1"));
+    EXPECT_EQ(comm->Settings().wsPort, QStringLiteral("4001"));
+
+    // OK with an address the book does not hold adds it, the address as its description.
+    form->ethAddr->setEditText(QStringLiteral("10.0.0.9"));
+    form->btnOK->click();
+    EXPECT_EQ(comm->Settings().wsAddress, QStringLiteral("10.0.0.9"));
+    QFile file(book);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("10.0.0.9,10.0.0.9,4001\n"));
+}
+
 TEST_F(SetupTest, ProxyPasswordIsKeptApartFromTheSettingsFile)
 {
     Open();
@@ -383,6 +419,7 @@ protected:
         form = TfrmCommSetup::Of(comm);
         ASSERT_NE(form, nullptr);
         form->edBackoffTimer->setText(comm->Settings().backoffTimer);
+        form->AddressBook().SetFolder(bookFolder.path());
         api.ShowCommSetup();
         ASSERT_TRUE(comm->isVisible());
     }
@@ -393,6 +430,7 @@ protected:
                 return true;
         return false;
     }
+    QTemporaryDir bookFolder;
     TfrmCommSetup *form = nullptr;
 };
 
