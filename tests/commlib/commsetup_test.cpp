@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSettings>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "commlib/commsettings.h"
 #include "commlib/commsetup.h"
 #include "commlib/commsetup_proxy.h"
+#include "commlib/connection.h"
 #include "controls/Kbitbtn.h"
 #include "controls/Kcheckbox.h"
 #include "controls/Kcombobox.h"
@@ -314,6 +316,44 @@ TEST_F(SetupTest, AddressBookFillsTheEthernetBoxes)
     QFile file(book);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("10.0.0.9,10.0.0.9,4001\n"));
+}
+
+TEST_F(SetupTest, DeviceDialUpAndGatewayButtonsReportWhatTheyCannotDo)
+{
+    Open();
+    // The modem is a serial device: a system port is kept by its number, any other by path.
+    dialogs->PushText(QStringLiteral("/dev/ttyS2"));
+    form->btnSelDeviceClick();
+    EXPECT_EQ(comm->Settings().comNumber, 3);
+    EXPECT_EQ(form->lblSelDevice->text(), QStringLiteral("/dev/ttyS2"));
+    dialogs->PushText(QStringLiteral("/dev/ttyUSB0"));
+    form->btnSelDeviceClick();
+    EXPECT_EQ(comm->Settings().SerialDevice(), QStringLiteral("/dev/ttyUSB0"));
+
+    // No dial-up networking here: the phonebook buttons say so; a cancelled choice of
+    // phonebook gives "Default".
+    dialogs->PushCancel();
+    form->PhonebookBtnClick();
+    EXPECT_EQ(form->PhonebookEdit->text(), QStringLiteral("Default"));
+    const size_t before = dialogs->Records().size();
+    for (TKBitBtn *button : {form->btnPBAddEntry, form->btnPBEditEntry, form->btnPBDeleteEntry})
+        button->click();
+    ASSERT_EQ(dialogs->Records().size(), before + 3);
+    EXPECT_EQ(dialogs->Records().back().text, commlib::kDialUpUnavailable);
+    EXPECT_EQ(dialogs->Records().back().type, platform::MsgDlgType::Error);
+
+    // A gateway that cannot be reached: the reason in the status bar, the setup stays open.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    form->cbConnectTypeSelect(3);
+    form->ethAddr->setEditText(QStringLiteral("127.0.0.1"));
+    form->ledPort->setText(QString::number(port));
+    form->btnCCIDetect->click();
+    EXPECT_FALSE(form->StatusBar()->PanelText(0).isEmpty());
+    EXPECT_TRUE(form->gbEthernetSetup->isEnabled());
+    EXPECT_FALSE(form->cbCCIConnInfo->isEnabled());
 }
 
 TEST_F(SetupTest, ProxyPasswordIsKeptApartFromTheSettingsFile)
