@@ -259,6 +259,7 @@ void TfrmCommSetup::BuildControls()
         port->addWidget(Buddy(gbPortSetup, box->accessibleName(), box), row, 0);
         port->addWidget(box, row++, 1);
     }
+    port->setColumnStretch(1, 1);
     cbComPortNum->installEventFilter(this);
     left->addWidget(gbPortSetup);
 
