@@ -3,14 +3,24 @@
 #include <string>
 #include <vector>
 
-#include "audit_fixture.h"
 #include "logs/auditparser.h"
 #include "platform/timetoken.h"
-
-using audittest::Append;
-using audittest::Record;
+#include "requests_model.h"
 
 namespace {
+
+std::vector<uint8_t> Record(uint32_t token, uint8_t code, uint8_t subCode, uint8_t detail, bool goodCrc = true)
+{
+    std::vector<uint8_t> record = sim::AnalyzerModel::EventRecord(token, code, subCode, detail);
+    if (!goodCrc)
+        record.back() ^= 0x01;
+    return record;
+}
+
+void Append(std::vector<uint8_t> &image, const std::vector<uint8_t> &bytes)
+{
+    image.insert(image.end(), bytes.begin(), bytes.end());
+}
 
 struct DecodeCase {
     uint8_t code, subCode, detail;
