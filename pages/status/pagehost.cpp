@@ -1,0 +1,56 @@
+#include "pages/status/pagehost.h"
+
+#include "platform/timetoken.h"
+
+namespace pagehost {
+namespace {
+
+class StandIn : public PageHost {
+public:
+    void SetStreamDisplay(const QString &) override {}
+    platform::TDateTime TimestampTokenToDate(uint32_t token) override { return platform::TimeTokenToDateTime(token); }
+    uint32_t DateToTimestampToken(platform::TDateTime value) override { return platform::DateTimeToTimeToken(value); }
+};
+
+StandIn standIn;
+PageHost *installed = nullptr;
+
+} // namespace
+
+PageHost &Host()
+{
+    return installed ? *installed : standIn;
+}
+
+void SetHost(PageHost *host)
+{
+    installed = host;
+}
+
+std::optional<QString> StreamCountText(const char *value)
+{
+    static const char *const texts[] = {"1-STREAM", "2-STREAMS", "3-STREAMS", "4-STREAMS"};
+    const std::optional<int> v = IntValue(value);
+    if (!v || *v < 0 || *v > 3)
+        return std::nullopt;
+    return QString::fromLatin1(texts[*v]);
+}
+
+std::optional<int> IntValue(const char *value)
+{
+    if (!value)
+        return std::nullopt;
+    bool ok = false;
+    const int v = QString::fromUtf8(value).trimmed().toInt(&ok);
+    return ok ? std::optional<int>(v) : std::nullopt;
+}
+
+double FloatValue(const char *value)
+{
+    double v = 0;
+    if (!value || !platform::TryStrToFloat(QString::fromUtf8(value).trimmed(), v))
+        return 0;
+    return v;
+}
+
+} // namespace pagehost
