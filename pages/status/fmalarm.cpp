@@ -56,16 +56,9 @@ constexpr StreamAlarm kStreamAlarms[] = {
 };
 const char *const kGroups[] = {"Sample", "Calibration", "Reference 1 ", "Zero", "Reference 2 "};
 
-template <class T>
-T *Bind(T *control, const QString &name, TDbId id)
-{
-    control->setObjectName(name);
-    control->DbId = id;
-    control->UseDatabase = true;
-    return control;
-}
-
 } // namespace
+
+using pagehost::Bind;
 
 const std::vector<TDbId> &TfrmAlarm::ScanIds()
 {
@@ -211,11 +204,8 @@ void TfrmAlarm::SystemAlarmDBPointValueChanged()
 
 void TfrmAlarm::lblStream4DBPointValueChanged(const char *value, bool &doDefault)
 {
-    if (!value || !*value)
-        return;
-    doDefault = false;
-    const std::optional<int> v = pagehost::IntValue(value);
-    if (!v || *v < 0 || *v > 3)
+    const std::optional<int> v = pagehost::StreamValue(value, doDefault);
+    if (!v)
         return;
     for (int s = 0; s < 4; ++s)
         StreamPan[s]->setVisible(s <= *v);
@@ -223,9 +213,5 @@ void TfrmAlarm::lblStream4DBPointValueChanged(const char *value, bool &doDefault
 
 void TfrmAlarm::KLabel71DBPointValueChanged(const char *value, bool &doDefault)
 {
-    if (!value || !*value)
-        return;
-    doDefault = false;
-    if (const std::optional<QString> text = pagehost::StreamCountText(value))
-        pagehost::Host().SetStreamDisplay(*text);
+    pagehost::ShowStreamCount(value, doDefault);
 }

@@ -33,14 +33,7 @@ constexpr TDbId kAIUnits[4] = {1552, 1553, 1554, 1555};
 constexpr TDbId kRelayLatches[6] = {410, 411, 412, 413, 414, 415};
 constexpr TDbId kSolenoidLatches[8] = {1129, 1130, 1131, 1132, 1133, 1134, 1135, 1136};
 
-template <class T>
-T *Bind(T *control, const QString &name, TDbId id)
-{
-    control->setObjectName(name);
-    control->DbId = id;
-    control->UseDatabase = true;
-    return control;
-}
+using pagehost::Bind;
 
 TKLabel *NameLabel(QWidget *parent, const QString &name, TDbId id, const QString &caption)
 {
@@ -239,10 +232,7 @@ TfrmIOStatus::TfrmIOStatus(QWidget *owner) : QFrame(owner)
     streamNo = Bind(new TKLabel(this), QStringLiteral("streamNo"), 392);
     streamNo->hide();
     // The current stream is read with the page but shown nowhere on it.
-    streamNo->OnDBPointValueChanged = [](QObject *, const char *v, bool &d) {
-        if (v && *v)
-            d = false;
-    };
+    streamNo->OnDBPointValueChanged = [](QObject *, const char *v, bool &d) { pagehost::StreamValue(v, d); };
 }
 
 void TfrmIOStatus::ActivatePage()

@@ -27,13 +27,22 @@ void SetHost(PageHost *host)
     installed = host;
 }
 
-std::optional<QString> StreamCountText(const char *value)
+std::optional<int> StreamValue(const char *value, bool &doDefault)
 {
-    static const char *const texts[] = {"1-STREAM", "2-STREAMS", "3-STREAMS", "4-STREAMS"};
+    if (!value || !*value)
+        return std::nullopt;
+    doDefault = false;
     const std::optional<int> v = IntValue(value);
     if (!v || *v < 0 || *v > 3)
         return std::nullopt;
-    return QString::fromLatin1(texts[*v]);
+    return v;
+}
+
+void ShowStreamCount(const char *value, bool &doDefault)
+{
+    static const char *const texts[] = {"1-STREAM", "2-STREAMS", "3-STREAMS", "4-STREAMS"};
+    if (const std::optional<int> v = StreamValue(value, doDefault))
+        Host().SetStreamDisplay(QString::fromLatin1(texts[*v]));
 }
 
 std::optional<int> IntValue(const char *value)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "database/idatabaseglue.h"
 #include "platform/convert.h"
 
 class PageHost {
@@ -26,9 +27,23 @@ PageHost &Host();
 // Installs a host (not owned; nullptr restores the stand-in).
 void SetHost(PageHost *host);
 
-// The stream count display's text for point 20's value text (streams less one): "1-STREAM"
-// to "4-STREAMS" for 0 to 3; nothing for anything else.
-std::optional<QString> StreamCountText(const char *value);
+// A 0-based stream value (point 20, streams less one; point 392, the current stream): a
+// non-empty text clears doDefault, so the control shows no raw number; the value when it
+// is 0 to 3, nothing otherwise.
+std::optional<int> StreamValue(const char *value, bool &doDefault);
+// Point 20's handler on the pages that follow the stream count: the main window's display
+// shows "1-STREAM" to "4-STREAMS" for 0 to 3; any other value leaves it.
+void ShowStreamCount(const char *value, bool &doDefault);
+
+// A data-aware control bound to a point, named as the design names it.
+template <class T>
+T *Bind(T *control, const QString &name, TDbId id)
+{
+    control->setObjectName(name);
+    control->DbId = id;
+    control->UseDatabase = true;
+    return control;
+}
 
 // A value text read as a whole decimal number; nothing when it is not one.
 std::optional<int> IntValue(const char *value);

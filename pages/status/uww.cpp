@@ -57,10 +57,7 @@ const char *const kAnalysisStates[] = {
 template <class T>
 T *Bind(T *control, const char *name, TDbId id)
 {
-    control->setObjectName(QString::fromLatin1(name));
-    control->DbId = id;
-    control->UseDatabase = true;
-    return control;
+    return pagehost::Bind(control, QString::fromLatin1(name), id);
 }
 
 // A read-only edit in the button-face colour.
@@ -380,11 +377,8 @@ void TfraWW::ScheduleDBPointValueChanged(TKEdit *result, const char *value, bool
 
 void TfraWW::lblStreamNoDBPointValueChanged(const char *value, bool &doDefault)
 {
-    if (!value || !*value)
-        return;
-    doDefault = false;
-    const std::optional<int> v = pagehost::IntValue(value);
-    if (!v || *v < 0 || *v > 3)
+    const std::optional<int> v = pagehost::StreamValue(value, doDefault);
+    if (!v)
         return;
     const int n = *v + 1;
     for (int i = 0; i < 4; ++i) {
@@ -472,11 +466,7 @@ void TfraWW::SystemAlarmDBPointValueChanged(TKImage *lamp)
 
 void TfraWW::lblStreamDBPointValueChanged(const char *value, bool &doDefault)
 {
-    if (!value || !*value)
-        return;
-    doDefault = false;
-    if (const std::optional<QString> text = pagehost::StreamCountText(value))
-        pagehost::Host().SetStreamDisplay(*text);
+    pagehost::ShowStreamCount(value, doDefault);
 }
 
 // ---- The per-run sample report ----
