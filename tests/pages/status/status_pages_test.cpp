@@ -8,10 +8,12 @@
 #include "controls/Kedit.h"
 #include "controls/Kimage.h"
 #include "controls/Kimage16.h"
+#include "controls/Kradiobutton.h"
 #include "controls/Klabel.h"
 #include "page_fixture.h"
 #include "pages/status/fmalarm.h"
 #include "pages/status/iostatus.h"
+#include "pages/status/uww.h"
 #include "support/grab.h"
 
 namespace {
@@ -173,6 +175,39 @@ TEST_F(IOStatusPage, LampsNamesAndReadingsFollowTheAnalyzer)
 
     page->edAIR[0]->Respond("not a number");
     EXPECT_EQ(page->edAIR[0]->text(), QStringLiteral("0.000"));
+}
+
+} // namespace
+
+namespace {
+
+// The pages show values only: a save of everything below them sends nothing, even after a
+// hidden control of theirs changed state.
+TEST_F(IOStatusPage, SaveOfEveryStatusPageWritesNothing)
+{
+    TfraWW analysis;
+    TfrmAlarm alarms;
+    Register(&analysis);
+    Register(&alarms);
+    Set(1609, "True");
+    Set(20, "2");
+    Set(380, "3");
+    analysis.ActivatePage();
+    Poll();
+    page->ActivatePage();
+    Poll(false);
+    analysis.MSOff->setChecked(true);
+    server.ClearRequests();
+
+    for (QWidget *w : std::initializer_list<QWidget *>{&analysis, &alarms, page.get()})
+        for (uint32_t msg : {platform::KM_EDIT, platform::KM_BEFOREPOST, platform::KM_PUT}) {
+            platform::TMessage message{msg, 0, 0, 0};
+            platform::Broadcast(w, message);
+            EXPECT_EQ(message.Result, 0) << w->objectName().toStdString();
+        }
+    EXPECT_EQ(db->WriteChanges(), 0);
+    for (const sim::RecordedRequest &r : server.Requests())
+        EXPECT_FALSE(r.block.size() >= 2 && (r.block[1] == 0x04 || r.block[1] == 0x06)) << "a point was written";
 }
 
 } // namespace
