@@ -58,6 +58,9 @@ const Entry kEntries[] = {
     {"WinSock2", "Port", &CommSettings::ws2Port},
     {"Proxy", "Address", &CommSettings::proxyAddress},
     {"Proxy", "Username", &CommSettings::proxyUsername},
+    // Linux names serial devices the system does not number (USB adapters, ptys) by path;
+    // kept so that such a port is still chosen after a restart.
+    {"Comm", "ComDevice", &CommSettings::comDevice},
 };
 
 template <class... F>

@@ -26,7 +26,7 @@ TEST(CommSettings, FirstUseWritesEveryValueUnderItsDesignedName)
 
     // Read back with a reader of our own, not the store.
     QSettings ini(KeyFile(), QSettings::IniFormat);
-    EXPECT_EQ(ini.allKeys().size(), 30);
+    EXPECT_EQ(ini.allKeys().size(), 31);
     const std::pair<const char *, QVariant> expected[] = {
         {"Comm/ComNumber", 1},         {"Comm/Baud", 9600},
         {"Comm/BackoffTimer", "5"},    {"Comm/Retries", "2"},
@@ -51,6 +51,7 @@ TEST(CommSettings, StoredValuesComeBackAndBadNumbersKeepTheirDefaults)
 {
     CommSettings written;
     written.comNumber = 3;
+    written.comDevice = QStringLiteral("/dev/ttyUSB0");
     written.parity = 2;
     written.connectType = 3;
     written.allStations = false;
@@ -63,6 +64,7 @@ TEST(CommSettings, StoredValuesComeBackAndBadNumbersKeepTheirDefaults)
     CommSettings read;
     read.Load();
     EXPECT_EQ(read.comNumber, 3);
+    EXPECT_EQ(read.SerialDevice(), QStringLiteral("/dev/ttyUSB0"));
     EXPECT_EQ(read.parity, 2);
     EXPECT_EQ(read.connectType, 3);
     EXPECT_FALSE(read.allStations);

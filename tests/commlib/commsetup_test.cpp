@@ -109,7 +109,7 @@ TEST_F(SetupTest, FirstStartShowsTheDesignValuesAndClosingWritesEveryValue)
 
     comm->close();  // the close box saves
     QSettings ini(KeyFile(), QSettings::IniFormat);
-    EXPECT_EQ(ini.allKeys().size(), 30);  // the 31 values less the password, kept apart
+    EXPECT_EQ(ini.allKeys().size(), 31);  // the 32 values less the password, kept apart
     EXPECT_EQ(ini.value(QStringLiteral("Comm/ConnectType")).toInt(), -1);
     EXPECT_EQ(ini.value(QStringLiteral("Comm/LogFileName")).toString(), QStringLiteral(".\\Logs\\TervoComm.LOG"));
 }
