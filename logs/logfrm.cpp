@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -27,6 +28,8 @@
 #include "shell/advcolumngrid.h"
 
 namespace {
+
+TLogFrm *g_logFrm = nullptr;
 
 const char *const kTabCaptions[5] = {"Log On Run", " Log Hourly", " Log Daily", " Log Periodic 1", " Log Periodic 2"};
 
@@ -443,6 +446,7 @@ TLogFrm::TLogFrm(QWidget *owner) : QDialog(owner)
     OrgPointsTreeView->setHeaderHidden(true);
     OrgPointsTreeView->setDragEnabled(true);
     OrgPointsTreeView->setDragDropMode(QAbstractItemView::DragOnly);
+    OrgPointsTreeView->viewport()->installEventFilter(this);
     auto *treeLabel = new QLabel(QStringLiteral("Avaiable Points:"), this);
     treeLabel->setBuddy(OrgPointsTreeView);
 
@@ -610,6 +614,14 @@ void TLogFrm::OrgPointsTreeViewStartDrag()
 bool TLogFrm::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (watched == OrgPointsTreeView->viewport() && type == QEvent::MouseButtonPress) {
+        // A right-button press selects the node under the cursor as well.
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::RightButton)
+            if (QTreeWidgetItem *item = OrgPointsTreeView->itemAt(mouse->position().toPoint()))
+                OrgPointsTreeView->setCurrentItem(item);
+        return QDialog::eventFilter(watched, event);
+    }
     if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
         return QDialog::eventFilter(watched, event);
     auto *drop = static_cast<QDropEvent *>(event);
@@ -635,4 +647,17 @@ bool TLogFrm::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+TLogFrm *LogFrm()
+{
+    if (!g_logFrm)
+        g_logFrm = new TLogFrm();
+    return g_logFrm;
+}
+
+void FreeLogFrm()
+{
+    delete g_logFrm;
+    g_logFrm = nullptr;
 }

@@ -120,3 +120,8 @@ private:
     void EnableEditing(bool enabled);
     int treeTag_ = -1;
 };
+
+// The program's one log configuration form, created on first use (the program entry
+// creates it at start-up); FreeLogFrm deletes it at exit and lets tests start afresh.
+TLogFrm *LogFrm();
+void FreeLogFrm();

@@ -13,6 +13,7 @@
 #include "controls/Klabelededit.h"
 #include "database/database.h"
 #include "database/logid.h"
+#include "database/pointtree.h"
 #include "live_commands.h"
 #include "logs/logfrm.h"
 #include "platform/dialogs.h"
@@ -252,6 +253,24 @@ TEST_F(LogEditor, DuplicateIdsAreFixedOnlyWhenTheUserAgreesAndAlwaysAtClose)
     EXPECT_EQ(Entry(4).LogIDCode, 5);
     EXPECT_TRUE(form->pcArchives->isEnabled());
     EXPECT_GT(form->OrgPointsTreeView->topLevelItemCount(), 0);
+}
+
+TEST_F(LogEditor, TreeDragCarriesThePointsCatalogueIndex)
+{
+    form->FormActivate();
+    QTreeWidgetItem *root = form->OrgPointsTreeView->topLevelItem(0);
+    ASSERT_TRUE(root && root->childCount() > 0);
+    QTreeWidgetItem *folder = root->child(0);
+    ASSERT_GT(folder->childCount(), 0);
+    QTreeWidgetItem *point = folder->child(0);
+
+    form->OrgPointsTreeView->setCurrentItem(point);
+    form->OrgPointsTreeViewStartDrag();
+    EXPECT_EQ(form->TreeTag(), point->data(0, PointTreeAdapter::DataRole).toInt());
+    EXPECT_GE(form->TreeTag(), 0);
+    form->OrgPointsTreeView->setCurrentItem(folder);
+    form->OrgPointsTreeViewStartDrag();
+    EXPECT_EQ(form->TreeTag(), -1);  // a folder is never dropped
 }
 
 // The editor against the simulated analyzer: the configuration it reads shows in the
