@@ -114,6 +114,7 @@ TfrmAudit::TfrmAudit(QWidget *owner) : QFrame(owner)
     gridAudit->verticalHeader()->setDefaultSectionSize(21);
     gridAudit->SetFilterActive(true);
     gridAudit->SetColumnSizeKey(QStringLiteral("BRH530Audit"), QStringLiteral("ArchReader"));
+    gridAudit->LoadColumnSizes();
     gridAudit->OnFilterSelect = [this](KAdvColumnGrid *grid, int column, int itemIndex, const QString &name,
                                        QString &condition) {
         gridAuditFilterSelect(grid, column, itemIndex, name, condition);

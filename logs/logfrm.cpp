@@ -76,6 +76,7 @@ TfraArchiveHdr::TfraArchiveHdr(QWidget *owner, int logIndex) : QFrame(owner), lo
     gridArchiveHdr->SetRowCount(2);
     gridArchiveHdr->SetRowMoving(true);
     gridArchiveHdr->SetColumnSizeKey(QStringLiteral("BRH530"), QStringLiteral("ArchiveHdr"));
+    gridArchiveHdr->LoadColumnSizes();
     gridArchiveHdr->setAcceptDrops(true);
     gridArchiveHdr->viewport()->setAcceptDrops(true);
     gridArchiveHdr->installEventFilter(this);
