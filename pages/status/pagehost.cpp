@@ -45,6 +45,20 @@ void ShowStreamCount(const char *value, bool &doDefault)
         Host().SetStreamDisplay(QString::fromLatin1(texts[*v]));
 }
 
+std::optional<QString> SequencerStateText(const char *value)
+{
+    const std::optional<int> v = IntValue(value);
+    if (!v || *v < 0 || *v > 10)
+        return std::nullopt;
+    if (*v == 0)
+        return QStringLiteral("Sequencer Off");
+    if (*v == 1)
+        return QStringLiteral("Automatic Sequencer On");
+    if (*v == 2)
+        return QStringLiteral("Manual Sequencer On");
+    return QStringLiteral("Manual Sequencer %1 On").arg(*v - 2);
+}
+
 std::optional<int> IntValue(const char *value)
 {
     if (!value)

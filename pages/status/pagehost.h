@@ -45,6 +45,11 @@ T *Bind(T *control, const QString &name, TDbId id)
     return control;
 }
 
+// The live sequencer state (point 1431) as the pages show it: "Sequencer Off", "Automatic
+// Sequencer On", "Manual Sequencer On", "Manual Sequencer 1 On" .. "Manual Sequencer 8 On"
+// for 0 to 10; nothing for any other value.
+std::optional<QString> SequencerStateText(const char *value);
+
 // A value text read as a whole decimal number; nothing when it is not one.
 std::optional<int> IntValue(const char *value);
 // A value text read as a floating-point number ('.' decimal point); 0 when it is not one.

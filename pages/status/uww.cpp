@@ -446,17 +446,8 @@ void TfraWW::ledUnitDateTimeDBPointValueChanged(const char *value, bool &doDefau
 void TfraWW::SequencerStateDBPointValueChanged(const char *value, bool &doDefault)
 {
     doDefault = false;
-    const std::optional<int> v = pagehost::IntValue(value);
-    if (!v)
-        return;
-    if (*v == 0)
-        SequencerState->setText(QStringLiteral("Sequencer Off"));
-    else if (*v == 1)
-        SequencerState->setText(QStringLiteral("Automatic Sequencer On"));
-    else if (*v == 2)
-        SequencerState->setText(QStringLiteral("Manual Sequencer On"));
-    else if (*v >= 3 && *v <= 10)
-        SequencerState->setText(QStringLiteral("Manual Sequencer %1 On").arg(*v - 2));
+    if (const std::optional<QString> text = pagehost::SequencerStateText(value))
+        SequencerState->setText(*text);
 }
 
 void TfraWW::SystemAlarmDBPointValueChanged(TKImage *lamp)
