@@ -93,7 +93,7 @@ bool KindInLayout(int mode, int kind)
     }
 }
 
-int NodeType(const QTreeWidgetItem *node)
+int TypeOf(const QTreeWidgetItem *node)
 {
     return node ? node->data(0, TfraModbus::NodeRole).toInt() : 0;
 }
@@ -383,7 +383,7 @@ void TfraModbus::BuildMapTree()
             continue;
         for (QTreeWidgetItemIterator it(tlModbus); *it; ++it) {
             QTreeWidgetItem *node = *it;
-            if (NodeType(node) != ItemNode && KindOfGroup(node) == kind) {
+            if (TypeOf(node) != ItemNode && KindOfGroup(node) == kind) {
                 AddItemNode(node, point, kind, node->childCount() * StepOf(kind));
                 break;
             }
@@ -432,7 +432,7 @@ int TfraModbus::KindOfGroup(QTreeWidgetItem *group) const
     const int mode = Mode();
     if (!group || mode < 0 || mode > 2)
         return -1;
-    const int type = NodeType(group);
+    const int type = TypeOf(group);
     if (type == GroupNode) {
         const int g = tlModbus->indexOfTopLevelItem(group);
         return g >= 0 && g < 4 ? kGroups[mode][g].kind : -1;
@@ -460,7 +460,7 @@ int TfraModbus::StepOf(int kind)
 void TfraModbus::Recaption(QTreeWidgetItem *group)
 {
     int count = 0;
-    if (NodeType(group) == GroupNode && KindOfGroup(group) < 0) {
+    if (TypeOf(group) == GroupNode && KindOfGroup(group) < 0) {
         for (int i = 0; i < group->childCount(); ++i)
             count += group->child(i)->childCount();
     } else {
@@ -485,7 +485,7 @@ int TfraModbus::RegisterOf(QTreeWidgetItem *item) const
         return 0;
     const int base = kGroups[mode][g].base;
     const int p = group->indexOfChild(item);
-    if (NodeType(group) != SubgroupNode)
+    if (TypeOf(group) != SubgroupNode)
         return base + p + 1;
     const int s = top->child(0)->childCount();
     const int l = top->child(1)->childCount();
@@ -504,7 +504,7 @@ void TfraModbus::Renumber(QTreeWidgetItem *top)
         const int step = StepOf(KindOfGroup(group));
         for (int i = 0; i < group->childCount(); ++i) {
             QTreeWidgetItem *item = group->child(i);
-            if (NodeType(item) != ItemNode)
+            if (TypeOf(item) != ItemNode)
                 continue;
             item->setText(1, QString::number(RegisterOf(item)));
             item->setData(0, OffsetRole, i * step);
@@ -512,7 +512,7 @@ void TfraModbus::Renumber(QTreeWidgetItem *top)
     };
     renumber(top);
     for (int i = 0; i < top->childCount(); ++i)
-        if (NodeType(top->child(i)) == SubgroupNode)
+        if (TypeOf(top->child(i)) == SubgroupNode)
             renumber(top->child(i));
 }
 
@@ -521,11 +521,11 @@ QTreeWidgetItem *TfraModbus::PairedGroup(QTreeWidgetItem *group) const
     const int mode = Mode();
     if (!group || (mode != 1 && mode != 2))
         return nullptr;
-    if (NodeType(group) == GroupNode) {
+    if (TypeOf(group) == GroupNode) {
         const int g = tlModbus->indexOfTopLevelItem(group);
         return g >= 0 ? tlModbus->topLevelItem(g ^ 1) : nullptr;
     }
-    if (NodeType(group) == SubgroupNode) {
+    if (TypeOf(group) == SubgroupNode) {
         const int g = tlModbus->indexOfTopLevelItem(group->parent());
         QTreeWidgetItem *other = g >= 0 ? tlModbus->topLevelItem(g ^ 1) : nullptr;
         const int s = group->parent()->indexOfChild(group);
@@ -536,7 +536,7 @@ QTreeWidgetItem *TfraModbus::PairedGroup(QTreeWidgetItem *group) const
 
 QTreeWidgetItem *TfraModbus::PairedItem(QTreeWidgetItem *item) const
 {
-    if (NodeType(item) != ItemNode)
+    if (TypeOf(item) != ItemNode)
         return nullptr;
     QTreeWidgetItem *paired = PairedGroup(item->parent());
     const int p = item->parent()->indexOfChild(item);
@@ -546,7 +546,7 @@ QTreeWidgetItem *TfraModbus::PairedItem(QTreeWidgetItem *item) const
 QTreeWidgetItem *TfraModbus::SelectedItemNode() const
 {
     QTreeWidgetItem *node = tlModbus->currentItem();
-    return NodeType(node) == ItemNode ? node : nullptr;
+    return TypeOf(node) == ItemNode ? node : nullptr;
 }
 
 // --- Adding, removing, moving ----------------------------------------------------------
@@ -674,7 +674,7 @@ void TfraModbus::tlModbusStartDrag()
     if (locked_)
         return;
     QTreeWidgetItem *node = tlModbus->currentItem();
-    draggedItem_ = node && node->childCount() == 0 && NodeType(node) == ItemNode;
+    draggedItem_ = node && node->childCount() == 0 && TypeOf(node) == ItemNode;
 }
 
 bool TfraModbus::tlModbusDragOver(QTreeWidgetItem *target)
@@ -703,13 +703,13 @@ bool TfraModbus::tlModbusDragOver(QTreeWidgetItem *target)
             if (g != 0 && g != 1)
                 return false;
         } else if (!target->parent()->parent()) {
-            if (NodeType(target) == SubgroupNode)
+            if (TypeOf(target) == SubgroupNode)
                 return true;
         } else {
             return false;
         }
     }
-    return !(target->childCount() > 0 && NodeType(target->child(0)) == ItemNode);
+    return !(target->childCount() > 0 && TypeOf(target->child(0)) == ItemNode);
 }
 
 void TfraModbus::tlModbusDragDrop(QTreeWidgetItem *target)
@@ -721,7 +721,7 @@ void TfraModbus::tlModbusDragDrop(QTreeWidgetItem *target)
         draggedPoint_ = -1;
         return;
     }
-    QTreeWidgetItem *group = NodeType(target) == ItemNode ? target->parent() : target;
+    QTreeWidgetItem *group = TypeOf(target) == ItemNode ? target->parent() : target;
     const int mode = Mode();
     if (mode == 1 || mode == 2) {
         if (QTreeWidgetItem *paired = PairedGroup(group))
@@ -943,7 +943,7 @@ std::vector<ModbusListingRow> TfraModbus::ListingRows() const
     for (QTreeWidgetItemIterator it(tlModbus); *it; ++it) {
         const QTreeWidgetItem *node = *it;
         ModbusListingRow row;
-        switch (NodeType(node)) {
+        switch (TypeOf(node)) {
         case GroupNode:
             row.kind = ModbusListingRow::Group;
             row.caption = node->text(0);

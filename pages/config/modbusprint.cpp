@@ -24,6 +24,13 @@ public:
     void Print(const std::vector<ModbusListingRow> &rows)
     {
         c_.SetFontSize(kBodyFontSize);
+        // Columns are measured once in the regular body font, so that the bold headings and
+        // the rows below them line up.
+        c_.SetBold(false);
+        const int chars[6] = {layout_.registerChars, layout_.nameChars,  layout_.typeChars,
+                              layout_.unitsChars,    layout_.valueChars, layout_.permissionChars};
+        for (int i = 0; i < 6; ++i)
+            widths_[i] = c_.TextWidth(QString(chars[i], QLatin1Char('n')));
         int y = Header();
         for (const ModbusListingRow &row : rows)
             y = row.kind == ModbusListingRow::Item ? ItemRow(y, row) : GroupRow(y, row);
@@ -31,8 +38,6 @@ public:
 
 private:
     int LineHeight() const { return c_.TextHeight(QStringLiteral("X")); }
-
-    int ColumnWidth(int chars) const { return c_.TextWidth(QString(chars, QLatin1Char('n'))); }
 
     void Centred(int y, const QString &text)
     {
@@ -43,14 +48,12 @@ private:
     // Writes the fields from the left margin, each in its column.
     void Columns(int y, const QString (&fields)[6], bool boldFirst)
     {
-        const int chars[6] = {layout_.registerChars, layout_.nameChars,  layout_.typeChars,
-                              layout_.unitsChars,    layout_.valueChars, layout_.permissionChars};
         int x = layout_.leftMargin;
         for (int i = 0; i < 6; ++i) {
             if (boldFirst)
                 c_.SetBold(i == 0);
             c_.TextOut(x, y, fields[i]);
-            x += ColumnWidth(chars[i]) + layout_.gap;
+            x += widths_[i] + layout_.gap;
         }
         c_.SetBold(false);
     }
@@ -125,6 +128,7 @@ private:
     ListingCanvas &c_;
     const ModbusPrintLayout &layout_;
     const ModbusListingTitle &title_;
+    int widths_[6] = {};
 };
 
 constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs | Qt::TextSingleLine;

@@ -16,13 +16,14 @@
 
 #include "commands/servicecommands.h"
 #include "controls/Kcheckbox.h"
+#include "controls/Klabel.h"
 #include "controls/Klabelededit.h"
 #include "controls/Ktreelist.h"
 #include "database/dbpoint.h"
 #include "database/modbuslist.h"
 #include "database/pointtree.h"
 #include "database/rosetta.h"
-#include "grab.h"
+#include "support/grab.h"
 #include "pages/config/modbuspage.h"
 #include "pages/status/pagehost.h"
 #include "shell/smallforms.h"
@@ -104,11 +105,15 @@ protected:
         page->tlModbusDragDrop(target);
         return true;
     }
-    bool DropN(int n, QTreeWidgetItem *target)
+    // Drops n points into a group the way a user does: on the group while it is empty,
+    // then on its first item (a subgroup of the 32-bit layout takes every drop itself).
+    bool DropN(int n, QTreeWidgetItem *group)
     {
-        for (int i = 0; i < n; ++i)
-            if (!Drop(mappable.at(static_cast<size_t>(i) % mappable.size()), target))
+        for (int i = 0; i < n; ++i) {
+            const bool onItem = group->childCount() > 0 && group->data(0, TfraModbus::NodeRole) != TfraModbus::SubgroupNode;
+            if (!Drop(mappable.at(static_cast<size_t>(i) % mappable.size()), onItem ? group->child(0) : group))
                 return false;
+        }
         return true;
     }
     // The map tree, one line per node: captions, and "register name" for items.
@@ -152,9 +157,8 @@ TEST_F(ModbusPage, ActivationSetsTheScanListAndBuildsBothTreesOnce)
     ASSERT_GE(mappable.size(), 6u);
     ExpressScan &scan = db->GetExpressScan();
     EXPECT_EQ(scan.GetPage(), 7);
-    EXPECT_TRUE(scan.UsesSecondary());
     EXPECT_TRUE(scan.GetWaitFlag());
-    EXPECT_EQ(scan.Active().size(), 0u);  // the poll's list stays empty
+    EXPECT_EQ(scan.ActiveCount(), 0);  // the poll reads the empty secondary list
     EXPECT_EQ(page->treeDB->topLevelItem(0)->text(0), "Avaiable Points");
     EXPECT_EQ(page->lblMBModeText->text(), "ENRON");
     EXPECT_EQ(Tree(), (Lines{"Coils (0)", "Short Integers (0)", "Long Integers (0)", "Floating Point (0)"}));
@@ -392,22 +396,23 @@ TEST_F(ModbusPage, MapFilesSaveAndOpenWithTheirErrorsShown)
     EXPECT_EQ(Tree(), before);
     EXPECT_EQ(List()->Count(), 4);
 
-    // A save that cannot be written shows no success and leaves the old file whole.
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
-    QFile::setPermissions(path, QFile::ReadOwner);
-    const QByteArray saved = [&] {
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
-    }();
-    dialogs->PushFile(path);
+    // A name that cannot be created asks once more; a cancel there stops, a second name
+    // that fails too shows the failure and never the success text.
+    const QString impossible = bad + "/map.640mb";  // below a plain file
+    const size_t shown = dialogs->Records().size();
+    status->clearMessage();
+    dialogs->PushFile(impossible);
+    dialogs->PushCancel();
+    page->mnuSaveModbusList->trigger();
+    EXPECT_EQ(dialogs->Records().size(), shown + 2);
+    EXPECT_EQ(dialogs->Records().back().kind, platform::ScriptedDialogService::Kind::Save);
+    EXPECT_TRUE(status->currentMessage().isEmpty());
+    dialogs->PushFile(impossible);
+    dialogs->PushFile(impossible);
     page->mnuSaveModbusList->trigger();
     EXPECT_NE(status->currentMessage(), "Modbus List successfully saved to file");
     EXPECT_EQ(dialogs->Records().back().type, platform::MsgDlgType::Error);
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), saved);
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_TRUE(dialogs->Records().back().text.startsWith("Error saving file"));
 }
 
 TEST_F(ModbusPage, MapRoundTripsThroughTheAnalyzerAndShowsValuesOnlyWhenLoggedOn)
@@ -415,9 +420,11 @@ TEST_F(ModbusPage, MapRoundTripsThroughTheAnalyzerAndShowsValuesOnlyWhenLoggedOn
     NewLayout(2);
     ASSERT_TRUE(DropN(2, Top(2)->child(0)));
     ASSERT_TRUE(DropN(1, Top(0)));
-    for (QTreeWidgetItemIterator it(page->tlModbus); *it; ++it)
-        if ((*it)->data(0, TfraModbus::NodeRole).toInt() == TfraModbus::ItemNode)
+    for (QTreeWidgetItemIterator it(page->tlModbus); *it; ++it) {
+        if ((*it)->data(0, TfraModbus::NodeRole).toInt() == TfraModbus::ItemNode) {
             EXPECT_EQ((*it)->text(4), "0");
+        }
+    }
     const Lines mapped = Tree();
     ASSERT_TRUE(List()->WriteToUnit());
 

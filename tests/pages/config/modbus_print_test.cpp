@@ -10,7 +10,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "grab.h"
+#include "support/grab.h"
 #include "pages/config/modbusprint.h"
 
 namespace {
