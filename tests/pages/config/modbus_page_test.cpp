@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMimeData>
+#include <QDropEvent>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -283,6 +286,43 @@ TEST_F(ModbusPage, ModiconPairsAddRemoveAndMoveTogether)
     ASSERT_TRUE(page->treeDBDragOver());
     page->treeDBDragDrop();
     EXPECT_EQ(GroupIds(mbkM16InputStatus), (std::vector<int>{Id(0)}));
+}
+
+TEST_F(ModbusPage, TheTreesTakeDragsAndKeysFromTheWindowSystem)
+{
+    host->resize(900, 500);
+    host->show();
+    QWidget *viewport = page->tlModbus->viewport();
+    auto send = [&](QEvent::Type type, QTreeWidgetItem *target) {
+        const QPointF at = page->tlModbus->visualItemRect(target).center();
+        QMimeData mime;
+        mime.setData("application/x-korrin-modbus-drag", QByteArray());
+        std::unique_ptr<QDropEvent> event;
+        if (type == QEvent::Drop)
+            event = std::make_unique<QDropEvent>(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        else if (type == QEvent::DragEnter)
+            event = std::make_unique<QDragEnterEvent>(at.toPoint(), Qt::MoveAction, &mime, Qt::LeftButton,
+                                                      Qt::NoModifier);
+        else
+            event = std::make_unique<QDragMoveEvent>(at.toPoint(), Qt::MoveAction, &mime, Qt::LeftButton,
+                                                     Qt::NoModifier, type);
+        QApplication::sendEvent(viewport, event.get());
+        return event->isAccepted();
+    };
+    // The drag enters the map tree (which makes it the drop target), moves and drops.
+    StartDrag(mappable[0]);
+    EXPECT_TRUE(send(QEvent::DragEnter, Top(1)));
+    EXPECT_TRUE(send(QEvent::DragMove, Top(1)));
+    EXPECT_TRUE(send(QEvent::Drop, Top(1)));
+    StartDrag(mappable[1]);
+    EXPECT_FALSE(send(QEvent::DragMove, Top(1)));  // a header over items
+    EXPECT_EQ(GroupIds(mbkEnronShort), (std::vector<int>{Id(0)}));
+
+    Select(Top(1)->child(0));
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(page->tlModbus, &del);
+    EXPECT_EQ(List()->Count(), 0);
+    EXPECT_EQ(Top(1)->text(0), "Short Integers (0)");
 }
 
 TEST_F(ModbusPage, AFullMapRefusesFurtherPointsWithAMessage)
