@@ -292,7 +292,8 @@ void TfraModbus::Dispatch(platform::TMessage &message)
 
 void TfraModbus::AttachMapObserver()
 {
-    if (ModbusList *list = List()) {
+    ModbusList *list = List();
+    if (list && list != observedList_) {
         list->AttachObserver(MbObserver);
         observedList_ = list;
     }
