@@ -6,6 +6,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -137,6 +139,7 @@ TfrmTimerSetup::TfrmTimerSetup(int number, QWidget *parent) : QFrame(parent), nu
     }
     ql->addStretch(1);
     layout->addWidget(gbSequencer);
+    layout->addStretch(1);
 
     connect(AnalysisEnable, &QCheckBox::toggled, this, [this](bool) { AnalysisEnableClick(); });
     connect(SequencerEnable, &QCheckBox::toggled, this, [this, starts](bool) {
@@ -213,15 +216,23 @@ TfrmTimer1::TfrmTimer1(QWidget *owner) : QFrame(owner)
     PageControl1->setAccessibleName(QStringLiteral("Timers"));
     layout->addWidget(PageControl1);
     for (int sheet = 0; sheet < 2; ++sheet) {
+        // Six frames are taller than the main window: each sheet scrolls.
+        auto *sheetArea = new QScrollArea;
+        sheetArea->setObjectName(QStringLiteral("TabSheet%1").arg(sheet + 1));
+        sheetArea->setWidgetResizable(true);
+        sheetArea->setFrameShape(QFrame::NoFrame);
         auto *page = new QWidget;
-        page->setObjectName(QStringLiteral("TabSheet%1").arg(sheet + 1));
+        sheetArea->setWidget(page);
         auto *pl = new QVBoxLayout(page);
         for (int n = 1; n <= 6; ++n) {
             const int number = sheet * 6 + n;
             frames_[number - 1] = new TfrmTimerSetup(number, page);
             pl->addWidget(frames_[number - 1]);
         }
-        PageControl1->addTab(page, sheet == 0 ? QStringLiteral("Timers 1-6") : QStringLiteral("Timers 7-12"));
+        // Wide enough for a whole frame, tall enough for two.
+        sheetArea->setMinimumSize(page->sizeHint().width() + sheetArea->verticalScrollBar()->sizeHint().width(),
+                                  2 * frames_[sheet * 6]->sizeHint().height());
+        PageControl1->addTab(sheetArea, sheet == 0 ? QStringLiteral("Timers 1-6") : QStringLiteral("Timers 7-12"));
     }
     connect(PageControl1, &QTabWidget::currentChanged, this, &TfrmTimer1::HighlightTab);
     HighlightTab(PageControl1->currentIndex());
