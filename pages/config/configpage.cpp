@@ -1,0 +1,118 @@
+#include "pages/config/configpage.h"
+
+#include <QLabel>
+#include <QRegularExpression>
+
+#include "commands/activeobjectengine.h"
+#include "commands/commandnames.h"
+#include "commands/pointcommands.h"
+#include "database/database.h"
+#include "platform/convert.h"
+#include "platform/dialogs.h"
+
+namespace configpage {
+namespace {
+
+class StandIn : public ConfigPageHost {
+public:
+    bool Connected() const override { return false; }
+};
+
+StandIn standIn;
+ConfigPageHost *installed = nullptr;
+
+} // namespace
+
+ConfigPageHost &Host()
+{
+    return installed ? *installed : standIn;
+}
+
+void SetHost(ConfigPageHost *host)
+{
+    installed = host;
+}
+
+void WriteSinglePoint(int16_t id, const char *text)
+{
+    if (!MyActiveObjectEngine::Exists())
+        return;
+    MyActiveObjectEngine &engine = MyActiveObjectEngine::Instance();
+    if (auto *write = dynamic_cast<WriteSinglePointCommand *>(engine.FindCommand(cmdname::WriteSinglePoint))) {
+        write->SetPoint(id, text);
+        engine.RunCommand(cmdname::WriteSinglePoint);
+    }
+}
+
+void RunCommand(const char *name)
+{
+    MyActiveObjectEngine::Instance().RunCommand(name);
+}
+
+int CurrentScanPage()
+{
+    DataBase *db = DataBase::Instance();
+    return db ? db->GetExpressScan().GetPage() : -1;
+}
+
+void SetScanList(std::initializer_list<int> ids, int page)
+{
+    ExpressScan &scan = DataBase::Instance()->GetExpressScan();
+    scan.Clear();
+    for (int id : ids)
+        scan.AddPoint(id);
+    scan.SetPage(page, false, true);
+}
+
+std::string BitText(int bit, bool set, int maskBits)
+{
+    const uint64_t mask = maskBits >= 32 ? 0xFFFFFFFFull : (1ull << maskBits) - 1;
+    const uint64_t value = 1ull << bit;
+    return std::to_string(set ? value : mask - value);
+}
+
+double LeadingFloat(const char *text)
+{
+    static const QRegularExpression number(
+        QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?)"));
+    const QRegularExpressionMatch m = number.match(QString::fromUtf8(text ? text : ""));
+    if (!m.hasMatch())
+        return 0;
+    // A mantissa followed by a bare "e" is matched without it; huge exponents give inf,
+    // which is still a number the callers can format.
+    return m.captured(0).trimmed().toDouble();
+}
+
+uint32_t LeadingUInt32(const char *text)
+{
+    return static_cast<uint32_t>(LeadingInteger(text ? text : ""));
+}
+
+QLabel *Caption(const QString &text, QWidget *buddy, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    return label;
+}
+
+void ShowEntryWarning(const QString &pageName)
+{
+    platform::Dialogs().MessageDlg(
+        QStringLiteral("Changing parameters in %1 Page may affect operation of the analyzer.\n"
+                       "It is recommended that any change in this page be done by authorised personal only.")
+            .arg(pageName),
+        platform::MsgDlgType::Warning, platform::mbOK);
+}
+
+void Guard(const char *what, const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const std::exception &e) {
+        platform::Dialogs().ShowMessage(QString::fromUtf8(e.what()));
+    } catch (...) {
+        platform::Dialogs().ShowMessage(QStringLiteral("%1 failed.").arg(QString::fromLatin1(what)));
+    }
+}
+
+} // namespace configpage

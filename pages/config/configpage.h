@@ -1,0 +1,81 @@
+#pragma once
+// What the configuration pages share besides the status pages' host (pages/status/
+// pagehost.h, the stream count display): whether an analyzer is connected, the queued single-point write, the
+// bit texts of the bit-set points, the lenient number reading of reported values, and
+// helpers that bind and name the data-aware controls.
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <string>
+
+#include "controls/Kcomponentcommon.h"
+
+class QLabel;
+class QWidget;
+
+class ConfigPageHost {
+public:
+    virtual ~ConfigPageHost() = default;
+    // True while an analyzer is connected (the main window's logon button is disabled).
+    virtual bool Connected() const = 0;
+};
+
+namespace configpage {
+
+// The installed host, or a stand-in (not connected) when none is installed.
+ConfigPageHost &Host();
+// Installs a host (not owned; nullptr restores the stand-in).
+void SetHost(ConfigPageHost *host);
+
+// Queues "WriteSinglePoint" for the point: with a value text it is set first, without one
+// the point's pending value is written as it is. Nothing happens when the command is not
+// registered.
+void WriteSinglePoint(int16_t id, const char *text);
+// Queues a command by name with an empty parameter.
+void RunCommand(const char *name);
+// The current scan page of the point database (-1 when there is none).
+int CurrentScanPage();
+// Replaces the scan lists with ids and makes page current (no secondary list, wait).
+void SetScanList(std::initializer_list<int> ids, int page);
+
+// The write order of one bit of a bit-set point of maskBits bits: the bit alone when set,
+// its complement within the mask when cleared ("1024" / "64511" for bit 10 of 16).
+std::string BitText(int bit, bool set, int maskBits);
+
+// The number at the start of a text after an optional sign, 0 when there is none; never
+// fails. The integer form keeps the low 32 bits.
+double LeadingFloat(const char *text);
+uint32_t LeadingUInt32(const char *text);
+
+// Names a widget by its design name and gives it an accessible name.
+template <class W>
+W *Named(W *widget, const char *name, const QString &accessible)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setAccessibleName(accessible);
+    return widget;
+}
+
+// Binds a data-aware control to its point.
+template <class C>
+C *Bind(C *control, TDbId id)
+{
+    control->DbId = id;
+    control->UseDatabase = true;
+    return control;
+}
+
+// A caption label that is the buddy of the control it names.
+QLabel *Caption(const QString &text, QWidget *buddy, QWidget *parent = nullptr);
+
+// The modal warning a page shows each time it is shown ("Changing parameters in <page>
+// Page may affect operation of the analyzer." and the advice line).
+void ShowEntryWarning(const QString &pageName);
+
+// Runs a user action; a conversion error or any other failure is shown in an error box
+// instead of leaving the handler.
+void Guard(const char *what, const std::function<void()> &action);
+
+} // namespace configpage
