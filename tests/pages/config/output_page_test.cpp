@@ -78,10 +78,11 @@ TEST_F(OutputPage, AcknowledgeClearsTheLatchThenRereads)
     s5->click();
     EXPECT_EQ(Writes(), Indexes({1133}));
     EXPECT_EQ(Value(1133), 0u);
+    // The write, then the page read.
     const std::vector<int> types = SentTypes();
     ASSERT_GE(types.size(), 2u);
-    EXPECT_EQ(types.front(), 0x04);  // the write, then the page read
-    EXPECT_GT(types.size(), 1u);
+    EXPECT_EQ(types.front(), 0x04);
+    EXPECT_NE(types[1], 0x04);
     EXPECT_EQ(TfraOutput::IconIndex(page->Digital[10].latchState), TfraOutput::kNotLatchedIcon);
 }
 
