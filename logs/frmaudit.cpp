@@ -71,7 +71,7 @@ void ToDataFolder()
 
 } // namespace
 
-TfrmAudit::TfrmAudit(QWidget *owner) : QFrame(owner)
+TfrmAudit::TfrmAudit(QWidget *owner) : QFrame(owner), frameComm_(dynamic_cast<FrameComm *>(owner))
 {
     setObjectName(QStringLiteral("frmAudit"));
     setAccessibleName(QStringLiteral("Event Log"));

@@ -25,8 +25,9 @@ public:
     // Parses the point database's event memory image and shows the events; the main
     // window calls it when "ReadAudit" raises "AuditFinish".
     void RefreshFromDatabase();
-    // Where the parse reports its progress maximum ("localPBarMax"); the progress steps go
-    // to the page's top-level window as KM_COMMPROGRESS.
+    // Where the parse reports its progress maximum ("localPBarMax"): the owner when it is
+    // the main window, or the one given here. The progress steps go to the page's
+    // top-level window as KM_COMMPROGRESS.
     void SetFrameComm(FrameComm *frameComm) { frameComm_ = frameComm; }
 
     // Handlers.

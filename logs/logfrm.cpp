@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -30,6 +31,24 @@
 namespace {
 
 TLogFrm *g_logFrm = nullptr;
+
+// Drags from the point tree carry this format; the tag says which point.
+const char *const kPointDragFormat = "application/x-korrin-log-point";
+
+// The point tree: its drags carry only the marker format, never item data.
+class LogPointTree : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+
+protected:
+    QStringList mimeTypes() const override { return {QString::fromLatin1(kPointDragFormat)}; }
+    QMimeData *mimeData(const QList<QTreeWidgetItem *> &) const override
+    {
+        auto *mime = new QMimeData;
+        mime->setData(QString::fromLatin1(kPointDragFormat), QByteArray());
+        return mime;
+    }
+};
 
 const char *const kTabCaptions[5] = {"Log On Run", " Log Hourly", " Log Daily", " Log Periodic 1", " Log Periodic 2"};
 
@@ -441,7 +460,7 @@ TLogFrm::TLogFrm(QWidget *owner) : QDialog(owner)
     setAccessibleName(QStringLiteral("Log Configuration"));
     setModal(true);
 
-    OrgPointsTreeView = new QTreeWidget(this);
+    OrgPointsTreeView = new LogPointTree(this);
     OrgPointsTreeView->setObjectName(QStringLiteral("OrgPointsTreeView"));
     OrgPointsTreeView->setAccessibleName(QStringLiteral("Avaiable Points"));
     OrgPointsTreeView->setHeaderHidden(true);
@@ -629,7 +648,7 @@ bool TLogFrm::eventFilter(QObject *watched, QEvent *event)
     for (TfraArchiveHdr *frame : Frames) {
         if (watched != frame->gridArchiveHdr->viewport())
             continue;
-        if (drop->source() != OrgPointsTreeView) {
+        if (!drop->mimeData() || !drop->mimeData()->hasFormat(QString::fromLatin1(kPointDragFormat))) {
             drop->ignore();
             return true;
         }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -271,6 +274,38 @@ TEST_F(LogEditor, TreeDragCarriesThePointsCatalogueIndex)
     form->OrgPointsTreeView->setCurrentItem(folder);
     form->OrgPointsTreeViewStartDrag();
     EXPECT_EQ(form->TreeTag(), -1);  // a folder is never dropped
+}
+
+TEST_F(LogEditor, PointsArriveThroughTheWindowSystemsDragEvents)
+{
+    form->resize(900, 500);
+    form->show();  // activation builds the tree and loads the frames
+    QTreeWidgetItem *folder = form->OrgPointsTreeView->topLevelItem(0)->child(0);
+    QTreeWidgetItem *point = folder->child(0);
+    TfraArchiveHdr *log3 = form->Frames[3];
+    form->pcArchives->setCurrentIndex(3);
+    QWidget *viewport = log3->gridArchiveHdr->viewport();
+    const QPoint below(20, viewport->height() - 5);
+    auto send = [&](QEvent::Type type, const char *format) {
+        QMimeData mime;
+        mime.setData(format, QByteArray());
+        std::unique_ptr<QDropEvent> event;
+        if (type == QEvent::Drop)
+            event = std::make_unique<QDropEvent>(QPointF(below), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        else
+            event = std::make_unique<QDragEnterEvent>(below, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, event.get());
+        return event->isAccepted();
+    };
+
+    form->OrgPointsTreeView->setCurrentItem(folder);
+    EXPECT_FALSE(send(QEvent::DragEnter, "application/x-korrin-log-point"));  // a folder
+    form->OrgPointsTreeView->setCurrentItem(point);
+    EXPECT_FALSE(send(QEvent::DragEnter, "text/plain"));  // not from the tree
+    EXPECT_TRUE(send(QEvent::DragEnter, "application/x-korrin-log-point"));
+    EXPECT_TRUE(send(QEvent::Drop, "application/x-korrin-log-point"));
+    EXPECT_EQ(log3->PointRows(), 1);
+    EXPECT_EQ(Entry(3).Rosetta[1], db->PointAt(point->data(0, PointTreeAdapter::DataRole).toInt())->GetId());
 }
 
 // The editor against the simulated analyzer: the configuration it reads shows in the
