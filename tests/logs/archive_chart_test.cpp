@@ -1,0 +1,214 @@
+// The archive page's chart: graphing a selected column, its statistics, the zoom history
+// and the colours kept in the settings.
+#include <QAction>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QComboBox>
+#include <QMenu>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include "controls/Kzoominfo.h"
+#include "logs/archivechart.h"
+#include "platform/settings.h"
+#include "shell/advcolumngrid.h"
+#include "tests/logs/archive_fixture.h"
+#include "tests/support/grab.h"
+
+namespace {
+
+TEST(CalcMeanStdDev, OnePassSampleStatistics)
+{
+    struct Case {
+        std::vector<double> values;
+        double mean, sd;
+    };
+    const Case cases[] = {
+        {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 5.5, 3.0276503540974917},
+        {{-1, 1, -1, 1}, 0, 1.1547005383792515},
+        {{42}, 42, 0},  // one value has no deviation
+        {{}, 0, 0},
+    };
+    for (const Case &c : cases) {
+        double mean = -1, sd = -1;
+        CalcMeanStdDev(c.values, static_cast<int>(c.values.size()), mean, sd);
+        EXPECT_NEAR(mean, c.mean, 1e-12);
+        EXPECT_NEAR(sd, c.sd, 1e-12);
+    }
+}
+
+class ArchiveChartTest : public ArchiveFixture {
+protected:
+    // Log 0 with one point whose rows hold the given texts; rows top..bottom selected in
+    // value column 0 and graphed.
+    void Graph(const std::vector<std::string> &texts, int top = 1, int bottom = -1)
+    {
+        Configure(0, {29});
+        for (size_t i = 0; i < texts.size(); ++i) {
+            auto record = std::make_unique<ALOGPOINTRECORD>();
+            record->Time = platform::EncodeDateTime(2026, 12, 14, 10) + double(i) / 24;
+            record->Values[0] = texts[i];
+            store->AppendRecord(std::move(record));
+        }
+        store->RebuildLogLists();
+        page->edtDispRange->setText("1000");
+        page->ShowArchive(0);
+        KAdvColumnGrid *grid = page->gridArchive;
+        grid->setCurrentIndex(grid->model()->index(0, TfraArchiveViewer::kFirstValueColumn));
+        page->gridArchiveSelectionChanged(TfraArchiveViewer::kFirstValueColumn, top,
+                                          TfraArchiveViewer::kFirstValueColumn, bottom < 0 ? int(texts.size()) : bottom);
+        page->btnGraphSelColClick();
+    }
+    double LineY(QLineSeries *series) const { return series->points().value(0).y(); }
+};
+
+TEST_F(ArchiveChartTest, StatisticsOfTheSelectedRowsInTheFoot)
+{
+    Graph({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"});
+    EXPECT_EQ(page->Foot, "Samples: 10     Average: 5.50000     Standard Deviation: 3.02765     %RSD: 55.04819%");
+    EXPECT_NEAR(LineY(page->chartArchive->Series3), 2.47235, 1e-5);
+    EXPECT_NEAR(LineY(page->chartArchive->Series4), 8.52765, 1e-5);
+    EXPECT_NEAR(LineY(page->chartArchive->Series5), 55.04819, 1e-5);
+    EXPECT_EQ(page->chartArchive->Series1->count(), 10);
+    EXPECT_EQ(page->chartArchive->Series1->at(0), QPointF(1, 1));
+    EXPECT_EQ(page->pcViewer->currentWidget(), page->tsGraph);
+    EXPECT_FALSE(page->btnGraphSelCol->isEnabled());
+    EXPECT_TRUE(page->chartArchive->Chart()->title().startsWith("Archive: "));
+}
+
+TEST_F(ArchiveChartTest, ZeroMeanGivesZeroRsd)
+{
+    Graph({"-1", "1", "-1", "1"});
+    EXPECT_EQ(page->Foot, "Samples: 4     Average: 0.00000     Standard Deviation: 1.15470     %RSD: 0.00000%");
+}
+
+TEST_F(ArchiveChartTest, ValuesAreHeldInSinglePrecision)
+{
+    Graph({"123456.789", "123456.789"});
+    EXPECT_EQ(page->Foot, "Samples: 2     Average: 123456.78906     Standard Deviation: 0.00000     %RSD: 0.00000%");
+}
+
+TEST_F(ArchiveChartTest, RowsWithoutANumberAreLeftOut)
+{
+    Graph({"1", "", "3", "x"});
+    EXPECT_EQ(page->chartArchive->Series1->count(), 2);
+    EXPECT_TRUE(page->Foot.startsWith("Samples: 2     Average: 2.00000"));
+}
+
+TEST_F(ArchiveChartTest, MarkersOnlyForAtMost51Rows)
+{
+    std::vector<std::string> texts(52, "1");
+    Graph(texts, 1, 51);
+    EXPECT_TRUE(page->chartArchive->Series1->pointsVisible());
+    page->gridArchiveSelectionChanged(3, 1, 3, 52);
+    page->btnGraphSelColClick();
+    EXPECT_FALSE(page->chartArchive->Series1->pointsVisible());
+}
+
+TEST_F(ArchiveChartTest, ZoomClicksHalveTheRangesAndRightClicksStepBack)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < 21; ++i)
+        texts.push_back(std::to_string(i * 5));
+    Graph(texts);
+    TArchiveChart *chart = page->chartArchive;
+    page->resize(800, 500);
+    page->show();
+    QCoreApplication::processEvents();
+    chart->SetAxes(0, 40, 0, 200);
+    const QPoint middle = chart->mapFromScene(chart->Chart()->mapToPosition(QPointF(20, 100), chart->Series1));
+    page->tbtnZoomMode->setChecked(true);
+    page->tbtnZoomModeClick();
+
+    page->chartArchiveMouseDown(Qt::LeftButton, Qt::NoModifier, middle);
+    EXPECT_EQ(page->ZoomInfo->GetZoomLevel(), 0);
+    EXPECT_NEAR(chart->BottomAxis->max() - chart->BottomAxis->min(), 20, 0.5);
+    EXPECT_NEAR(chart->LeftAxis->max() - chart->LeftAxis->min(), 100, 2);
+    const double firstMin = chart->BottomAxis->min();
+    EXPECT_TRUE(page->mnuUndoLastZoom->isVisible());
+
+    page->chartArchiveMouseDown(Qt::LeftButton, Qt::NoModifier, middle);
+    EXPECT_EQ(page->ZoomInfo->GetZoomLevel(), 1);
+    EXPECT_NEAR(chart->BottomAxis->max() - chart->BottomAxis->min(), 10, 0.5);
+
+    page->chartArchiveMouseDown(Qt::RightButton, Qt::NoModifier, middle);
+    EXPECT_EQ(page->ZoomInfo->GetZoomLevel(), 0);
+    EXPECT_NEAR(chart->BottomAxis->min(), firstMin, 1e-3);
+
+    page->chartArchiveMouseDown(Qt::RightButton, Qt::NoModifier, middle);
+    EXPECT_EQ(page->ZoomInfo->GetZoomLevel(), -1);
+    EXPECT_FALSE(page->mnuUndoLastZoom->isVisible());
+    EXPECT_FALSE(page->tbtnFullGraph->isEnabled());
+    EXPECT_NEAR(chart->BottomAxis->min(), 1, 1e-9);  // entire graph: Seq 1 to 21
+    EXPECT_NEAR(chart->BottomAxis->max(), 21, 1e-9);
+}
+
+TEST_F(ArchiveChartTest, RightClickOpensTheMenuUnlessThePressPanned)
+{
+    Graph({"1", "2", "3", "4", "5"});
+    page->resize(800, 500);
+    page->show();
+    QCoreApplication::processEvents();
+    const QPoint at(300, 200);
+    page->chartArchiveMouseDown(Qt::RightButton, Qt::NoModifier, at);
+    page->chartArchiveMouseUp(Qt::RightButton, Qt::NoModifier, at);
+    EXPECT_TRUE(page->popArchGraph->isVisible());
+    page->popArchGraph->hide();
+
+    page->chartArchiveMouseDown(Qt::RightButton, Qt::NoModifier, at);
+    page->chartArchive->Chart()->scroll(-30, 10);  // the drag panned
+    page->chartArchiveMouseUp(Qt::RightButton, Qt::NoModifier, at);
+    EXPECT_FALSE(page->popArchGraph->isVisible());
+}
+
+TEST_F(ArchiveChartTest, AutoScaleFitsTheVisibleValuesWithAMargin)
+{
+    Graph({"10", "20", "30", "40", "50"});
+    page->chartArchive->SetAxes(2, 4, -100, 100);
+    page->tbtnAutoScaleClick();
+    EXPECT_NEAR(page->chartArchive->LeftAxis->min(), 20 - 1.2, 1e-4);
+    EXPECT_NEAR(page->chartArchive->LeftAxis->max(), 40 + 1.2, 1e-4);
+    EXPECT_EQ(page->ZoomInfo->GetZoomLevel(), 0);
+}
+
+TEST_F(ArchiveChartTest, ManualScaleAndItsCancel)
+{
+    Graph({"1", "2", "3"});
+    page->AskScale = [](double &lo, double &hi) { lo = -5; hi = 50; return true; };
+    page->mnuManualClick();
+    EXPECT_EQ(page->chartArchive->LeftAxis->min(), -5);
+    EXPECT_EQ(page->chartArchive->LeftAxis->max(), 50);
+    page->AskScale = [](double &, double &) { return false; };
+    page->mnuManualClick();
+    EXPECT_EQ(page->chartArchive->LeftAxis->max(), 50);
+}
+
+TEST_F(ArchiveChartTest, ColoursAreWrittenToTheSettings)
+{
+    page->AskColor = [](const QColor &) { return std::optional(QColor(0x11, 0x22, 0x33)); };
+    page->mnuSetDataTraceColorClick();
+    EXPECT_EQ(page->chartArchive->Series1->color(), QColor(0x11, 0x22, 0x33));
+    EXPECT_EQ(platform::RegistryIni("Veltranix").ReadInteger("ArchiveChart", "TraceColorData"), 0x332211);
+    page->AskColor = [](const QColor &) { return std::optional<QColor>(); };
+    page->mnuSetStatsTraceColorClick();
+    EXPECT_FALSE(platform::RegistryIni("Veltranix").ValueExists("ArchiveChart", "TraceColorStats"));
+
+    page->mnuResetDefaultsClick();
+    platform::RegistryIni ini("Veltranix");
+    EXPECT_EQ(ini.ReadString("ArchiveChart", "TraceColorData"), "255");
+    EXPECT_EQ(ini.ReadString("ArchiveChart", "TraceColorStats"), "16711680");
+    EXPECT_EQ(ini.ReadString("ArchiveChart", "BackgroundColor"), "536870912");
+    EXPECT_EQ(page->chartArchive->Series1->color(), QColor(Qt::red));
+}
+
+TEST_F(ArchiveChartTest, Screenshot)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < 40; ++i)
+        texts.push_back(std::to_string(50 + (i * 37) % 23));
+    Graph(texts);
+    page->resize(900, 500);
+    EXPECT_TRUE(testsupport::GrabToPng(page.get(), testsupport::ShotsFolder() + "/archive_chart.png"));
+}
+
+} // namespace
