@@ -40,10 +40,12 @@
 #include "database/modbuslist.h"
 #include "database/pointtree.h"
 #include "database/rosetta.h"
+#include "pages/config/configpage.h"
 #include "pages/status/pagehost.h"
 #include "platform/dialogs.h"
 #include "shell/smallforms.h"
-#include "shell/statemgr.h"
+
+using configpage::Named;
 
 namespace {
 
@@ -101,29 +103,6 @@ int TypeOf(const QTreeWidgetItem *node)
 ExpressScan &Scan()
 {
     return DataBase::Instance()->GetExpressScan();
-}
-
-// Runs a user action; a failure is shown in an error box instead of leaving the handler.
-void Guard(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const std::exception &e) {
-        platform::Dialogs().MessageDlg(QString::fromUtf8(e.what()), platform::MsgDlgType::Error, platform::mbOK);
-    } catch (int code) {
-        platform::Dialogs().MessageDlg(QStringLiteral("Error code %1").arg(code), platform::MsgDlgType::Error,
-                                       platform::mbOK);
-    } catch (...) {
-        platform::Dialogs().MessageDlg(QStringLiteral("Unexpected error"), platform::MsgDlgType::Error, platform::mbOK);
-    }
-}
-
-template <class W>
-W *Named(W *widget, const char *name, const QString &accessible)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setAccessibleName(accessible);
-    return widget;
 }
 
 } // namespace
@@ -237,13 +216,20 @@ TfraModbus::TfraModbus(QWidget *owner) : QFrame(owner)
         connect(w, &QWidget::customContextMenuRequested, this,
                 [this, w](const QPoint &pos) { popModbus->popup(w->mapToGlobal(pos)); });
     }
-    connect(mnuEditSelected, &QAction::triggered, this, [this] { Guard([this] { btnLoadModbusClick(); }); });
-    connect(btnLoadModbus, &QPushButton::clicked, this, [this] { Guard([this] { btnLoadModbusClick(); }); });
-    connect(mnuDeleteSelected, &QAction::triggered, this, [this] { Guard([this] { mnuDeleteSelectedClick(); }); });
-    connect(mnuPrint, &QAction::triggered, this, [this] { Guard([this] { mnuPrintClick(); }); });
-    connect(mnuLoadModbusList, &QAction::triggered, this, [this] { Guard([this] { mnuLoadModbusListClick(); }); });
-    connect(mnuSaveModbusList, &QAction::triggered, this, [this] { Guard([this] { mnuSaveModbusListClick(); }); });
-    connect(NewModbusList, &QPushButton::clicked, this, [this] { Guard([this] { NewModbusListClick(); }); });
+    // Every user action reports a failure in a box instead of leaving the handler.
+    auto guarded = [this](const char *what, void (TfraModbus::*action)()) {
+        return [this, what, action] { configpage::Guard(what, [this, action] { (this->*action)(); }); };
+    };
+    connect(mnuEditSelected, &QAction::triggered, this, guarded("Reading the Modbus list", &TfraModbus::btnLoadModbusClick));
+    connect(btnLoadModbus, &QPushButton::clicked, this, guarded("Reading the Modbus list", &TfraModbus::btnLoadModbusClick));
+    connect(mnuDeleteSelected, &QAction::triggered, this,
+            guarded("Deleting the item", &TfraModbus::mnuDeleteSelectedClick));
+    connect(mnuPrint, &QAction::triggered, this, guarded("Printing", &TfraModbus::mnuPrintClick));
+    connect(mnuLoadModbusList, &QAction::triggered, this,
+            guarded("Opening the Modbus list", &TfraModbus::mnuLoadModbusListClick));
+    connect(mnuSaveModbusList, &QAction::triggered, this,
+            guarded("Saving the Modbus list", &TfraModbus::mnuSaveModbusListClick));
+    connect(NewModbusList, &QPushButton::clicked, this, guarded("A new Modbus list", &TfraModbus::NewModbusListClick));
 
     treeDB->viewport()->installEventFilter(this);
     tlModbus->viewport()->installEventFilter(this);
@@ -395,7 +381,7 @@ void TfraModbus::BuildMapTree()
 
 QString TfraModbus::ItemText(DatabasePoint *point) const
 {
-    const bool online = StateMgr::Instance()->IsConnected();
+    const bool online = configpage::Host().Connected();
     const QString value = online ? QString::fromUtf8(point->GetText()) : QStringLiteral("0");
     return QString::fromStdString(point->GetDescription()) + QStringLiteral(";;") +
            QString::fromStdString(point->GetTypeName()) + QLatin1Char(';') +
@@ -867,7 +853,7 @@ void TfraModbus::NewModbusListClick()
 
 void TfraModbus::btnLoadModbusClick()
 {
-    MyActiveObjectEngine::Instance().RunCommand(cmdname::LoadModbusList);
+    configpage::RunCommand(cmdname::LoadModbusList);
 }
 
 void TfraModbus::ShowStatus(const QString &text)

@@ -27,10 +27,10 @@
 #include "database/pointtree.h"
 #include "database/rosetta.h"
 #include "support/grab.h"
+#include "pages/config/configpage.h"
 #include "pages/config/modbuspage.h"
 #include "pages/status/pagehost.h"
 #include "shell/smallforms.h"
-#include "shell/statemgr.h"
 #include "tests/commands/live_commands.h"
 
 namespace {
@@ -70,7 +70,7 @@ protected:
             host.reset();
         }
         CleanupSmallForms();
-        StateMgr::Release();
+        configpage::SetHost(nullptr);
         LiveCommands::TearDown();
     }
 
@@ -470,7 +470,10 @@ TEST_F(ModbusPage, MapRoundTripsThroughTheAnalyzerAndShowsValuesOnlyWhenLoggedOn
 
     // A new empty list, then the analyzer's map read back through the command.
     NewLayout(0);
-    StateMgr::Instance()->SetLogOn();
+    struct Online : ConfigPageHost {
+        bool Connected() const override { return true; }
+    } online;
+    configpage::SetHost(&online);
     page->btnLoadModbus->click();
     EXPECT_EQ(Tree(), mapped);
     QTreeWidgetItem *item = Top(2)->child(0)->child(0);
