@@ -1,7 +1,9 @@
 // The sequencer page: loading the database's sequencer image into the editor and storing
 // it back, the pointer mark, drags and drops with their limits, the entry keys, the edit
 // lock, and the image's way to the simulated analyzer through the point database.
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -316,6 +318,14 @@ TEST_F(SequencerEditorTest, KeysDeleteAndMoveEntriesUnlessLocked)
     EXPECT_TRUE(press(2, Qt::Key_Up));
     EXPECT_EQ(Texts(list), (QStringList{"Stream 1:Sample", "Stream 2:Sample", "Stream 3:Sample"}));
     EXPECT_EQ(tree->currentItem(), list->child(1));
+    // The same keys arrive through the list's own key events.
+    tree->setCurrentItem(list->child(2));
+    QKeyEvent altUp(QEvent::KeyPress, Qt::Key_Up, Qt::AltModifier);
+    QApplication::sendEvent(tree, &altUp);
+    EXPECT_EQ(Texts(list), (QStringList{"Stream 1:Sample", "Stream 3:Sample", "Stream 2:Sample"}));
+    QKeyEvent altDown(QEvent::KeyPress, Qt::Key_Down, Qt::AltModifier);
+    QApplication::sendEvent(tree, &altDown);
+    EXPECT_EQ(Texts(list), (QStringList{"Stream 1:Sample", "Stream 2:Sample", "Stream 3:Sample"}));
     EXPECT_TRUE(press(0, Qt::Key_Up));    // at the top: swallowed, nothing moves
     EXPECT_TRUE(press(2, Qt::Key_Down));  // at the bottom: the same
     EXPECT_EQ(Texts(list), (QStringList{"Stream 1:Sample", "Stream 2:Sample", "Stream 3:Sample"}));
