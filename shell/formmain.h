@@ -1,0 +1,210 @@
+#pragma once
+// The main window: toolbars, menu, mode and stream displays, the tab control with the page
+// frames, and the status line with its progress bar, special panel, clock and link icons.
+// It creates the process-wide objects at start-up and deletes them at exit, implements
+// the commands' callbacks (FrameComm), the state manager's window and the commands' busy
+// display, logs on and off, switches the access modes and brings each page up to date
+// when its tab is shown.
+#include <QMainWindow>
+#include <QString>
+#include <map>
+#include <memory>
+
+#include "commands/command.h"
+#include "commands/framecomm.h"
+#include "halcrest/halcrest.h"
+#include "platform/clock.h"
+#include "platform/library.h"
+#include "platform/messages.h"
+#include "shell/accessdialogs.h"
+#include "shell/statemgr.h"
+
+class ConnectionServices;
+class QAction;
+class QLabel;
+class QProgressBar;
+class QTabWidget;
+class QToolBar;
+class TKStatusBar;
+class WaitWindow;
+
+// Set only by TFormMain::Restart; the program entry starts the program again when it is
+// set after the message loop has ended.
+extern bool RestartRequested;
+
+// What the program takes by default and tests replace.
+struct TFormMainOptions {
+    ConnectionServices *connection = nullptr;             // null: the program's own link
+    std::unique_ptr<platform::TickSource> clockTick;      // status-line clock, 1,000 ms
+    std::unique_ptr<platform::TickSource> startTick;      // one-shot start-up timer, 100 ms
+    std::unique_ptr<AccessPrompts> prompts;               // null: the real dialogs
+    QString halcrestFile = QString::fromLatin1(halcrest::kLibraryFile);
+};
+
+
+class TFormMain : public QMainWindow,
+                  public FrameComm,
+                  public StateMgrWindow,
+                  public BusyDisplay,
+                  public platform::MessageHandler {
+    Q_OBJECT
+public:
+    static constexpr uint32_t WM_POWERBROADCAST = 0x218;
+    static constexpr uint32_t PBT_APMSUSPEND = 4;
+
+    using Options = TFormMainOptions;
+
+    // The constructor builds the window and the page frames; the create handler runs at
+    // its end and creates the process-wide objects.
+    TFormMain() : TFormMain(Options{}) {}
+    explicit TFormMain(Options options);
+    ~TFormMain() override;
+
+    // FrameComm
+    void SetFlag(std::string action, bool value) override;
+    void SetNumber(std::string action, int32_t value) override;
+    void SetText(std::string action, std::string text) override;
+    bool GetFlag(std::string action) override;
+    int32_t GetNumber(std::string action, void *value) override;
+    platform::TDateTime GetDate(std::string action, int32_t value) override;
+
+    // StateMgrWindow
+    void EnableButton(StateButton button, bool enabled) override;
+    void EnablePage(StatePage page, bool enabled) override;
+    void SetArchiveLocked(bool locked) override;
+    void SetStreamEditorsEnabled(bool enabled) override;
+    void SetModbusLocked(bool locked) override;
+    void SetSequencerReadOnly(bool readOnly) override;
+
+    // BusyDisplay
+    void SetBusy() override;
+    void SetIdle() override;
+    void ShowWait() override;
+    void HideWait() override;
+
+    // Window messages: power notice, link state and progress.
+    void Dispatch(platform::TMessage &message) override;
+
+    // Broadcasts to every control below the window.
+    void RegisterControls();
+    void UnregisterControls();
+    // KM_EDIT, KM_BEFOREPOST, KM_PUT; the first non-zero result ends it and is returned.
+    int32_t SendToDatabase();
+
+    void ShowCommState(int state);
+    void OnCommProgress(int step);
+    void StatusBarTimerTimer();
+    void Timer1Timer();
+
+    // Handlers of the toolbar buttons and menu items.
+    void tbtnLogonClick();
+    void tbtnLogoffClick();
+    void tbtnExitClick();
+    void mnuUpdateModeClick();
+    void mnuChangePasswordClick();
+    void tbtnCommClick();
+    void tbtnWriteClick();
+    void tbtnPollClick();
+    void tbtnAcknowledgeClick();
+    void tbtnBypassClick();
+    void tbtnTapeAdvanceClick();
+    void mnuRebootClick();
+    void Restart();
+    void UpdateTabVisibility();
+    void WriteSinglePoint(int16_t id, const QString &text);
+
+    // Makes a page the active one (its show handler runs when it was not active).
+    void SetActivePage(int pageIndex);
+    // The tab show handler of a page, and the maintenance tab's hide handler.
+    void ShowPage(int pageIndex);
+    void TabSheetFCHide();
+
+    // For the pages and tests.
+    QAction *Action(const QString &objectName) const;
+    QLabel *ModeDisp() const { return modeDisp_; }
+    QLabel *StreamDisp() const { return streamDisp_; }
+    TKStatusBar *StatusLine() const { return statusLine_; }
+    QTabWidget *PageControl() const { return pageControl_; }
+    QProgressBar *StatusProgress() const { return statusProgress_; }
+    QLabel *SpecialPanel() const { return specialPanel_; }
+    QProgressBar *WaitProgress() const;
+    bool WaitVisible() const;
+    int ReceiveIcon() const { return rxIcon_; }
+    int SendIcon() const { return txIcon_; }
+    bool CoreCreated() const { return coreCreated_; }
+    // Status-line repaints asked for by link-state changes.
+    int StatusRepaints() const { return statusRepaints_; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    // Long hints of toolbar buttons and menu items show in panel 0 of the status line.
+    bool event(QEvent *event) override;
+
+private:
+    void BuildActions();
+    void BuildToolBars();
+    void BuildMenu();
+    void BuildStatusLine();
+    void BuildPages();
+    void FormCreate();
+    bool BindHalcrest();
+    bool FormCloseQuery();
+    void FormDestroy();
+    bool ConfirmLogoff();
+    void StopPolling(bool pollingEnabled);
+    void Run(const char *command);
+    bool Connected() const;
+    void ReadOnlyMode();
+    void UpdateMode();
+    bool PasswordAccepted(const QString &text);
+    void ApplyAccessMode();
+    void BroadcastRegistration(uint32_t msg);
+    void SetIcons(int rx, int tx);
+    void OnCurrentTabChanged(int tab);
+    QAction *AddAction(const char *name, const QString &hint, bool enabled = true);
+    // Enables an action unless this build lacks what it would run.
+    void Enable(const QString &name, bool enabled);
+    void MarkUnavailable(const QString &name, const QString &reason);
+    std::map<QString, QString> unavailable_;
+
+    Options options_;
+    std::unique_ptr<AccessPrompts> prompts_;
+    std::map<QString, QAction *> actions_;
+    QToolBar *AdvToolBarComm = nullptr;
+    QToolBar *AdvToolBarOp = nullptr;
+    QToolBar *AdvToolBarGen = nullptr;
+    QLabel *modeDisp_ = nullptr;
+    QLabel *streamDisp_ = nullptr;
+    QTabWidget *pageControl_ = nullptr;
+    TKStatusBar *statusLine_ = nullptr;
+    QProgressBar *statusProgress_ = nullptr;
+    QLabel *specialPanel_ = nullptr;
+    WaitWindow *wait_ = nullptr;
+
+    // Entry points of the GUI-routines library.
+    platform::SharedLibrary halcrestLib_;
+    halcrest::InitializeFn initialize_ = nullptr;
+    halcrest::CleanupFn cleanup_ = nullptr;
+    halcrest::EnableGroupFn enableGroup_ = nullptr;
+    halcrest::DisableGroupFn disableGroup_ = nullptr;
+    halcrest::LocalStatusBarMsgFn localStatusBarMsg_ = nullptr;
+    halcrest::CharArr2AnsiStringFn charArr2AnsiString_ = nullptr;
+    halcrest::DoMyBroadcastFn doMyBroadcast_ = nullptr;
+    halcrest::FormatFltFn formatFlt_ = nullptr;
+    halcrest::GetHelpContextTERVOFn getHelpContext_ = nullptr;
+    halcrest::TimestampTokenToDateFn timestampTokenToDate_ = nullptr;
+    halcrest::DateToTimestampTokenFn dateToTimestampToken_ = nullptr;
+
+    int rxIcon_ = 0;
+    int txIcon_ = 0;
+    int progressMax_ = 0;
+    bool waitFollowsProgress_ = false;
+    int startTicks_ = 0;
+    int statusRepaints_ = 0;
+    int shownPage_ = -1;
+    bool coreCreated_ = false;
+    bool unregistered_ = false;
+};
+
+// The main window while it exists.
+extern TFormMain *FormMain;

@@ -1,0 +1,584 @@
+// The main window: start-up, the status line and the commands' callbacks, the broadcasts to
+// the controls, logon and logoff with the access modes against the simulated analyzer
+// through the real Lintrel and Halcrest, exit, and the page show protocol with stand-in
+// page frames.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QPixmap>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTabWidget>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands/activeobjectengine.h"
+#include "commands/polling.h"
+#include "commands/programconnection.h"
+#include "controls/Kstatusbar.h"
+#include "database/communications.h"
+#include "database/database.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/messages.h"
+#include "platform/paths.h"
+#include "platform/settings.h"
+#include "shell/formmain.h"
+#include "shell/framereg.h"
+#include "shell/securitychk.h"
+#include "shell/splash.h"
+#include "support/grab.h"
+#include "livelink.h"
+#include "simanalyzer.h"
+
+namespace {
+
+using Log = std::vector<std::string>;
+Log g_calls;  // what the stand-in pages and controls were asked to do
+
+// A page frame as the shell sees it; it records the shell's calls by page index.
+class FakePage : public QWidget, public ShellPage {
+public:
+    FakePage(int index, QWidget *owner) : QWidget(owner), index_(index) {}
+    // A page's activation sets the database's scan list; this one scans the stream count.
+    void ActivatePage() override
+    {
+        Note("activate");
+        ExpressScan &scan = DataBase::Instance()->GetExpressScan();
+        scan.Clear();
+        scan.AddPoint(DataBase::kStreamsId);
+        scan.SetPage(index_, false, true);
+    }
+    void ShowContent(bool show) override { Note(show ? "show" : "hide"); }
+    void LockControls(bool lock) override { Note(lock ? "lock" : "unlock"); }
+    void ClearDirectControl() override { Note("direct-off"); }
+
+private:
+    void Note(const char *what) { g_calls.push_back(std::to_string(index_) + ":" + what); }
+    int index_;
+};
+
+// A data-aware control stand-in: records the messages it gets and refuses one of them.
+class FakeControl : public QWidget, public platform::MessageHandler {
+public:
+    explicit FakeControl(QWidget *parent) : QWidget(parent) {}
+    void Dispatch(platform::TMessage &message) override
+    {
+        g_calls.push_back("msg:" + std::to_string(message.Msg - platform::WM_APP) + (message.LParam ? "+" : "-"));
+        if (message.Msg == refuse)
+            message.Result = 7;
+    }
+    static inline uint32_t refuse = 0;
+};
+
+template <int Index>
+QWidget *MakePage(QWidget *owner)
+{
+    auto *frame = new FakePage(Index, owner);
+    if (Index == page::Global)
+        new FakeControl(frame);
+    return frame;
+}
+
+// Answers the access dialogs from a script and notes what was asked.
+class ScriptedPrompts : public AccessPrompts {
+public:
+    Mode AskMode() override
+    {
+        asked.push_back("mode");
+        return modes.empty() ? Mode::ReadOnly : Take(modes);
+    }
+    std::optional<QString> AskPassword(const QString &caption) override
+    {
+        asked.push_back(caption.toStdString());
+        return passwords.empty() ? std::nullopt : Take(passwords);
+    }
+    std::optional<NewPassword> AskNewPassword() override
+    {
+        asked.push_back("change");
+        return changes.empty() ? std::nullopt : Take(changes);
+    }
+    template <class T>
+    static T Take(std::deque<T> &queue)
+    {
+        T value = queue.front();
+        queue.pop_front();
+        return value;
+    }
+    std::deque<Mode> modes;
+    std::deque<std::optional<QString>> passwords;
+    std::deque<std::optional<NewPassword>> changes;
+    Log asked;
+};
+
+// The program's link, with the one-second pause of the logon only noted.
+class QuickConnection : public ProgramConnection {
+public:
+    void Pause(int) override {}
+};
+
+QString Md5Hex(const char *text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex());
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_calls.clear();
+        FakeControl::refuse = 0;
+        auto scripted = std::make_unique<platform::ScriptedDialogService>();
+        dialogs = scripted.get();
+        platform::SetDialogs(std::move(scripted));
+        platform::RegistryIni ini(QStringLiteral("Korrin"));
+        ini.WriteString(QStringLiteral("Access"), QStringLiteral("MasterPasswordMD5"), Md5Hex("master-pw"));
+        ini.WriteString(QStringLiteral("Access"), QStringLiteral("FactoryCodeMD5"), Md5Hex("abcd"));
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        ResetPageFactories();
+        platform::SetDialogs(nullptr);
+        PollingHalted = false;
+        RestartRequested = false;
+    }
+
+    // Builds the window with stand-in frames for the pages given.
+    void Build(std::initializer_list<int> pages = {}, QString halcrestFile = {})
+    {
+        using Factory = QWidget *(*)(QWidget *);
+        static const Factory factories[] = {
+            MakePage<0>, MakePage<1>, MakePage<2>, MakePage<3>, MakePage<4>, MakePage<5>, MakePage<6>, MakePage<7>, MakePage<8>,
+            MakePage<9>, MakePage<10>, MakePage<11>, MakePage<12>, MakePage<13>, MakePage<14>, MakePage<15>, MakePage<16>};
+        for (int index : pages)
+            SetPageFactory(index, factories[index]);
+        TFormMainOptions options;
+        options.connection = &connection;
+        auto clock = std::make_unique<platform::ManualTick>();
+        auto start = std::make_unique<platform::ManualTick>();
+        clockTick = clock.get();
+        startTick = start.get();
+        options.clockTick = std::move(clock);
+        options.startTick = std::move(start);
+        auto scripted = std::make_unique<ScriptedPrompts>();
+        prompts = scripted.get();
+        options.prompts = std::move(scripted);
+        if (!halcrestFile.isEmpty())
+            options.halcrestFile = halcrestFile;
+        window = std::make_unique<TFormMain>(std::move(options));
+    }
+
+    void AimAtAnalyzer() { ASSERT_TRUE(sim::AimLink(analyzer.ListenTcp(), analyzer.Address())); }
+
+    QAction *Act(const char *name) const { return window->Action(QString::fromLatin1(name)); }
+    QString Panel(int index) const { return window->StatusLine()->PanelText(index); }
+    // Captions of the tabs the user can see.
+    QStringList VisibleTabs() const
+    {
+        QStringList tabs;
+        for (int tab = 0; tab < window->PageControl()->count(); ++tab)
+            if (window->PageControl()->isTabVisible(tab))
+                tabs << window->PageControl()->tabText(tab).trimmed();
+        return tabs;
+    }
+    int Shown(const QString &text) const { return static_cast<int>(dialogs->Texts().count(text)); }
+
+    QuickConnection connection;
+    sim::SimAnalyzer analyzer;
+    platform::ScriptedDialogService *dialogs = nullptr;
+    ScriptedPrompts *prompts = nullptr;
+    platform::ManualTick *clockTick = nullptr;
+    platform::ManualTick *startTick = nullptr;
+    std::unique_ptr<TFormMain> window;
+};
+
+TEST_F(MainWindowTest, StartsOffLineWithTheCoreObjectsAndTwentySplashSteps)
+{
+    frmSplash = new TfrmSplash;
+    Build({page::Analysis, page::Global, page::Timers});
+    const int splashSteps = frmSplash->Position();
+    delete frmSplash;
+    frmSplash = nullptr;
+
+    EXPECT_EQ(splashSteps, TfrmSplash::kSteps);
+    EXPECT_TRUE(window->CoreCreated());
+    EXPECT_TRUE(Communications::Instance()->Loaded());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Veltranix Analyzer Graphical User Interface  ( Brenholt, Inc. )"));
+    EXPECT_EQ(window->ModeDisp()->text(), QStringLiteral("OFF LINE"));
+    EXPECT_TRUE(Act("mnuUpdateMode")->isChecked());
+    EXPECT_FALSE(Act("mnuUpdateMode")->isEnabled());
+    EXPECT_FALSE(Act("mnuReboot")->isEnabled());
+    EXPECT_TRUE(Act("tbtnLogon")->isEnabled());
+    for (const char *off : {"tbtnLogoff", "tbtnWrite", "WriteConfig", "tbtnPoll", "tbtnAcknowledge", "tbtnBypass",
+                            "tbtnTapeAdvance", "tbtnSave", "tbtnSaveAs"})
+        EXPECT_FALSE(Act(off)->isEnabled()) << off;
+    // Only pages that exist have tabs, in page-index order, the analysis page active.
+    EXPECT_EQ(VisibleTabs(), (QStringList{"Analysis", "Global", "Timers"}));
+    EXPECT_EQ(FrameRegistry::Instance()->ActivePageIndex(), page::Analysis);
+    EXPECT_EQ(window->StatusLine()->PanelCount(), 7);
+    // The controls were handed the database's control-side interface.
+    EXPECT_EQ(g_calls, (Log{"msg:431+"}));
+
+    // The start-up timer acts once, on its eleventh tick, and stops.
+    EXPECT_EQ(startTick->Fire(20), 11);
+}
+
+TEST_F(MainWindowTest, WithoutTheGuiRoutinesLibraryTheWindowOpensWithNothingCreated)
+{
+    Build({}, QStringLiteral("libNoSuchHalcrest.so"));
+    EXPECT_FALSE(window->CoreCreated());
+    EXPECT_EQ(Shown(QStringLiteral("Unable to load Halcrest.dll.")), 1);
+    EXPECT_FALSE(MyActiveObjectEngine::Exists());
+    EXPECT_FALSE(startTick->Active());
+    EXPECT_FALSE(Act("tbtnLogon")->isEnabled());
+    window->SetFlag("localPBarMax", 5);
+    window->OnCommProgress(1);
+    EXPECT_TRUE(window->close());
+}
+
+TEST_F(MainWindowTest, LinkStatesSwitchTheIconsAndClearTheHintPanelOnlyOnChange)
+{
+    Build();
+    struct Step {
+        int state;
+        int rx, tx;
+        bool cleared;
+        bool repaint;
+    };
+    const Step steps[] = {
+        {1, 1, 1, true, true},    {1, 1, 1, false, false}, {2, 1, 2, false, true}, {3, 2, 1, false, true},
+        {1, 1, 1, true, true},    {4, 3, 3, false, true},  {9, 0, 0, false, true}, {9, 0, 0, false, true},
+        {0, 0, 0, false, false},
+    };
+    for (const Step &step : steps) {
+        window->StatusLine()->SetPanelText(0, QStringLiteral("hint"));
+        const int repaints = window->StatusRepaints();
+        platform::Perform(window.get(), platform::KM_COMMSTATUS, static_cast<uint32_t>(step.state));
+        EXPECT_EQ(window->ReceiveIcon(), step.rx) << step.state;
+        EXPECT_EQ(window->SendIcon(), step.tx) << step.state;
+        EXPECT_EQ(Panel(0).isEmpty(), step.cleared) << step.state;
+        EXPECT_EQ(window->StatusRepaints() > repaints, step.repaint) << step.state;
+    }
+}
+
+TEST_F(MainWindowTest, ProgressWrapsPastItsMaximumAndTheWaitBarFollowsOnceLoggedOn)
+{
+    Build();
+    window->SetNumber("localPBarMax", 40);
+    for (int i = 0; i < 40; ++i)
+        platform::Perform(window.get(), platform::KM_COMMPROGRESS, 1);
+    EXPECT_EQ(window->StatusProgress()->maximum(), 40);
+    EXPECT_EQ(window->StatusProgress()->value(), 40);
+    platform::Perform(window.get(), platform::KM_COMMPROGRESS, 1);
+    EXPECT_EQ(window->StatusProgress()->value(), 0);
+    EXPECT_EQ(window->WaitProgress()->value(), 0);  // not following yet
+
+    window->SetFlag("tbtnLogon", true);  // the wait window follows from now on
+    platform::Perform(window.get(), platform::KM_COMMPROGRESS, 1);
+    platform::Perform(window.get(), platform::KM_COMMPROGRESS, 0);
+    EXPECT_EQ(window->StatusProgress()->value(), 0);
+    EXPECT_EQ(window->WaitProgress()->value(), 2);
+
+    // Without a maximum a step does nothing.
+    window->SetNumber("localPBarMax", 0);
+    platform::Perform(window.get(), platform::KM_COMMPROGRESS, 1);
+    EXPECT_EQ(window->StatusProgress()->value(), 0);
+}
+
+TEST_F(MainWindowTest, CallbacksAnswerTheirActionsAndDefaultsForUnknownNames)
+{
+    Build();
+    window->SetText("StatusLineSpecialPanel", "Please Wait...");
+    EXPECT_EQ(window->SpecialPanel()->text(), QStringLiteral("Please Wait..."));
+    EXPECT_EQ(window->SpecialPanel()->palette().color(QPalette::Window), QColor(Qt::white));
+    window->SetNumber("localPBarMax", 10);
+    platform::Perform(window.get(), platform::KM_COMMPROGRESS, 1);
+    window->SetText("StatusLineSpecialPanel", "");
+    EXPECT_TRUE(window->SpecialPanel()->text().isEmpty());
+    EXPECT_EQ(window->StatusProgress()->value(), 0);
+    EXPECT_NE(window->SpecialPanel()->palette().color(QPalette::Window), QColor(Qt::white));
+
+    EXPECT_TRUE(window->GetFlag("LoggingOn"));
+    window->SetFlag("tbtnLogon", false);
+    EXPECT_FALSE(window->GetFlag("LoggingOn"));
+    window->SetFlag("DisablePages", true);
+    EXPECT_FALSE(window->PageControl()->isEnabled());
+    window->SetFlag("EnablePages", false);
+    EXPECT_TRUE(window->PageControl()->isEnabled());
+
+    // Dates go through Halcrest both ways.
+    const double date = window->GetDate("TimestampTokenToDate", 0x12345678);
+    EXPECT_GT(date, 0.0);
+    double copy = date;
+    EXPECT_EQ(window->GetNumber("DateToTimestampToken", &copy), 0x12345678);
+
+    window->SetFlag("NoSuchAction", true);
+    window->SetText("NoSuchAction", "x");
+    EXPECT_FALSE(window->GetFlag("loggingon"));
+    EXPECT_EQ(window->GetNumber("NoSuchAction", nullptr), -1);
+    EXPECT_EQ(window->GetDate("NoSuchAction", 1), 0.0);
+}
+
+TEST_F(MainWindowTest, SendToDatabaseStopsAtTheFirstRefusal)
+{
+    Build({page::Global});
+    g_calls.clear();
+    EXPECT_EQ(window->GetNumber("SendToDatabase", nullptr), 0);
+    EXPECT_EQ(g_calls, (Log{"msg:404+", "msg:406+", "msg:403+"}));
+
+    g_calls.clear();
+    FakeControl::refuse = platform::KM_EDIT;
+    EXPECT_EQ(window->SendToDatabase(), 7);
+    EXPECT_EQ(g_calls, (Log{"msg:404+"}));
+
+    // A refused registration is reported and start-up goes on.
+    g_calls.clear();
+    FakeControl::refuse = platform::KM_REGISTERDATABASE;
+    window->RegisterControls();
+    EXPECT_EQ(Shown(QStringLiteral("Error registering to database")), 1);
+}
+
+struct LogonCase {
+    const char *name;
+    AccessPrompts::Mode mode;
+    std::optional<QString> password;
+    const char *modeText;
+    bool warned;
+};
+
+void PrintTo(const LogonCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class LogonModes : public MainWindowTest, public ::testing::WithParamInterface<LogonCase> {};
+
+TEST_P(LogonModes, LogonEndsInTheChosenModeAndLogoffGoesOffLine)
+{
+    const LogonCase &c = GetParam();
+    Build({page::Analysis, page::Global, page::Maintenance, page::Factory});
+    AimAtAnalyzer();
+    prompts->modes = {c.mode};
+    prompts->passwords = {c.password};
+
+    window->tbtnLogonClick();
+
+    const bool update = QString::fromLatin1(c.modeText) == QStringLiteral("UPDATE");
+    EXPECT_EQ(window->ModeDisp()->text(), QString::fromLatin1(c.modeText));
+    EXPECT_FALSE(Act("tbtnLogon")->isEnabled());
+    EXPECT_TRUE(Act("tbtnLogoff")->isEnabled());
+    EXPECT_TRUE(Act("mnuUpdateMode")->isEnabled());
+    EXPECT_EQ(Act("mnuUpdateMode")->isChecked(), update);
+    EXPECT_EQ(Act("mnuReboot")->isEnabled(), update);
+    EXPECT_EQ(SecurityChk::Instance()->IsReadOnly(), !update);
+    EXPECT_EQ(Shown(QStringLiteral("Invalid password!\n Read Only Mode")), c.warned ? 1 : 0);
+    EXPECT_EQ(VisibleTabs(), update ? (QStringList{"Analysis", "Global", "Maintenance", "Factory"})
+                                    : (QStringList{"Analysis", "Global"}));
+    EXPECT_FALSE(window->WaitVisible());
+    // The analysis page polls once connected.
+    EXPECT_TRUE(MyActiveObjectEngine::Instance().IsPolling());
+    EXPECT_GT(analyzer.Requests().size(), 20u);
+    if (update) {
+        window->show();
+        QApplication::processEvents();
+        const QString shot = testsupport::ShotsFolder() + QStringLiteral("/mainwindow_update.png");
+        ASSERT_TRUE(window->grab().save(shot, "PNG"));
+        EXPECT_GT(testsupport::DistinctColours(shot), 20);
+    }
+
+    window->tbtnLogoffClick();
+    EXPECT_EQ(window->ModeDisp()->text(), QStringLiteral("OFF LINE"));
+    EXPECT_TRUE(Act("tbtnLogon")->isEnabled());
+    EXPECT_FALSE(Act("tbtnLogoff")->isEnabled());
+    EXPECT_FALSE(Act("mnuUpdateMode")->isEnabled());
+    EXPECT_FALSE(StateMgr::Instance()->IsConnected());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, LogonModes,
+    ::testing::Values(LogonCase{"ReadOnly", AccessPrompts::Mode::ReadOnly, std::nullopt, "READ ONLY", false},
+                      LogonCase{"MasterPassword", AccessPrompts::Mode::Other, QStringLiteral("master-pw"), "UPDATE", false},
+                      LogonCase{"WrongPassword", AccessPrompts::Mode::Other, QStringLiteral("guess"), "READ ONLY", true},
+                      LogonCase{"EmptyPassword", AccessPrompts::Mode::Other, QString(), "READ ONLY", true},
+                      LogonCase{"PasswordCancelled", AccessPrompts::Mode::Other, std::nullopt, "READ ONLY", false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowTest, FailedLogonStaysOffLineWithoutAskingForAMode)
+{
+    Build({page::Analysis});
+    const quint16 port = analyzer.ListenTcp();
+    analyzer.Close();  // nothing listens there any more
+    ASSERT_TRUE(sim::AimLink(port, analyzer.Address()));
+
+    window->tbtnLogonClick();
+
+    EXPECT_TRUE(Act("tbtnLogon")->isEnabled());
+    EXPECT_TRUE(Act("tbtnComm")->isEnabled());
+    EXPECT_FALSE(Act("tbtnLogoff")->isEnabled());
+    EXPECT_EQ(window->ModeDisp()->text(), QStringLiteral("OFF LINE"));
+    EXPECT_TRUE(prompts->asked.empty());
+    EXPECT_FALSE(window->WaitVisible());
+}
+
+TEST_F(MainWindowTest, UpdateModeItemSwitchesModesAndKeepsTheTickOnAnEmptyPassword)
+{
+    Build({page::Analysis, page::Maintenance});
+    AimAtAnalyzer();
+    prompts->modes = {AccessPrompts::Mode::ReadOnly};
+    window->tbtnLogonClick();
+    ASSERT_EQ(window->ModeDisp()->text(), QStringLiteral("READ ONLY"));
+
+    QAction *item = Act("mnuUpdateMode");
+    prompts->passwords = {QString()};
+    item->trigger();  // ticks, asks, an empty password puts the tick back
+    EXPECT_FALSE(item->isChecked());
+    EXPECT_EQ(window->ModeDisp()->text(), QStringLiteral("READ ONLY"));
+
+    prompts->passwords = {QStringLiteral("master-pw")};
+    item->trigger();
+    EXPECT_TRUE(item->isChecked());
+    EXPECT_EQ(window->ModeDisp()->text(), QStringLiteral("UPDATE"));
+    EXPECT_EQ(VisibleTabs(), (QStringList{"Analysis", "Maintenance"}));
+
+    item->trigger();  // unticked: read-only without a question
+    EXPECT_EQ(window->ModeDisp()->text(), QStringLiteral("READ ONLY"));
+    EXPECT_EQ(VisibleTabs(), (QStringList{"Analysis"}));
+
+    prompts->passwords = {QStringLiteral("wrong")};
+    item->trigger();
+    EXPECT_FALSE(item->isChecked());
+    EXPECT_EQ(dialogs->Records().size(), 0u);  // no message from the menu item
+}
+
+TEST_F(MainWindowTest, ChangePasswordNeedsTheOldOne)
+{
+    Build();
+    const QString digestFile = SecurityChk::Instance()->GetDataFolder() + QStringLiteral("/Passw.dat");
+    prompts->changes = {AccessPrompts::NewPassword{QStringLiteral("wrong"), QStringLiteral("new-pw")}};
+    window->mnuChangePasswordClick();
+    EXPECT_EQ(Shown(QStringLiteral("Old password is invalid. Please try again.")), 1);
+    EXPECT_FALSE(QFile::exists(digestFile));
+
+    prompts->changes = {AccessPrompts::NewPassword{QStringLiteral("master-pw"), QStringLiteral("new-pw")}};
+    window->mnuChangePasswordClick();
+    EXPECT_TRUE(QFile::exists(digestFile));
+    EXPECT_TRUE(SecurityChk::Instance()->CheckPassword(QStringLiteral("new-pw")));
+
+    // The dialog's own checks: both can fail on one click.
+    EXPECT_FALSE(TSetUpdPwdDlg::OKBtnClick(QString(), QStringLiteral("a"), QStringLiteral("b")));
+    EXPECT_EQ(Shown(QStringLiteral("New password doesn't match")), 1);
+    EXPECT_EQ(Shown(QStringLiteral("Please complete all fields")), 1);
+    EXPECT_TRUE(TSetUpdPwdDlg::OKBtnClick(QStringLiteral("x"), QStringLiteral("a"), QStringLiteral("a")));
+}
+
+TEST_F(MainWindowTest, ExitAsksOnlyWhileConnected)
+{
+    Build({page::Analysis});
+    window->show();
+    window->tbtnExitClick();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(dialogs->Records().empty());
+    EXPECT_TRUE(PollingHalted);
+
+    PollingHalted = false;
+    window->show();
+    AimAtAnalyzer();
+    prompts->modes = {AccessPrompts::Mode::ReadOnly};
+    window->tbtnLogonClick();
+    ASSERT_TRUE(Act("tbtnLogoff")->isEnabled());
+    dialogs->PushResult(platform::mrNo);
+    window->tbtnExitClick();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(MyActiveObjectEngine::Instance().IsPolling());  // stays off until the page is shown again
+    EXPECT_EQ(Shown(QStringLiteral("Logging on status.\n\nContinue logging off and exit?")), 1);
+
+    // A restart asks in the close query; Yes closes.
+    dialogs->PushResult(platform::mrYes);
+    window->Restart();
+    EXPECT_TRUE(RestartRequested);
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(MainWindowTest, PowerNoticeOnlyWhileConnectedAndAboutToSuspend)
+{
+    Build();
+    platform::Perform(window.get(), TFormMain::WM_POWERBROADCAST, 4);
+    window->SetFlag("tbtnLogon", false);
+    platform::Perform(window.get(), TFormMain::WM_POWERBROADCAST, 7);
+    EXPECT_TRUE(dialogs->Records().empty());
+    platform::Perform(window.get(), TFormMain::WM_POWERBROADCAST, 4);
+    ASSERT_EQ(dialogs->Records().size(), 1u);
+    EXPECT_EQ(dialogs->Records()[0].caption, QStringLiteral("Attention"));
+}
+
+TEST_F(MainWindowTest, ShowingPagesActivatesThemAndSwitchesPolling)
+{
+    Build({page::Analysis, page::Alarms, page::Global, page::AnalogInput, page::Maintenance, page::Factory});
+    MyActiveObjectEngine &engine = MyActiveObjectEngine::Instance();
+    g_calls.clear();
+
+    // Off line: activation only, nothing read.
+    window->SetActivePage(page::Global);
+    EXPECT_EQ(g_calls, (Log{"5:activate"}));
+    EXPECT_FALSE(engine.IsPolling());
+    EXPECT_TRUE(analyzer.Requests().empty());
+
+    window->SetActivePage(page::AnalogInput);
+    EXPECT_FALSE(Act("tbtnSave")->isEnabled());
+
+    // The maintenance page warns; leaving it switches direct control off.
+    g_calls.clear();
+    window->SetActivePage(page::Maintenance);
+    EXPECT_EQ(Shown(QStringLiteral("Changing parameters in Maintenance Page may affect operation of the unit.\n"
+                                   "It is recommended that any change in this page be done by authorised personal only.")),
+              1);
+    window->SetActivePage(page::Alarms);
+    EXPECT_EQ(g_calls, (Log{"15:activate", "15:direct-off", "2:activate"}));
+
+    // The factory page asks for the code each time; only the right one shows the content.
+    struct FactoryCase {
+        std::optional<QString> code;
+        Log calls;
+    };
+    const FactoryCase cases[] = {
+        {std::nullopt, {"16:hide", "16:activate", "16:unlock"}},
+        {QStringLiteral("ABCD"), {"16:hide", "16:activate"}},
+        {QStringLiteral("abcd"), {"16:hide", "16:activate", "16:unlock", "16:show"}},
+    };
+    for (const FactoryCase &c : cases) {
+        window->SetActivePage(page::Analysis);
+        g_calls.clear();
+        prompts->passwords = {c.code};
+        window->SetActivePage(page::Factory);
+        EXPECT_EQ(g_calls, c.calls);
+    }
+    EXPECT_EQ(prompts->asked.back(), "Factory Mode Logon");
+}
+
+TEST_F(MainWindowTest, ConnectedPagesReadOnceOrPoll)
+{
+    Build({page::Analysis, page::Alarms, page::Global});
+    AimAtAnalyzer();
+    prompts->modes = {AccessPrompts::Mode::ReadOnly};
+    window->tbtnLogonClick();
+    MyActiveObjectEngine &engine = MyActiveObjectEngine::Instance();
+    ASSERT_TRUE(engine.IsPolling());
+
+    const size_t before = analyzer.Requests().size();
+    window->SetActivePage(page::Global);  // polling off, then one read of the page
+    EXPECT_FALSE(engine.IsPolling());
+    EXPECT_GT(analyzer.Requests().size(), before);
+
+    window->SetActivePage(page::Alarms);
+    EXPECT_TRUE(engine.IsPolling());
+}
+
+} // namespace
