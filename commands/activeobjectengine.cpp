@@ -28,6 +28,7 @@ void ActiveObjectEngine::RunQueue()
     // command now starts a nested run that empties the queue; this run then finds it empty.
     QCoreApplication::processEvents();
     running_ = true;
+    lastRunFailed_ = false;
     try {
         while (!stopped_) {
             Entry entry;
@@ -45,6 +46,7 @@ void ActiveObjectEngine::RunQueue()
     } catch (...) {
         // An error code a command did not catch, or any other exception, ends the run
         // silently; what is still queued runs at the next Invoke.
+        lastRunFailed_ = true;
     }
     running_ = false;
 }

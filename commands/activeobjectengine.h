@@ -29,6 +29,8 @@ public:
     void SetStopped(bool stopped) { stopped_ = stopped; }
     bool IsStopped() const { return stopped_; }
     bool IsRunning() const { return running_; }
+    // True when the last run of the queue ended on an error that a command did not catch.
+    bool LastRunFailed() const { return lastRunFailed_; }
 
 protected:
     void RunQueue();
@@ -47,6 +49,7 @@ private:
     bool stopped_ = false;
     bool running_ = false;
     bool polling_ = false;
+    bool lastRunFailed_ = false;
 };
 
 class MyActiveObjectEngine : public ActiveObjectEngine {

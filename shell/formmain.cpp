@@ -266,9 +266,6 @@ void TFormMain::BuildActions()
         action->setText(action->text().isEmpty() ? action->toolTip() : action->text());
 
     // Parts of the program that this build does not have yet.
-    const QString noConfigFile = QStringLiteral("configuration files are not available in this build");
-    for (const char *name : {"tbtnOpen", "tbtnSave", "tbtnSaveAs"})
-        MarkUnavailable(QString::fromLatin1(name), noConfigFile);
     MarkUnavailable(QStringLiteral("tbtnUpgrade"), QStringLiteral("the firmware upgrade is not available in this build"));
     MarkUnavailable(QStringLiteral("UpgradeWindow"), QStringLiteral("the firmware upgrade is not available in this build"));
     MarkUnavailable(QStringLiteral("tbtnSync"), QStringLiteral("the clock dialog is not available in this build"));
@@ -287,6 +284,9 @@ void TFormMain::BuildActions()
     on("tbtnBypass", &TFormMain::tbtnBypassClick);
     on("tbtnTapeAdvance", &TFormMain::tbtnTapeAdvanceClick);
     on("tbtnExit", &TFormMain::tbtnExitClick);
+    on("tbtnOpen", &TFormMain::tbtnOpenClick);
+    on("tbtnSave", &TFormMain::tbtnSaveClick);
+    on("tbtnSaveAs", &TFormMain::tbtnSaveAsClick);
     on("Exit1", &TFormMain::tbtnExitClick);
     on("mnuUpdateMode", &TFormMain::mnuUpdateModeClick);
     on("mnuChangePassword", &TFormMain::mnuChangePasswordClick);
@@ -487,6 +487,7 @@ void TFormMain::FormCreate()
     DataBase::Instance();
     CommDBPointFacade::Instance();
     LogDBMgr::Instance();
+    configFile_ = std::make_unique<ConfigFile>(*DataBase::Instance(), this);
     coreCreated_ = true;
 
     RegisterControls();
@@ -494,7 +495,9 @@ void TFormMain::FormCreate()
         frmSplash->Fill();
 
     MyActiveObjectEngine &engine = MyActiveObjectEngine::Instance();
-    if (options_.connection)
+    if (options_.connection && options_.services)
+        RegisterCommands(engine, *options_.connection, *options_.services);
+    else if (options_.connection)
         RegisterCommands(engine, *options_.connection);
     else
         RegisterCommands(engine);
@@ -514,6 +517,7 @@ void TFormMain::FormDestroy()
     if (coreCreated_ && !unregistered_)
         UnregisterControls();
     FrameRegistry::Release();
+    configFile_.reset();
     MyActiveObjectEngine::Shutdown();
     AnalogOutputCollection::Release();
     if (coreCreated_) {
@@ -716,7 +720,7 @@ void TFormMain::UnregisterControls()
     BroadcastRegistration(platform::KM_UNREGISTERDATABASE);
 }
 
-int32_t TFormMain::SendToDatabase()
+int32_t TFormMain::SendToDatabaseResult()
 {
     for (uint32_t msg : {platform::KM_EDIT, platform::KM_BEFOREPOST, platform::KM_PUT}) {
         platform::TMessage message;
@@ -817,7 +821,7 @@ bool TFormMain::GetFlag(std::string action)
 int32_t TFormMain::GetNumber(std::string action, void *value)
 {
     if (action == "SendToDatabase")
-        return SendToDatabase();
+        return SendToDatabaseResult();
     if (action == "DateToTimestampToken" && value && dateToTimestampToken_)
         return static_cast<int32_t>(dateToTimestampToken_(*static_cast<const double *>(value)));
     return -1;
@@ -1010,10 +1014,7 @@ void TFormMain::tbtnLogonClick()
     waitFollowsProgress_ = true;
     QProgressBar *bar = wait_->progress;
     bar->setMaximum(coreCreated_ ? DataBase::Instance()->CountReadAllRequests() + 12 : 12);
-    bar->setValue(0);
-    wait_->label->setVisible(false);
-    wait_->show();
-    wait_->repaint();
+    ShowProgressWait();
     Action(QStringLiteral("tbtnLogon"))->setEnabled(false);
     Enable(QStringLiteral("tbtnUpgrade"), false);
     Enable(QStringLiteral("tbtnComm"), false);
@@ -1238,4 +1239,132 @@ void TFormMain::TabSheetFCHide()
     if (ShellPage *maintenance = FrameRegistry::Instance()->Page(page::Maintenance))
         maintenance->ClearDirectControl();
     WriteSinglePoint(332, QStringLiteral("False"));
+}
+
+// ---- Configuration file ----
+
+namespace {
+
+// Passes every dialog on and counts the message boxes: a command reports its failures in
+// one, so a run that showed none completed.
+class CountingDialogs : public platform::DialogService {
+public:
+    explicit CountingDialogs(platform::DialogService &inner) : inner_(inner) {}
+    int MessageDlg(const QString &text, platform::MsgDlgType type, platform::MsgDlgButtons buttons, int help) override
+    {
+        ++boxes;
+        return inner_.MessageDlg(text, type, buttons, help);
+    }
+    void ShowMessage(const QString &text) override
+    {
+        ++boxes;
+        inner_.ShowMessage(text);
+    }
+    int MessageBox(const QString &text, const QString &caption, unsigned flags) override
+    {
+        ++boxes;
+        return inner_.MessageBox(text, caption, flags);
+    }
+    bool OpenDialog(platform::FileDialogSpec &spec) override { return inner_.OpenDialog(spec); }
+    bool SaveDialog(platform::FileDialogSpec &spec) override { return inner_.SaveDialog(spec); }
+    bool InputQuery(const QString &caption, const QString &prompt, QString &value) override
+    {
+        return inner_.InputQuery(caption, prompt, value);
+    }
+    int boxes = 0;
+
+private:
+    platform::DialogService &inner_;
+};
+
+} // namespace
+
+std::size_t TFormMain::QueuedCommands()
+{
+    if (!MyActiveObjectEngine::Exists())
+        return 0;
+    const MyActiveObjectEngine &engine = MyActiveObjectEngine::Instance();
+    return engine.QueueCount() + (engine.IsRunning() ? 1 : 0);
+}
+
+bool TFormMain::RunCommand(const std::string &name, const std::string &param)
+{
+    if (!MyActiveObjectEngine::Exists())
+        return false;
+    MyActiveObjectEngine &engine = MyActiveObjectEngine::Instance();
+    // A run in progress would only queue the command, and its outcome would be unknown.
+    if (!engine.FindCommand(name) || engine.IsRunning() || engine.QueueCount() > 0)
+        return false;
+    // The wrapper stands in for the process's dialog service while the command runs and
+    // hands it back afterwards, whatever happens.
+    std::unique_ptr<platform::DialogService> previous = platform::SetDialogs(nullptr);
+    platform::QtDialogService qtDialogs;
+    platform::DialogService &inner = previous ? *previous : static_cast<platform::DialogService &>(qtDialogs);
+    auto counting = std::make_unique<CountingDialogs>(inner);
+    CountingDialogs *counter = counting.get();
+    platform::SetDialogs(std::move(counting));
+    struct Restore {
+        std::unique_ptr<platform::DialogService> &previous;
+        ~Restore() { platform::SetDialogs(std::move(previous)); }
+    } restore{previous};
+    engine.RunCommand(name, param);
+    return !engine.LastRunFailed() && counter->boxes == 0;
+}
+
+void TFormMain::StoreSequencer()
+{
+    if (ShellPage *sequencer = FrameRegistry::Instance()->Page(page::Sequencer))
+        sequencer->StoreSequencer();
+}
+
+void TFormMain::ActivateStreamsPage()
+{
+    if (ShellPage *streams = FrameRegistry::Instance()->Page(page::Streams))
+        streams->ActivatePage();
+}
+
+void TFormMain::RefillAnalogOutputFunctions()
+{
+    if (ShellPage *outputs = FrameRegistry::Instance()->Page(page::Outputs))
+        outputs->RefillAnalogOutputFunctions();
+}
+
+void TFormMain::EnableSaveButtons()
+{
+    Enable(QStringLiteral("tbtnSave"), true);
+    Enable(QStringLiteral("tbtnSaveAs"), true);
+}
+
+void TFormMain::StatusMessage(const QString &text)
+{
+    QPalette colours = specialPanel_->palette();
+    colours.setColor(QPalette::Window, palette().color(QPalette::Button));
+    specialPanel_->setPalette(colours);
+    specialPanel_->setText(text);
+}
+
+void TFormMain::ShowProgressWait()
+{
+    wait_->label->setVisible(false);
+    wait_->progress->setValue(0);
+    wait_->show();
+    wait_->repaint();
+}
+
+void TFormMain::tbtnOpenClick()
+{
+    if (configFile_)
+        configFile_->tbtnOpenClick();
+}
+
+void TFormMain::tbtnSaveClick()
+{
+    if (configFile_)
+        configFile_->tbtnSaveClick();
+}
+
+void TFormMain::tbtnSaveAsClick()
+{
+    if (configFile_)
+        configFile_->tbtnSaveAsClick();
 }

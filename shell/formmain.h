@@ -17,8 +17,10 @@
 #include "platform/library.h"
 #include "platform/messages.h"
 #include "shell/accessdialogs.h"
+#include "shell/configfile.h"
 #include "shell/statemgr.h"
 
+class CommandServices;
 class ConnectionServices;
 class QAction;
 class QLabel;
@@ -35,6 +37,7 @@ extern bool RestartRequested;
 // What the program takes by default and tests replace.
 struct TFormMainOptions {
     ConnectionServices *connection = nullptr;             // null: the program's own link
+    CommandServices *services = nullptr;                  // null: the program's own (with connection only)
     std::unique_ptr<platform::TickSource> clockTick;      // status-line clock, 1,000 ms
     std::unique_ptr<platform::TickSource> startTick;      // one-shot start-up timer, 100 ms
     std::unique_ptr<AccessPrompts> prompts;               // null: the real dialogs
@@ -46,6 +49,7 @@ class TFormMain : public QMainWindow,
                   public FrameComm,
                   public StateMgrWindow,
                   public BusyDisplay,
+                  public ConfigFileWindow,
                   public platform::MessageHandler {
     Q_OBJECT
 public:
@@ -82,6 +86,19 @@ public:
     void ShowWait() override;
     void HideWait() override;
 
+    // ConfigFileWindow
+    bool IsConnected() override { return Connected(); }
+    std::size_t QueuedCommands() override;
+    bool RunCommand(const std::string &name, const std::string &param) override;
+    void SendToDatabase() override { SendToDatabaseResult(); }
+    void StoreSequencer() override;
+    void ActivateStreamsPage() override;
+    void RefillAnalogOutputFunctions() override;
+    void EnableSaveButtons() override;
+    void Logoff() override { tbtnLogoffClick(); }
+    void StatusMessage(const QString &text) override;
+    void ShowProgressWait() override;
+
     // Window messages: power notice, link state and progress.
     void Dispatch(platform::TMessage &message) override;
 
@@ -89,7 +106,7 @@ public:
     void RegisterControls();
     void UnregisterControls();
     // KM_EDIT, KM_BEFOREPOST, KM_PUT; the first non-zero result ends it and is returned.
-    int32_t SendToDatabase();
+    int32_t SendToDatabaseResult();
 
     void ShowCommState(int state);
     void OnCommProgress(int step);
@@ -112,6 +129,9 @@ public:
     void Restart();
     void UpdateTabVisibility();
     void WriteSinglePoint(int16_t id, const QString &text);
+    void tbtnOpenClick();
+    void tbtnSaveClick();
+    void tbtnSaveAsClick();
 
     // Makes a page the active one (its show handler runs when it was not active).
     void SetActivePage(int pageIndex);
@@ -180,6 +200,7 @@ private:
     QProgressBar *statusProgress_ = nullptr;
     QLabel *specialPanel_ = nullptr;
     WaitWindow *wait_ = nullptr;
+    std::unique_ptr<ConfigFile> configFile_;
 
     // Entry points of the GUI-routines library.
     platform::SharedLibrary halcrestLib_;

@@ -33,6 +33,10 @@ public:
     virtual void SaveArchiveFile() {}
     // Events page: refill the list from the database's event buffer.
     virtual void RefreshFromDatabase() {}
+    // Sequencer page: store the editor's entries into the database's sequencer image.
+    virtual void StoreSequencer() {}
+    // Outputs page: refill the six analog-output function lists.
+    virtual void RefillAnalogOutputFunctions() {}
 };
 
 // How a page's tab show handler brings the page up to date.

@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QPixmap>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTabWidget>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "commands/activeobjectengine.h"
+#include "commands/commandservices.h"
 #include "commands/polling.h"
 #include "commands/programconnection.h"
 #include "controls/Kstatusbar.h"
@@ -117,8 +119,12 @@ public:
     Log asked;
 };
 
-// The program's link, with the one-second pause of the logon only noted.
+// The program's link and command services, with their pauses skipped.
 class QuickConnection : public ProgramConnection {
+public:
+    void Pause(int) override {}
+};
+class QuickServices : public ProgramCommandServices {
 public:
     void Pause(int) override {}
 };
@@ -162,6 +168,7 @@ protected:
             SetPageFactory(index, factories[index]);
         TFormMainOptions options;
         options.connection = &connection;
+        options.services = &services;
         auto clock = std::make_unique<platform::ManualTick>();
         auto start = std::make_unique<platform::ManualTick>();
         clockTick = clock.get();
@@ -192,6 +199,7 @@ protected:
     int Shown(const QString &text) const { return static_cast<int>(dialogs->Texts().count(text)); }
 
     QuickConnection connection;
+    QuickServices services;
     sim::SimAnalyzer analyzer;
     platform::ScriptedDialogService *dialogs = nullptr;
     ScriptedPrompts *prompts = nullptr;
@@ -336,7 +344,7 @@ TEST_F(MainWindowTest, SendToDatabaseStopsAtTheFirstRefusal)
 
     g_calls.clear();
     FakeControl::refuse = platform::KM_EDIT;
-    EXPECT_EQ(window->SendToDatabase(), 7);
+    EXPECT_EQ(window->SendToDatabaseResult(), 7);
     EXPECT_EQ(g_calls, (Log{"msg:404+"}));
 
     // A refused registration is reported and start-up goes on.
@@ -579,6 +587,34 @@ TEST_F(MainWindowTest, ConnectedPagesReadOnceOrPoll)
 
     window->SetActivePage(page::Alarms);
     EXPECT_TRUE(engine.IsPolling());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, ConfigurationFileAndItsCommandsRunThroughTheWindow)
+{
+    Build({page::Analysis});
+    // Off line, Save As writes the database's configuration to the chosen file.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("unit.cfg"));
+    dialogs->PushFile(path);
+    window->tbtnSaveAsClick();
+    EXPECT_TRUE(QFile::exists(path));
+
+    // A command reports success only when it ran to its end without a message.
+    EXPECT_FALSE(window->RunCommand("NoSuchCommand", {}));
+    AimAtAnalyzer();
+    prompts->modes = {AccessPrompts::Mode::ReadOnly};
+    window->tbtnLogonClick();
+    ASSERT_FALSE(window->GetFlag("LoggingOn"));
+    EXPECT_TRUE(window->RunCommand("WriteConfig", {}));
+    analyzer.SetStandingFault(sim::Fault::ErrorReply());
+    const size_t shown = dialogs->Records().size();
+    EXPECT_FALSE(window->RunCommand("WriteConfig", {}));
+    EXPECT_GT(dialogs->Records().size(), shown);  // the command's own report still reaches the user
+    analyzer.ClearFaults();
 }
 
 } // namespace
