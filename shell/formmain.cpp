@@ -38,7 +38,8 @@
 #include "platform/mainform.h"
 #include "shell/framereg.h"
 #include "shell/securitychk.h"
-#include "shell/splash.h"
+#include "shell/smallforms.h"
+#include "shell/wait.h"
 
 bool RestartRequested = false;
 TFormMain *FormMain = nullptr;
@@ -73,6 +74,14 @@ QPixmap LinkLamp(int index)
     painter.setBrush(colours[index >= 0 && index < 5 ? index : 0]);
     painter.drawEllipse(1, 1, 12, 12);
     return pixmap;
+}
+
+// Calls f with the frame of a page, when the page has one.
+template <class F>
+void OnPage(int pageIndex, F &&f)
+{
+    if (ShellPage *frame = FrameRegistry::Instance()->Page(pageIndex))
+        f(*frame);
 }
 
 // Runs a handler at a Qt slot boundary: nothing thrown leaves it.
@@ -112,31 +121,6 @@ int PageOf(StatePage statePage)
 
 } // namespace
 
-// The wait window: a small tool window with an animation line and a progress bar.
-class WaitWindow : public QDialog {
-public:
-    explicit WaitWindow(QWidget *parent) : QDialog(parent, Qt::Tool | Qt::WindowTitleHint)
-    {
-        setObjectName(QStringLiteral("Wait"));
-        setWindowTitle(QStringLiteral("Please Wait..."));
-        setModal(false);
-        auto *layout = new QVBoxLayout(this);
-        label = new QLabel(QStringLiteral("Communicating with the analyzer, please wait..."), this);
-        label->setObjectName(QStringLiteral("AniIcon1"));
-        progress = new QProgressBar(this);
-        progress->setObjectName(QStringLiteral("Progress"));
-        progress->setAccessibleName(QStringLiteral("Progress"));
-        progress->setRange(0, 100);
-        progress->setValue(0);
-        progress->setTextVisible(true);
-        layout->addWidget(label);
-        layout->addWidget(progress);
-        setFixedSize(340, 90);
-    }
-    QLabel *label;
-    QProgressBar *progress;
-};
-
 TFormMain::TFormMain(Options options) : QMainWindow(nullptr), options_(std::move(options))
 {
     FormMain = this;
@@ -147,8 +131,8 @@ TFormMain::TFormMain(Options options) : QMainWindow(nullptr), options_(std::move
     if (const QScreen *screen = QApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (frmSplash)
-        frmSplash->SetText(kLoading);
+    if (options_.splash)
+        options_.splash->Label1->setText(kLoading);
     prompts_ = options_.prompts ? std::move(options_.prompts) : std::make_unique<DialogAccessPrompts>(this);
     if (!options_.clockTick)
         options_.clockTick = std::make_unique<platform::TimerTick>();
@@ -160,7 +144,6 @@ TFormMain::TFormMain(Options options) : QMainWindow(nullptr), options_(std::move
     BuildMenu();
     BuildStatusLine();
     BuildPages();
-    wait_ = new WaitWindow(this);
 
     // Registry of the frames by page index.
     FrameRegistry *registry = FrameRegistry::Instance();
@@ -270,7 +253,6 @@ void TFormMain::BuildActions()
     MarkUnavailable(QStringLiteral("UpgradeWindow"), QStringLiteral("the firmware upgrade is not available in this build"));
     MarkUnavailable(QStringLiteral("tbtnSync"), QStringLiteral("the clock dialog is not available in this build"));
     MarkUnavailable(QStringLiteral("WriteConfig"), QStringLiteral("the permanent write is not available in this build"));
-    MarkUnavailable(QStringLiteral("About1"), QStringLiteral("the About box is not available in this build"));
 
     auto on = [this](const char *name, void (TFormMain::*handler)()) {
         connect(Action(QString::fromLatin1(name)), &QAction::triggered, this, [this, handler] { Guarded([&] { (this->*handler)(); }); });
@@ -291,6 +273,7 @@ void TFormMain::BuildActions()
     on("mnuUpdateMode", &TFormMain::mnuUpdateModeClick);
     on("mnuChangePassword", &TFormMain::mnuChangePasswordClick);
     on("mnuReboot", &TFormMain::mnuRebootClick);
+    on("About1", &TFormMain::About1Click);
     auto document = [this](const char *name, const QString &file) {
         connect(Action(QString::fromLatin1(name)), &QAction::triggered, this, [file] {
             // A missing document is not reported.
@@ -429,10 +412,10 @@ void TFormMain::BuildPages()
     FrameRegistry *registry = FrameRegistry::Instance();
     for (int index : PageCreationOrder()) {
         const PageInfo &info = Pages()[static_cast<size_t>(index)];
-        if (frmSplash && info.splashSuffix) {
+        if (info.splashSuffix) {
             if (index == page::Events)
-                frmSplash->Step(QString());
-            frmSplash->Step(kLoading + QString::fromLatin1(info.splashSuffix));
+                SplashStep(QString());
+            SplashStep(kLoading + QString::fromLatin1(info.splashSuffix));
         }
         if (PageFactory factory = GetPageFactory(index))
             registry->SetFrame(index, factory(this));
@@ -469,8 +452,7 @@ void TFormMain::FormCreate()
 {
     startTicks_ = 0;
     PollingHalted = false;
-    if (frmSplash)
-        frmSplash->Step(kLoading + QStringLiteral("Load Modules"));
+    SplashStep(kLoading + QStringLiteral("Load Modules"));
     if (!BindHalcrest()) {
         platform::Dialogs().ShowMessage(halcrestLib_.Error());
         platform::Dialogs().ShowMessage(QStringLiteral("Unable to load Halcrest.dll."));
@@ -479,11 +461,9 @@ void TFormMain::FormCreate()
             MarkUnavailable(QString::fromLatin1(name), QStringLiteral("the GUI-routines library did not load"));
         return;
     }
-    if (frmSplash)
-        frmSplash->Step(kLoading + QStringLiteral("Initialize COMM. It may take a few seconds."));
+    SplashStep(kLoading + QStringLiteral("Initialize COMM. It may take a few seconds."));
     Communications::Instance();
-    if (frmSplash)
-        frmSplash->Step(kLoading + QStringLiteral("Create RTDB"));
+    SplashStep(kLoading + QStringLiteral("Create RTDB"));
     DataBase::Instance();
     CommDBPointFacade::Instance();
     LogDBMgr::Instance();
@@ -491,8 +471,10 @@ void TFormMain::FormCreate()
     coreCreated_ = true;
 
     RegisterControls();
-    if (frmSplash)
-        frmSplash->Fill();
+    if (options_.splash) {
+        options_.splash->ProgressBar1->setValue(options_.splash->ProgressBar1->maximum());
+        options_.splash->repaint();
+    }
 
     MyActiveObjectEngine &engine = MyActiveObjectEngine::Instance();
     if (options_.connection && options_.services)
@@ -507,6 +489,18 @@ void TFormMain::FormCreate()
     platform::Help().SetHelpFile(kHelpFile);
     AnalogOutputCollection::Instance()->Fill();
     options_.startTick->Start(100, [this] { Timer1Timer(); });
+}
+
+void TFormMain::SplashStep(const QString &text)
+{
+    TfrmSplash *splash = options_.splash;
+    if (!splash)
+        return;
+    splash->ProgressBar1->setValue(std::min(splash->ProgressBar1->value() + 1, splash->ProgressBar1->maximum()));
+    if (!text.isEmpty())
+        splash->Label1->setText(text);
+    if (splash->isVisible())
+        splash->repaint();
 }
 
 void TFormMain::FormDestroy()
@@ -584,7 +578,7 @@ void TFormMain::closeEvent(QCloseEvent *event)
     bool canClose = true;
     Guarded([&] { canClose = FormCloseQuery(); });
     if (canClose) {
-        wait_->hide();
+        HideWait();
         event->accept();
     } else {
         event->ignore();
@@ -667,11 +661,11 @@ void TFormMain::OnCommProgress(int step)
         statusProgress_->setValue(0);
     }
     if (waitFollowsProgress_) {
-        QProgressBar *bar = wait_->progress;
-        const int next = bar->value() + 1;
-        bar->setValue(next > bar->maximum() ? 0 : next);
-        if (wait_->isVisible())
-            wait_->repaint();
+        TWait *wait = Wait();
+        const int next = wait->Progress->value() + 1;
+        wait->Progress->setValue(next > wait->Progress->maximum() ? 0 : next);
+        if (wait->isVisible())
+            wait->repaint();
     }
 }
 
@@ -849,26 +843,22 @@ void TFormMain::EnablePage(StatePage statePage, bool enabled)
 
 void TFormMain::SetArchiveLocked(bool locked)
 {
-    if (ShellPage *archive = FrameRegistry::Instance()->Page(page::Archive))
-        archive->SetLocked(locked);
+    OnPage(page::Archive, [&](ShellPage &archive) { archive.SetLocked(locked); });
 }
 
 void TFormMain::SetStreamEditorsEnabled(bool enabled)
 {
-    if (ShellPage *streams = FrameRegistry::Instance()->Page(page::Streams))
-        streams->SetEditorsEnabled(enabled);
+    OnPage(page::Streams, [&](ShellPage &streams) { streams.SetEditorsEnabled(enabled); });
 }
 
 void TFormMain::SetModbusLocked(bool locked)
 {
-    if (ShellPage *modbus = FrameRegistry::Instance()->Page(page::Modbus))
-        modbus->SetLocked(locked);
+    OnPage(page::Modbus, [&](ShellPage &modbus) { modbus.SetLocked(locked); });
 }
 
 void TFormMain::SetSequencerReadOnly(bool readOnly)
 {
-    if (ShellPage *sequencer = FrameRegistry::Instance()->Page(page::Sequencer))
-        sequencer->SetReadOnly(readOnly);
+    OnPage(page::Sequencer, [&](ShellPage &sequencer) { sequencer.SetReadOnly(readOnly); });
 }
 
 void TFormMain::SetBusy()
@@ -883,24 +873,26 @@ void TFormMain::SetIdle()
 
 void TFormMain::ShowWait()
 {
-    wait_->label->setVisible(true);
-    wait_->show();
-    wait_->repaint();
+    TWait *wait = Wait();
+    wait->AniIcon1->setVisible(true);
+    wait->Progress->setVisible(false);
+    wait->show();
+    wait->repaint();
 }
 
 void TFormMain::HideWait()
 {
-    wait_->hide();
+    Wait()->hide();
 }
 
 QProgressBar *TFormMain::WaitProgress() const
 {
-    return wait_->progress;
+    return Wait()->Progress;
 }
 
 bool TFormMain::WaitVisible() const
 {
-    return wait_->isVisible();
+    return Wait()->isVisible();
 }
 
 // ---- Commands ----
@@ -980,6 +972,11 @@ void TFormMain::mnuRebootClick()
     tbtnLogoffClick();
 }
 
+void TFormMain::About1Click()
+{
+    AboutForm()->exec();
+}
+
 // ---- Logon, logoff and access modes ----
 
 void TFormMain::ReadOnlyMode()
@@ -1012,8 +1009,9 @@ void TFormMain::tbtnLogonClick()
     SetActivePage(page::Analysis);
     StopPolling(false);
     waitFollowsProgress_ = true;
-    QProgressBar *bar = wait_->progress;
+    TAdvProgressBar *bar = Wait()->Progress;
     bar->setMaximum(coreCreated_ ? DataBase::Instance()->CountReadAllRequests() + 12 : 12);
+    bar->SetSteps(1);
     ShowProgressWait();
     Action(QStringLiteral("tbtnLogon"))->setEnabled(false);
     Enable(QStringLiteral("tbtnUpgrade"), false);
@@ -1046,8 +1044,7 @@ void TFormMain::tbtnLogonClick()
 
     const int active = FrameRegistry::Instance()->ActivePageIndex();
     if (active == page::Analysis) {
-        if (ShellPage *analysis = FrameRegistry::Instance()->Page(page::Analysis))
-            analysis->ActivatePage();
+        OnPage(page::Analysis, [&](ShellPage &analysis) { analysis.ActivatePage(); });
         StopPolling(true);
         Run(cmdname::PeriodicPoll);
         StateMgr::Instance()->SetBusy();
@@ -1058,6 +1055,7 @@ void TFormMain::tbtnLogonClick()
         for (const char *name : {"tbtnPoll", "tbtnSave", "tbtnSaveAs", "tbtnOpen"})
             Enable(QString::fromLatin1(name), true);
     }
+    bar->SetSteps(10);
     bar->setMaximum(100);
 }
 
@@ -1236,8 +1234,7 @@ void TFormMain::ShowPage(int pageIndex)
 
 void TFormMain::TabSheetFCHide()
 {
-    if (ShellPage *maintenance = FrameRegistry::Instance()->Page(page::Maintenance))
-        maintenance->ClearDirectControl();
+    OnPage(page::Maintenance, [&](ShellPage &maintenance) { maintenance.ClearDirectControl(); });
     WriteSinglePoint(332, QStringLiteral("False"));
 }
 
@@ -1313,20 +1310,17 @@ bool TFormMain::RunCommand(const std::string &name, const std::string &param)
 
 void TFormMain::StoreSequencer()
 {
-    if (ShellPage *sequencer = FrameRegistry::Instance()->Page(page::Sequencer))
-        sequencer->StoreSequencer();
+    OnPage(page::Sequencer, [&](ShellPage &sequencer) { sequencer.StoreSequencer(); });
 }
 
 void TFormMain::ActivateStreamsPage()
 {
-    if (ShellPage *streams = FrameRegistry::Instance()->Page(page::Streams))
-        streams->ActivatePage();
+    OnPage(page::Streams, [&](ShellPage &streams) { streams.ActivatePage(); });
 }
 
 void TFormMain::RefillAnalogOutputFunctions()
 {
-    if (ShellPage *outputs = FrameRegistry::Instance()->Page(page::Outputs))
-        outputs->RefillAnalogOutputFunctions();
+    OnPage(page::Outputs, [&](ShellPage &outputs) { outputs.RefillAnalogOutputFunctions(); });
 }
 
 void TFormMain::EnableSaveButtons()
@@ -1345,10 +1339,13 @@ void TFormMain::StatusMessage(const QString &text)
 
 void TFormMain::ShowProgressWait()
 {
-    wait_->label->setVisible(false);
-    wait_->progress->setValue(0);
-    wait_->show();
-    wait_->repaint();
+    TWait *wait = Wait();
+    wait->AniIcon1->setVisible(false);
+    wait->Progress->setVisible(true);
+    wait->Progress->setTextVisible(true);
+    wait->Progress->setValue(0);
+    wait->show();
+    wait->repaint();
 }
 
 void TFormMain::tbtnOpenClick()

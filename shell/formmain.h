@@ -27,8 +27,8 @@ class QLabel;
 class QProgressBar;
 class QTabWidget;
 class QToolBar;
+class TfrmSplash;
 class TKStatusBar;
-class WaitWindow;
 
 // Set only by TFormMain::Restart; the program entry starts the program again when it is
 // set after the message loop has ended.
@@ -42,6 +42,7 @@ struct TFormMainOptions {
     std::unique_ptr<platform::TickSource> startTick;      // one-shot start-up timer, 100 ms
     std::unique_ptr<AccessPrompts> prompts;               // null: the real dialogs
     QString halcrestFile = QString::fromLatin1(halcrest::kLibraryFile);
+    TfrmSplash *splash = nullptr;                         // stepped while it is set
 };
 
 
@@ -126,6 +127,7 @@ public:
     void tbtnBypassClick();
     void tbtnTapeAdvanceClick();
     void mnuRebootClick();
+    void About1Click();
     void Restart();
     void UpdateTabVisibility();
     void WriteSinglePoint(int16_t id, const QString &text);
@@ -170,6 +172,7 @@ private:
     bool BindHalcrest();
     bool FormCloseQuery();
     void FormDestroy();
+    void SplashStep(const QString &text);
     bool ConfirmLogoff();
     void StopPolling(bool pollingEnabled);
     void Run(const char *command);
@@ -199,7 +202,6 @@ private:
     TKStatusBar *statusLine_ = nullptr;
     QProgressBar *statusProgress_ = nullptr;
     QLabel *specialPanel_ = nullptr;
-    WaitWindow *wait_ = nullptr;
     std::unique_ptr<ConfigFile> configFile_;
 
     // Entry points of the GUI-routines library.

@@ -8,7 +8,8 @@
 
 #include "platform/restart.h"
 #include "shell/formmain.h"
-#include "shell/splash.h"
+#include "shell/smallforms.h"
+#include "shell/wait.h"
 
 int main(int argc, char **argv)
 {
@@ -18,24 +19,26 @@ int main(int argc, char **argv)
 
     std::unique_ptr<TFormMain> form;
     try {
-        frmSplash = new TfrmSplash;
-        frmSplash->show();
+        TfrmSplash *splash = frmSplash();
+        splash->show();
         QApplication::processEvents();
-        form = std::make_unique<TFormMain>();
+        TFormMainOptions options;
+        options.splash = splash;
+        form = std::make_unique<TFormMain>(std::move(options));
         form->show();
-        delete frmSplash;
-        frmSplash = nullptr;
+        FreeSplash();
         QApplication::exec();
     } catch (const std::exception &error) {
         QMessageBox::critical(nullptr, QStringLiteral("Veltranix"), QString::fromLocal8Bit(error.what()));
     } catch (...) {
         QMessageBox::critical(nullptr, QStringLiteral("Veltranix"), QString());
     }
-    delete frmSplash;
-    frmSplash = nullptr;
+    FreeSplash();
     // The new instance starts before this one's main window is destroyed.
     if (RestartRequested)
         platform::RestartSelf();
     form.reset();
+    CleanupSmallForms();
+    CleanupWait();
     return 0;
 }

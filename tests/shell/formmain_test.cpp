@@ -34,7 +34,7 @@
 #include "shell/formmain.h"
 #include "shell/framereg.h"
 #include "shell/securitychk.h"
-#include "shell/splash.h"
+#include "shell/smallforms.h"
 #include "support/grab.h"
 #include "livelink.h"
 #include "simanalyzer.h"
@@ -180,6 +180,7 @@ protected:
         options.prompts = std::move(scripted);
         if (!halcrestFile.isEmpty())
             options.halcrestFile = halcrestFile;
+        options.splash = splash;
         window = std::make_unique<TFormMain>(std::move(options));
     }
 
@@ -205,18 +206,23 @@ protected:
     ScriptedPrompts *prompts = nullptr;
     platform::ManualTick *clockTick = nullptr;
     platform::ManualTick *startTick = nullptr;
+    TfrmSplash *splash = nullptr;
     std::unique_ptr<TFormMain> window;
 };
 
 TEST_F(MainWindowTest, StartsOffLineWithTheCoreObjectsAndTwentySplashSteps)
 {
-    frmSplash = new TfrmSplash;
+    TfrmSplash shown;
+    splash = &shown;
+    int steps = 0;  // twenty single steps fill the bar before the fill that follows the broadcast
+    QObject::connect(shown.ProgressBar1, &QProgressBar::valueChanged, [&steps] { ++steps; });
     Build({page::Analysis, page::Global, page::Timers});
-    const int splashSteps = frmSplash->Position();
-    delete frmSplash;
-    frmSplash = nullptr;
+    splash = nullptr;
 
-    EXPECT_EQ(splashSteps, TfrmSplash::kSteps);
+    EXPECT_EQ(steps, 20);
+    EXPECT_EQ(shown.ProgressBar1->value(), 20);
+    EXPECT_EQ(shown.ProgressBar1->maximum(), 20);
+    EXPECT_EQ(shown.Label1->text(), QStringLiteral("Loading Veltranix Desktop...Create RTDB"));
     EXPECT_TRUE(window->CoreCreated());
     EXPECT_TRUE(Communications::Instance()->Loaded());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Veltranix Analyzer Graphical User Interface  ( Brenholt, Inc. )"));
