@@ -1,5 +1,6 @@
 #include "logs/archiveviewer.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QColorDialog>
@@ -286,6 +287,7 @@ void TfraArchiveViewer::BuildChartMenu()
     scale->addAction(QStringLiteral("Scale to Data"), this, [this] { mnuScaletoDataClick(); });
     scale->addAction(QStringLiteral("Scale Manually"), this, [this] { Guarded([&] { mnuManualClick(); }); });
     popArchGraph->addSeparator();
+    popArchGraph->addAction(QStringLiteral("Print"), this, [this] { Guarded([&] { mnuPrintChartClick(); }); });
     popArchGraph->addAction(QStringLiteral("Copy to Clipboard"), this, [this] { mnuCopytoClipboardClick(); });
     popArchGraph->addSeparator();
     QMenu *preferences = popArchGraph->addMenu(QStringLiteral("Preferences"));
@@ -294,6 +296,24 @@ void TfraArchiveViewer::BuildChartMenu()
     trace->addAction(QStringLiteral("Statistics"), this, [this] { Guarded([&] { mnuSetStatsTraceColorClick(); }); });
     preferences->addAction(QStringLiteral("Set Background Color"), this, [this] { Guarded([&] { mnuSetBackgroundColorClick(); }); });
     preferences->addAction(QStringLiteral("Reset Default Colors"), this, [this] { Guarded([&] { mnuResetDefaultsClick(); }); });
+    preferences->addSeparator();
+    preferences->addAction(QStringLiteral("Invert Scrolling"))->setCheckable(true);
+    preferences->addSeparator();
+    // Tick items, one of each pair ticked: the printout reads them.
+    const auto pair = [this](QMenu *menu, const QString &first, const QString &second, QAction *&a, QAction *&b) {
+        auto *group = new QActionGroup(menu);
+        a = menu->addAction(first);
+        b = menu->addAction(second);
+        for (QAction *action : {a, b}) {
+            action->setCheckable(true);
+            group->addAction(action);
+        }
+        b->setChecked(true);
+    };
+    pair(preferences->addMenu(QStringLiteral("Print Orientation")), QStringLiteral("Landscape"), QStringLiteral("Portrait"),
+         mnuLandscape, mnuPortrait);
+    pair(preferences->addMenu(QStringLiteral("Print Sizing")), QStringLiteral("Keep Screen Proportion"),
+         QStringLiteral("Fit to Page"), mnuKeepProportion, mnuFitToPage);
 }
 
 bool TfraArchiveViewer::eventFilter(QObject *watched, QEvent *event)

@@ -21,6 +21,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPrinter;
 class QTabWidget;
 class QToolButton;
 class TArchiveChart;
@@ -44,6 +45,9 @@ public:
     std::function<bool(double &minY, double &maxY)> AskScale;
     std::function<std::optional<QColor>(const QColor &initial)> AskColor;
     std::function<void()> ShowLogSetup;
+    // Sets up the printer of the chart's printout; false: nothing is printed. By default
+    // the system's default printer, or a PDF file asked for when there is no printer.
+    std::function<bool(QPrinter &)> ChoosePrinter;
     // Today's date for the date filters.
     std::function<QDate()> Today = [] { return QDate::currentDate(); };
 
@@ -92,6 +96,7 @@ public:
     void mnuScaletoDataClick();
     void mnuManualClick();
     void mnuCopytoClipboardClick();
+    void mnuPrintChartClick();
     void mnuSetDataTraceColorClick();
     void mnuSetStatsTraceColorClick();
     void mnuSetBackgroundColorClick();
@@ -129,6 +134,10 @@ public:
     QAction *mnuShowEntireGraph;
     QAction *mnuUndoLastZoom;
     QAction *mnuAutoScale;
+    QAction *mnuLandscape;
+    QAction *mnuPortrait;
+    QAction *mnuFitToPage;
+    QAction *mnuKeepProportion;
     QLabel *lblFoot;  // the chart's foot: the statistics of the graph
     QString Foot;
 

@@ -8,7 +8,10 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QLabel>
+#include <QPainter>
 #include <QPen>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <cstdio>
 #include <stdexcept>
 
@@ -16,6 +19,7 @@
 #include "database/database.h"
 #include "logs/archivechart.h"
 #include "logs/archiveviewer.h"
+#include "platform/dialogs.h"
 #include "platform/settings.h"
 #include "shell/advcolumngrid.h"
 
@@ -196,6 +200,37 @@ void TfraArchiveViewer::mnuManualClick()
         return;
     chartArchive->SetLeftAxis(minY, maxY);
     tbtnAutoScale->setEnabled(true);
+}
+
+void TfraArchiveViewer::mnuPrintChartClick()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    const auto defaultPrinter = [&printer] {
+        if (!QPrinterInfo::defaultPrinter().isNull())
+            return true;  // the printer constructed above is the default one
+        platform::FileDialogSpec spec;
+        spec.Title = QStringLiteral("Print to PDF");
+        spec.Filter = QStringLiteral("PDF document (*.pdf)|*.pdf");
+        spec.DefaultExt = QStringLiteral("pdf");
+        if (!platform::Dialogs().SaveDialog(spec))
+            return false;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(spec.FileName);
+        return true;
+    };
+    if (!(ChoosePrinter ? ChoosePrinter(printer) : defaultPrinter()))
+        return;
+    printer.setPageOrientation(mnuLandscape->isChecked() ? QPageLayout::Landscape : QPageLayout::Portrait);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw std::runtime_error("The chart could not be printed: the printer cannot be opened.");
+    QRectF page(QPointF(0, 0), QSizeF(printer.width() - 1, printer.height() - 1));
+    if (mnuKeepProportion->isChecked()) {
+        QSizeF size = QSizeF(chartArchive->size()).scaled(page.size(), Qt::KeepAspectRatio);
+        page = QRectF(page.topLeft(), size);
+    }
+    chartArchive->render(&painter, page);
+    painter.end();
 }
 
 void TfraArchiveViewer::mnuCopytoClipboardClick()

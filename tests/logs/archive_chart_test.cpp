@@ -4,7 +4,10 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QComboBox>
+#include <QFile>
 #include <QMenu>
+#include <QPrinter>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -199,6 +202,27 @@ TEST_F(ArchiveChartTest, ColoursAreWrittenToTheSettings)
     EXPECT_EQ(ini.ReadString("ArchiveChart", "TraceColorStats"), "16711680");
     EXPECT_EQ(ini.ReadString("ArchiveChart", "BackgroundColor"), "536870912");
     EXPECT_EQ(page->chartArchive->Series1->color(), QColor(Qt::red));
+}
+
+TEST_F(ArchiveChartTest, PrintsTheChartIntoAPdfInTheTickedOrientation)
+{
+    Graph({"1", "3", "2", "5"});
+    const QString path = Path("chart.pdf");
+    page->ChoosePrinter = [&](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        return true;
+    };
+    page->mnuLandscape->setChecked(true);
+    page->mnuPrintChartClick();
+    QFile pdf(path);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    // A landscape A4 or Letter page is wider than high.
+    const QRegularExpressionMatch box = QRegularExpression(R"(/MediaBox \[0 0 ([\d.]+) ([\d.]+)\])").match(QString::fromLatin1(bytes));
+    ASSERT_TRUE(box.hasMatch());
+    EXPECT_GT(box.captured(1).toDouble(), box.captured(2).toDouble());
 }
 
 TEST_F(ArchiveChartTest, Screenshot)
