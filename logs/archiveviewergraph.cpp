@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QPen>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <cstdio>
 #include <stdexcept>
 
@@ -19,9 +18,9 @@
 #include "database/database.h"
 #include "logs/archivechart.h"
 #include "logs/archiveviewer.h"
-#include "platform/dialogs.h"
 #include "platform/settings.h"
 #include "shell/advcolumngrid.h"
+#include "shell/printtarget.h"
 
 namespace {
 constexpr int kDefaultDataColour = 255;
@@ -205,20 +204,8 @@ void TfraArchiveViewer::mnuManualClick()
 void TfraArchiveViewer::mnuPrintChartClick()
 {
     QPrinter printer(QPrinter::HighResolution);
-    const auto defaultPrinter = [&printer] {
-        if (!QPrinterInfo::defaultPrinter().isNull())
-            return true;  // the printer constructed above is the default one
-        platform::FileDialogSpec spec;
-        spec.Title = QStringLiteral("Print to PDF");
-        spec.Filter = QStringLiteral("PDF document (*.pdf)|*.pdf");
-        spec.DefaultExt = QStringLiteral("pdf");
-        if (!platform::Dialogs().SaveDialog(spec))
-            return false;
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(spec.FileName);
-        return true;
-    };
-    if (!(ChoosePrinter ? ChoosePrinter(printer) : defaultPrinter()))
+    // The printer constructed above is the system's default one.
+    if (!(ChoosePrinter ? ChoosePrinter(printer) : PdfWhenNoPrinter(printer) != PrintTarget::Cancelled))
         return;
     printer.setPageOrientation(mnuLandscape->isChecked() ? QPageLayout::Landscape : QPageLayout::Portrait);
     QPainter painter;

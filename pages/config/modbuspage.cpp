@@ -17,7 +17,6 @@
 #include <QMouseEvent>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
@@ -43,6 +42,7 @@
 #include "pages/config/configpage.h"
 #include "pages/status/pagehost.h"
 #include "platform/dialogs.h"
+#include "shell/printtarget.h"
 #include "shell/smallforms.h"
 
 using configpage::Named;
@@ -955,17 +955,8 @@ std::vector<ModbusListingRow> TfraModbus::ListingRows() const
 
 bool TfraModbus::DefaultChoosePrinter(QPrinter &printer)
 {
-    if (QPrinterInfo::availablePrinters().isEmpty()) {
-        platform::FileDialogSpec spec;
-        spec.Title = QStringLiteral("Print to PDF");
-        spec.Filter = QStringLiteral("PDF document (*.pdf)|*.pdf");
-        spec.DefaultExt = QStringLiteral("pdf");
-        if (!platform::Dialogs().SaveDialog(spec))
-            return false;
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(spec.FileName);
-        return true;
-    }
+    if (const PrintTarget target = PdfWhenNoPrinter(printer); target != PrintTarget::Printer)
+        return target == PrintTarget::Pdf;
     QPrintDialog dialog(&printer, this);
     return dialog.exec() == QDialog::Accepted;
 }
