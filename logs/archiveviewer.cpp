@@ -83,6 +83,11 @@ void Guarded(F &&body)
 
 } // namespace
 
+void InstallArchivePage()
+{
+    SetPageFactory(page::Archive, [](QWidget *owner) -> QWidget * { return new TfraArchiveViewer(owner); });
+}
+
 int ColorToWin(const QColor &colour)
 {
     return colour.red() | (colour.green() << 8) | (colour.blue() << 16);

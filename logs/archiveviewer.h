@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "logs/archivefile.h"
+#include "shell/framereg.h"
 
 class FrameComm;
 class KAdvColumnGrid;
@@ -27,7 +28,7 @@ class QToolButton;
 class TArchiveChart;
 class TKZoomInfo;
 
-class TfraArchiveViewer : public QFrame {
+class TfraArchiveViewer : public QFrame, public ShellPage {
     Q_OBJECT
 public:
     static constexpr int kMaxDisplayRange = 500000;
@@ -52,11 +53,11 @@ public:
     std::function<QDate()> Today = [] { return QDate::currentDate(); };
 
     // Shell calls.
-    void ActivatePage();
-    void UpdateLogView();
-    void SetLocked(bool locked);
-    bool LoadArchiveXml();
-    void SaveArchiveFile();
+    void ActivatePage() override;
+    void UpdateLogView() override;
+    void SetLocked(bool locked) override;
+    bool LoadArchiveXml() override;
+    void SaveArchiveFile() override;
 
     void ShowArchive(int logNumber);
     void FillArchiveList();
@@ -174,6 +175,9 @@ private:
     bool rightPressPlain_ = false;
     QBrush defaultBackground_;
 };
+
+// Makes the main window create the Archive page on its tab (call before building it).
+void InstallArchivePage();
 
 // Windows colour value (0x00BBGGRR) of a colour.
 int ColorToWin(const QColor &colour);

@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 
+#include "logs/archiveviewer.h"
 #include "platform/restart.h"
 #include "shell/formmain.h"
 #include "shell/smallforms.h"
@@ -22,6 +23,7 @@ int main(int argc, char **argv)
         TfrmSplash *splash = frmSplash();
         splash->show();
         QApplication::processEvents();
+        InstallArchivePage();
         TFormMainOptions options;
         options.splash = splash;
         form = std::make_unique<TFormMain>(std::move(options));
