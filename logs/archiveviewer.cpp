@@ -252,6 +252,7 @@ void TfraArchiveViewer::BuildForm()
 
     chartArchive = new TArchiveChart(tsGraph);
     chartArchive->setObjectName(QStringLiteral("chartArchive"));
+    chartArchive->setMinimumSize(480, 320);
     auto *graphLayout = new QVBoxLayout(tsGraph);
     graphLayout->setContentsMargins(0, 0, 0, 0);
     graphLayout->addWidget(chartArchive, 1);

@@ -231,7 +231,7 @@ TEST_F(ArchiveChartTest, Screenshot)
     for (int i = 0; i < 40; ++i)
         texts.push_back(std::to_string(50 + (i * 37) % 23));
     Graph(texts);
-    page->resize(900, 500);
+    page->resize(1000, 700);
     EXPECT_TRUE(testsupport::GrabToPng(page.get(), testsupport::ShotsFolder() + "/archive_chart.png"));
 }
 
