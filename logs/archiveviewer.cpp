@@ -512,8 +512,13 @@ void TfraArchiveViewer::btnReadFromUnitClick()
     btnLogSetup->setEnabled(false);
     btnReadFromFile->setEnabled(false);
     LogDBMgr::Instance()->Clear();
-    MyActiveObjectEngine::Instance().RunCommand("ReadLogConfig");
-    MyActiveObjectEngine::Instance().RunCommand("ReadALog");
+    MyActiveObjectEngine &engine = MyActiveObjectEngine::Instance();
+    engine.RunCommand("ReadLogConfig");
+    engine.RunCommand("ReadALog");
+    // A download that failed never shows its records, which would hide the wait window:
+    // once the commands have run, it goes.
+    if (!engine.IsRunning())
+        wait->hide();
     btnLogSetup->setEnabled(!readOnly);
     btnReadFromUnit->setEnabled(true);
     btnReadFromFile->setEnabled(true);

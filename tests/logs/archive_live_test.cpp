@@ -115,6 +115,7 @@ TEST_F(ArchiveLive, AnAnalyzerThatRefusesLeavesThePageUsable)
     EXPECT_TRUE(page->btnReadFromUnit->isEnabled());
     EXPECT_TRUE(page->btnReadFromFile->isEnabled());
     EXPECT_EQ(LogDBMgr::Instance()->Records().size(), 0u);
+    EXPECT_FALSE(Wait()->isVisible());
     EXPECT_FALSE(dialogs->Records().empty());  // the commands reported the failure
     for (const auto &record : dialogs->Records())
         EXPECT_NE(record.kind, platform::ScriptedDialogService::Kind::Save);
