@@ -8,6 +8,8 @@
 #include <array>
 #include <functional>
 
+#include "shell/framereg.h"
+
 class FrameComm;
 class KAdvColumnGrid;
 class QAction;
@@ -16,15 +18,17 @@ class QMenu;
 class QToolButton;
 class TfrmDateRangeDlg;
 
-class TfrmAudit : public QFrame {
+class TfrmAudit : public QFrame, public ShellPage {
     Q_OBJECT
 public:
     explicit TfrmAudit(QWidget *owner = nullptr);
     ~TfrmAudit() override;
 
+    // The page has no activation: showing its tab reads nothing and keeps the list.
+    void ActivatePage() override {}
     // Parses the point database's event memory image and shows the events; the main
     // window calls it when "ReadAudit" raises "AuditFinish".
-    void RefreshFromDatabase();
+    void RefreshFromDatabase() override;
     // Where the parse reports its progress maximum ("localPBarMax"): the owner when it is
     // the main window, or the one given here. The progress steps go to the page's
     // top-level window as KM_COMMPROGRESS.

@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "logs/archiveviewer.h"
+#include "logs/logfrm.h"
+#include "logs/logpages.h"
 #include "platform/restart.h"
 #include "shell/formmain.h"
 #include "shell/smallforms.h"
@@ -20,6 +22,7 @@ int main(int argc, char **argv)
 
     std::unique_ptr<TFormMain> form;
     try {
+        InstallLogPages();
         TfrmSplash *splash = frmSplash();
         splash->show();
         QApplication::processEvents();
@@ -40,6 +43,7 @@ int main(int argc, char **argv)
     if (RestartRequested)
         platform::RestartSelf();
     form.reset();
+    FreeLogFrm();
     CleanupSmallForms();
     CleanupWait();
     return 0;

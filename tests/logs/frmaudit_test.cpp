@@ -11,6 +11,8 @@
 #include "database/database.h"
 #include "live_commands.h"
 #include "logs/frmaudit.h"
+#include "logs/logpages.h"
+#include "shell/framereg.h"
 #include "platform/clock.h"
 #include "platform/timetoken.h"
 #include "platform/dialogs.h"
@@ -219,6 +221,24 @@ TEST_F(EventPage, GridFileRoundTripAndExportsReadBack)
     EXPECT_EQ(dialogs->Records().back().text, "Error opening file \"" + bad.fileName() + "\"");
     EXPECT_EQ(dialogs->Records().back().buttons, platform::MB_OK | platform::MB_ICONERROR);
     EXPECT_EQ(other.gridAudit->Cells(2, 1), "Latch change");
+}
+
+TEST_F(EventPage, PlugsIntoTheMainWindowsEventsTab)
+{
+    InstallLogPages();
+    PageFactory factory = GetPageFactory(page::Events);
+    ASSERT_NE(factory, nullptr);
+    std::unique_ptr<QWidget> frame(factory(nullptr));
+    FrameRegistry::Instance()->SetFrame(page::Events, frame.get());
+    DataBase::Instance()->EventMemory() = sim::AnalyzerModel::EventRecord(77, 3, 0, 0);
+    ShellPage *events = FrameRegistry::Instance()->Page(page::Events);
+    ASSERT_NE(events, nullptr);
+    events->ActivatePage();  // reads nothing
+    EXPECT_EQ(static_cast<TfrmAudit *>(frame.get())->gridAudit->RowCount(), 2);
+    events->RefreshFromDatabase();
+    EXPECT_EQ(static_cast<TfrmAudit *>(frame.get())->gridAudit->Cells(2, 1), "Configuration Changed");
+    FrameRegistry::Release();
+    ResetPageFactories();
 }
 
 // The main window's side of "AuditFinish": the page's refresh.
