@@ -9,6 +9,7 @@
 #include "logs/archiveviewer.h"
 #include "logs/logfrm.h"
 #include "logs/logpages.h"
+#include "pages/config/modbuspage.h"
 #include "platform/restart.h"
 #include "shell/formmain.h"
 #include "shell/smallforms.h"
@@ -27,6 +28,7 @@ int main(int argc, char **argv)
         splash->show();
         QApplication::processEvents();
         InstallArchivePage();
+        InstallModbusPage();
         TFormMainOptions options;
         options.splash = splash;
         form = std::make_unique<TFormMain>(std::move(options));

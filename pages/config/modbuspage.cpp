@@ -238,6 +238,11 @@ TfraModbus::TfraModbus(QWidget *owner) : QFrame(owner)
 
 TfraModbus::~TfraModbus() = default;
 
+void InstallModbusPage()
+{
+    SetPageFactory(page::Modbus, [](QWidget *owner) -> QWidget * { return new TfraModbus(owner); });
+}
+
 ModbusList *TfraModbus::List() const
 {
     return DataBase::Instance()->GetModbusList();

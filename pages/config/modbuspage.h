@@ -19,6 +19,7 @@
 #include "pages/config/modbusprint.h"
 #include "platform/messages.h"
 #include "platform/sync.h"
+#include "shell/framereg.h"
 
 class KModbusObserver;
 class ModbusList;
@@ -35,7 +36,7 @@ class TKLabeledEdit;
 class TKTreeList;
 class DatabasePoint;
 
-class TfraModbus : public QFrame, public platform::MessageHandler {
+class TfraModbus : public QFrame, public ShellPage, public platform::MessageHandler {
     Q_OBJECT
 public:
     // Scan page of the Modbus page.
@@ -50,8 +51,8 @@ public:
     ~TfraModbus() override;
 
     // Shell side.
-    void ActivatePage();
-    void SetLocked(bool locked);
+    void ActivatePage() override;
+    void SetLocked(bool locked) override;
     bool IsLocked() const { return locked_; }
     void Dispatch(platform::TMessage &message) override;
 
@@ -161,3 +162,6 @@ private:
     QPoint pressPos_;
     QPointer<QTreeWidget> pressTree_;
 };
+
+// Gives the main window the Modbus page: its frame is created under the Modbus tab.
+void InstallModbusPage();

@@ -179,6 +179,20 @@ TEST_F(ModbusPage, ActivationSetsTheScanListAndBuildsBothTreesOnce)
     EXPECT_EQ(scan.PrimaryCount(), 4);
 }
 
+TEST_F(ModbusPage, TheMainWindowFindsThePageUnderTheModbusTab)
+{
+    InstallModbusPage();
+    std::unique_ptr<QWidget> frame(GetPageFactory(page::Modbus)(nullptr));
+    auto *shellPage = dynamic_cast<ShellPage *>(frame.get());
+    ASSERT_TRUE(qobject_cast<TfraModbus *>(frame.get()) && shellPage);
+    db->GetExpressScan().Clear();
+    shellPage->ActivatePage();
+    EXPECT_EQ(db->GetExpressScan().GetPage(), 7);
+    shellPage->SetLocked(true);
+    EXPECT_FALSE(qobject_cast<TfraModbus *>(frame.get())->NewModbusList->isEnabled());
+    ResetPageFactories();
+}
+
 TEST_F(ModbusPage, DropsFollowTheGroupRulesOfEachLayout)
 {
     // Enron: an empty group header takes a drop, a header over items does not, an item
