@@ -9,6 +9,7 @@
 #include "logs/archiveviewer.h"
 #include "logs/logfrm.h"
 #include "logs/logpages.h"
+#include "pages/config/configpages.h"
 #include "pages/config/modbuspage.h"
 #include "platform/restart.h"
 #include "shell/formmain.h"
@@ -20,6 +21,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Veltranix"));
     QApplication::setApplicationName(QStringLiteral("Korrin"));
+    InstallConfigPages();
 
     std::unique_ptr<TFormMain> form;
     try {

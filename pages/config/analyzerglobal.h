@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "shell/framereg.h"
+
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -31,7 +33,7 @@ std::optional<int> Read();
 bool Write(int value, QString *error);
 } // namespace dispplace
 
-class TfraAnalyzerGlobal : public QFrame {
+class TfraAnalyzerGlobal : public QFrame, public ShellPage {
     Q_OBJECT
 public:
     static constexpr int kScanPage = 2;
@@ -45,7 +47,7 @@ public:
 
     explicit TfraAnalyzerGlobal(QWidget *owner = nullptr);
 
-    void ActivatePage();
+    void ActivatePage() override;
     bool Loading() const { return loading_; }
 
     // Handlers of the form's controls.

@@ -6,6 +6,8 @@
 #include <QString>
 #include <array>
 
+#include "shell/framereg.h"
+
 class QGroupBox;
 class TKCheckBox;
 class TKCheckBox32;
@@ -13,7 +15,7 @@ class TKLabel;
 class TKLabeledEdit;
 class TKRadioButton;
 
-class DiscreteInputPage : public QFrame {
+class DiscreteInputPage : public QFrame, public ShellPage {
     Q_OBJECT
 public:
     struct Input {
@@ -27,7 +29,7 @@ public:
         std::array<TKCheckBox *, 14> actions{};        // relays 1-6, solenoids 1-8
     };
 
-    void ActivatePage();
+    void ActivatePage() override;
     bool Loading() const { return loading_; }
     int ScanPage() const { return scanPage_; }
     // The page's four inputs, in order.

@@ -6,6 +6,8 @@
 #include <QPixmap>
 #include <array>
 
+#include "shell/framereg.h"
+
 class QPushButton;
 class TKCheckBox;
 class TKComboBox;
@@ -15,7 +17,7 @@ class TKLabel;
 class TKLabeledEdit;
 class TKRadioButton;
 
-class TfraOutput : public QFrame {
+class TfraOutput : public QFrame, public ShellPage {
     Q_OBJECT
 public:
     static constexpr int kScanPage = 5;
@@ -38,8 +40,8 @@ public:
 
     explicit TfraOutput(QWidget *owner = nullptr);
 
-    void ActivatePage();
-    void RefillAnalogOutputFunctions();
+    void ActivatePage() override;
+    void RefillAnalogOutputFunctions() override;
     bool RefillPending() const { return refillPending_; }
 
     // Relays 1-6 then solenoids 1-8.

@@ -1,0 +1,54 @@
+// The configuration pages inside the main window: their tabs, the show protocol reaching
+// each page, and the main window as the pages' host.
+#include <QAction>
+#include <QLabel>
+#include <QTabWidget>
+
+#include "database/database.h"
+#include "pages/config/analyzerglobal.h"
+#include "pages/config/configpage.h"
+#include "pages/config/configpages.h"
+#include "pages/config/output.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "shell/formmain.h"
+#include "shell/framereg.h"
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ConfigPagesInMainWindow, TabsShowProtocolAndHost)
+{
+    auto scripted = std::make_unique<platform::ScriptedDialogService>();
+    platform::ScriptedDialogService *dialogs = scripted.get();
+    platform::SetDialogs(std::move(scripted));
+    InstallConfigPages();
+    {
+        TFormMainOptions options;
+        options.clockTick = std::make_unique<platform::ManualTick>();
+        options.startTick = std::make_unique<platform::ManualTick>();
+        TFormMain window(std::move(options));
+        FrameRegistry *frames = FrameRegistry::Instance();
+        EXPECT_NE(dynamic_cast<TfraAnalyzerGlobal *>(frames->Frame(page::Global)), nullptr);
+        EXPECT_NE(frames->Frame(page::InputsDry), nullptr);
+        EXPECT_NE(frames->Frame(page::InputsWet), nullptr);
+        ASSERT_NE(dynamic_cast<TfraOutput *>(frames->Frame(page::Outputs)), nullptr);
+
+        window.ShowPage(page::Outputs);
+        EXPECT_EQ(DataBase::Instance()->GetExpressScan().GetPage(), TfraOutput::kScanPage);
+        EXPECT_TRUE(dialogs->Texts().value(0).startsWith(QStringLiteral("Changing parameters in Outputs Page")));
+        window.ShowPage(page::Global);
+        EXPECT_EQ(DataBase::Instance()->GetExpressScan().GetPage(), TfraAnalyzerGlobal::kScanPage);
+
+        // Off line: the logon button is enabled, so the pages see no analyzer.
+        EXPECT_FALSE(configpage::Host().Connected());
+        window.Action(QStringLiteral("tbtnLogon"))->setEnabled(false);
+        EXPECT_TRUE(configpage::Host().Connected());
+    }
+    // The host went with the window.
+    EXPECT_FALSE(configpage::Host().Connected());
+    ResetPageFactories();
+    platform::SetDialogs(nullptr);
+}
+
+} // namespace
