@@ -11,6 +11,7 @@
 #include "logs/logpages.h"
 #include "pages/config/configpages.h"
 #include "pages/config/modbuspage.h"
+#include "pages/status/sequencingpages.h"
 #include "platform/restart.h"
 #include "shell/formmain.h"
 #include "shell/smallforms.h"
@@ -31,6 +32,7 @@ int main(int argc, char **argv)
         QApplication::processEvents();
         InstallArchivePage();
         InstallModbusPage();
+        InstallSequencingPages();
         TFormMainOptions options;
         options.splash = splash;
         form = std::make_unique<TFormMain>(std::move(options));

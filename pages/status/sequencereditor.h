@@ -14,6 +14,7 @@
 #include "database/commdbpointfacade.h"
 #include "database/structobserver.h"
 #include "platform/messages.h"
+#include "shell/framereg.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -26,7 +27,7 @@ class TKLabel;
 class TKLabeledEdit;
 class TKTreeList;
 
-class TfrSequencer : public QFrame, public platform::MessageHandler {
+class TfrSequencer : public QFrame, public platform::MessageHandler, public ShellPage {
     Q_OBJECT
 public:
     static constexpr int kPage = 12;
@@ -47,11 +48,11 @@ public:
     ~TfrSequencer() override;
 
     // Sets the scan list and page, ends the never-shown state and rebuilds the run-type tree.
-    void ActivatePage();
-    void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
+    void ActivatePage() override;
+    void SetReadOnly(bool readOnly) override { readOnly_ = readOnly; }
     bool ReadOnly() const { return readOnly_; }
     // Collects the editor into an image and stores it in the database without notification.
-    void StoreSequencer();
+    void StoreSequencer() override;
     SequencerImage CollectImage() const;
     // Rebuilds the editor from an image, replacing whatever it holds.
     void LoadImage(const SequencerImage &image);

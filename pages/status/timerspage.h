@@ -10,6 +10,7 @@
 #include "database/commdbpointfacade.h"
 #include "database/structobserver.h"
 #include "platform/messages.h"
+#include "shell/framereg.h"
 
 class QCheckBox;
 class QComboBox;
@@ -58,7 +59,7 @@ private:
     int number_;
 };
 
-class TfrmTimer1 : public QFrame, public platform::MessageHandler {
+class TfrmTimer1 : public QFrame, public platform::MessageHandler, public ShellPage {
     Q_OBJECT
 public:
     static constexpr int kPage = 16;
@@ -66,7 +67,7 @@ public:
     explicit TfrmTimer1(QWidget *owner = nullptr);
 
     // Sets the scan list and page and ends the never-shown state.
-    void ActivatePage();
+    void ActivatePage() override;
     void LoadTable(const TimerTable &table);
     TimerTable CollectTable() const;
     void Dispatch(platform::TMessage &message) override;

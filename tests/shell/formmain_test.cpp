@@ -37,6 +37,7 @@
 #include "shell/smallforms.h"
 #include "support/grab.h"
 #include "livelink.h"
+#include "support/quickcommands.h"
 #include "simanalyzer.h"
 
 namespace {
@@ -119,15 +120,8 @@ public:
     Log asked;
 };
 
-// The program's link and command services, with their pauses skipped.
-class QuickConnection : public ProgramConnection {
-public:
-    void Pause(int) override {}
-};
-class QuickServices : public ProgramCommandServices {
-public:
-    void Pause(int) override {}
-};
+using testsupport::QuickConnection;
+using testsupport::QuickServices;
 
 QString Md5Hex(const char *text)
 {

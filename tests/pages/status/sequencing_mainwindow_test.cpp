@@ -1,0 +1,111 @@
+// The sequencer and timers pages in the real main window, logged on to the simulated
+// analyzer in update mode: showing the tab reads the blocks into the editors, and the
+// toolbar's write posts the edits and sends them to the analyzer.
+#include <QAction>
+#include <QCryptographicHash>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "commands/commandservices.h"
+#include "commands/polling.h"
+#include "commands/programconnection.h"
+#include "database/database.h"
+#include "database/sequencer.h"
+#include "database/timerx.h"
+#include "livelink.h"
+#include "support/quickcommands.h"
+#include "pages/status/sequencereditor.h"
+#include "pages/status/sequencingpages.h"
+#include "pages/status/timerspage.h"
+#include "platform/dialogs.h"
+#include "platform/settings.h"
+#include "controls/Kedit.h"
+#include "controls/Ktreelist.h"
+#include "requests_model.h"
+#include "shell/formmain.h"
+#include "simanalyzer.h"
+
+namespace {
+
+// Update mode with the password that the settings hold.
+class UpdatePrompts : public AccessPrompts {
+public:
+    Mode AskMode() override { return Mode::Other; }
+    std::optional<QString> AskPassword(const QString &) override { return QStringLiteral("master-pw"); }
+    std::optional<NewPassword> AskNewPassword() override { return std::nullopt; }
+};
+using testsupport::QuickConnection;
+using testsupport::QuickServices;
+
+class SequencingInMainWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::SetDialogs(std::make_unique<platform::ScriptedDialogService>());
+        platform::RegistryIni(QStringLiteral("Korrin"))
+            .WriteString(QStringLiteral("Access"), QStringLiteral("MasterPasswordMD5"),
+                         QString::fromLatin1(QCryptographicHash::hash("master-pw", QCryptographicHash::Md5).toHex()));
+        InstallSequencingPages();
+        TFormMainOptions options;
+        options.connection = &connection;
+        options.services = &services;
+        options.clockTick = std::make_unique<platform::ManualTick>();
+        options.startTick = std::make_unique<platform::ManualTick>();
+        options.prompts = std::make_unique<UpdatePrompts>();
+        window = std::make_unique<TFormMain>(std::move(options));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        ResetPageFactories();
+        platform::SetDialogs(nullptr);
+        PollingHalted = false;
+    }
+
+    QuickConnection connection;
+    QuickServices services;
+    sim::SimAnalyzer analyzer;
+    sim::AnalyzerModel &model = sim::Model(analyzer);
+    std::unique_ptr<TFormMain> window;
+};
+
+} // namespace
+
+TEST_F(SequencingInMainWindow, ShownTabsLoadTheBlocksAndTheWriteSendsTheEdits)
+{
+    using namespace seqimage;
+    model.sequencer[Enable] = 1;
+    model.sequencer[Depth] = 2;
+    model.sequencer[Automatic + 2] = 0;  // (0, 0), (0, 4): the analyzer has one stream
+    model.sequencer[Automatic + 3] = 4;
+    model.timers[timerimage::ScheduleHour] = 6;
+    ASSERT_TRUE(sim::AimLink(analyzer.ListenTcp(), analyzer.Address()));
+    window->tbtnLogonClick();
+    ASSERT_FALSE(window->Action(QStringLiteral("tbtnLogon"))->isEnabled());
+
+    auto *sequencer = dynamic_cast<TfrSequencer *>(FrameRegistry::Instance()->Frame(page::Sequencer));
+    auto *timers = dynamic_cast<TfrmTimer1 *>(FrameRegistry::Instance()->Frame(page::Timers));
+    ASSERT_TRUE(sequencer && timers);
+    window->SetActivePage(page::Timers);
+    EXPECT_EQ(DataBase::Instance()->GetExpressScan().GetPage(), TfrmTimer1::kPage);
+    EXPECT_EQ(timers->Timer(1)->edHours->text(), QStringLiteral("6"));
+    timers->Timer(1)->edHours->setText(QStringLiteral("7"));
+    window->tbtnWriteClick();
+    EXPECT_EQ(model.timers[timerimage::ScheduleHour], 7);
+
+    window->SetActivePage(page::Sequencer);
+    EXPECT_EQ(DataBase::Instance()->GetExpressScan().GetPage(), TfrSequencer::kPage);
+    ASSERT_TRUE(sequencer->Heading(0));
+    ASSERT_EQ(sequencer->Heading(0)->childCount(), 2);
+    EXPECT_EQ(sequencer->Heading(0)->child(1)->text(0), QStringLiteral("Stream 1:Zero"));
+    EXPECT_FALSE(sequencer->ReadOnly());
+
+    // Update mode: the delete is allowed and goes out with the toolbar's write.
+    sequencer->EntryList()->setCurrentItem(sequencer->Heading(0)->child(0));
+    ASSERT_TRUE(sequencer->tlSequencerKeyDown(Qt::Key_Delete, {}));
+    window->tbtnWriteClick();
+    EXPECT_EQ(model.sequencer[Depth], 1);
+    EXPECT_EQ(model.sequencer[Automatic], 0);
+    EXPECT_EQ(model.sequencer[Automatic + 1], 4);
+}
