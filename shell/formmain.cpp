@@ -28,14 +28,17 @@
 #include "commands/logdb.h"
 #include "commands/pointcommands.h"
 #include "commands/polling.h"
+#include "commands/servicecommands.h"
 #include "controls/Kstatusbar.h"
 #include "database/analogoutput.h"
 #include "database/commdbpointfacade.h"
 #include "database/communications.h"
 #include "database/database.h"
+#include "pages/status/utimesyncdlg.h"
 #include "platform/dialogs.h"
 #include "platform/help.h"
 #include "platform/mainform.h"
+#include "platform/timetoken.h"
 #include "shell/framereg.h"
 #include "shell/securitychk.h"
 #include "shell/smallforms.h"
@@ -124,6 +127,7 @@ int PageOf(StatePage statePage)
 TFormMain::TFormMain(Options options) : QMainWindow(nullptr), options_(std::move(options))
 {
     FormMain = this;
+    pagehost::SetHost(this);
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(kCaption);
     setAccessibleName(kCaption);
@@ -171,6 +175,8 @@ TFormMain::~TFormMain()
     Guarded([this] { FormDestroy(); });
     if (FormMain == this)
         FormMain = nullptr;
+    if (&pagehost::Host() == this)
+        pagehost::SetHost(nullptr);
 }
 
 QAction *TFormMain::AddAction(const char *name, const QString &hint, bool enabled)
@@ -251,7 +257,6 @@ void TFormMain::BuildActions()
     // Parts of the program that this build does not have yet.
     MarkUnavailable(QStringLiteral("tbtnUpgrade"), QStringLiteral("the firmware upgrade is not available in this build"));
     MarkUnavailable(QStringLiteral("UpgradeWindow"), QStringLiteral("the firmware upgrade is not available in this build"));
-    MarkUnavailable(QStringLiteral("tbtnSync"), QStringLiteral("the clock dialog is not available in this build"));
     MarkUnavailable(QStringLiteral("WriteConfig"), QStringLiteral("the permanent write is not available in this build"));
 
     auto on = [this](const char *name, void (TFormMain::*handler)()) {
@@ -262,6 +267,7 @@ void TFormMain::BuildActions()
     on("tbtnComm", &TFormMain::tbtnCommClick);
     on("tbtnWrite", &TFormMain::tbtnWriteClick);
     on("tbtnPoll", &TFormMain::tbtnPollClick);
+    on("tbtnSync", &TFormMain::tbtnSyncClick);
     on("tbtnAcknowledge", &TFormMain::tbtnAcknowledgeClick);
     on("tbtnBypass", &TFormMain::tbtnBypassClick);
     on("tbtnTapeAdvance", &TFormMain::tbtnTapeAdvanceClick);
@@ -946,6 +952,33 @@ void TFormMain::tbtnWriteClick()
 void TFormMain::tbtnPollClick()
 {
     Run(cmdname::ExpressRead);
+}
+
+void TFormMain::tbtnSyncClick()
+{
+    DataBase::Instance()->MarkLoaded(SyncClockCommand::ClockId);
+    TTimeSyncDlg dialog(this);
+    if (dialog.exec() == QDialog::Rejected)
+        return;
+    if (auto *sync = dynamic_cast<SyncClockCommand *>(MyActiveObjectEngine::Instance().FindCommand(cmdname::SyncClock))) {
+        sync->SetTimeToken(static_cast<int32_t>(dialog.Token));
+        Run(cmdname::SyncClock);
+    }
+}
+
+void TFormMain::SetStreamDisplay(const QString &text)
+{
+    streamDisp_->setText(text);
+}
+
+platform::TDateTime TFormMain::TimestampTokenToDate(uint32_t token)
+{
+    return timestampTokenToDate_ ? timestampTokenToDate_(token) : platform::TimeTokenToDateTime(token);
+}
+
+uint32_t TFormMain::DateToTimestampToken(platform::TDateTime value)
+{
+    return dateToTimestampToken_ ? dateToTimestampToken_(value) : platform::DateTimeToTimeToken(value);
 }
 
 void TFormMain::tbtnAcknowledgeClick()

@@ -12,6 +12,7 @@
 
 #include "commands/command.h"
 #include "commands/framecomm.h"
+#include "pages/status/pagehost.h"
 #include "halcrest/halcrest.h"
 #include "platform/clock.h"
 #include "platform/library.h"
@@ -51,6 +52,7 @@ class TFormMain : public QMainWindow,
                   public StateMgrWindow,
                   public BusyDisplay,
                   public ConfigFileWindow,
+                  public PageHost,
                   public platform::MessageHandler {
     Q_OBJECT
 public:
@@ -123,6 +125,7 @@ public:
     void tbtnCommClick();
     void tbtnWriteClick();
     void tbtnPollClick();
+    void tbtnSyncClick();
     void tbtnAcknowledgeClick();
     void tbtnBypassClick();
     void tbtnTapeAdvanceClick();
@@ -145,6 +148,11 @@ public:
     QAction *Action(const QString &objectName) const;
     QLabel *ModeDisp() const { return modeDisp_; }
     QLabel *StreamDisp() const { return streamDisp_; }
+
+    // PageHost: the pages' stream count display and time-token conversions.
+    void SetStreamDisplay(const QString &text) override;
+    platform::TDateTime TimestampTokenToDate(uint32_t token) override;
+    uint32_t DateToTimestampToken(platform::TDateTime value) override;
     TKStatusBar *StatusLine() const { return statusLine_; }
     QTabWidget *PageControl() const { return pageControl_; }
     QProgressBar *StatusProgress() const { return statusProgress_; }

@@ -12,6 +12,7 @@
 #include "pages/config/configpages.h"
 #include "pages/config/modbuspage.h"
 #include "pages/status/sequencingpages.h"
+#include "pages/status/statuspages.h"
 #include "platform/restart.h"
 #include "shell/formmain.h"
 #include "shell/smallforms.h"
@@ -33,6 +34,7 @@ int main(int argc, char **argv)
         InstallArchivePage();
         InstallModbusPage();
         InstallSequencingPages();
+        InstallStatusPages();
         TFormMainOptions options;
         options.splash = splash;
         form = std::make_unique<TFormMain>(std::move(options));

@@ -8,18 +8,19 @@
 
 #include "database/idatabaseglue.h"
 #include "pages/status/lampicons.h"
+#include "shell/framereg.h"
 
 class QGroupBox;
 class TKImage;
 class TKLabel;
 
-class TfrmAlarm : public QFrame {
+class TfrmAlarm : public QFrame, public ShellPage {
     Q_OBJECT
 public:
     explicit TfrmAlarm(QWidget *owner = nullptr);
 
     // Sets the point database's scan list and express page for this page; reads nothing.
-    void ActivatePage();
+    void ActivatePage() override;
     static const std::vector<TDbId> &ScanIds();
 
     TKImage *SystemAlarm;

@@ -9,6 +9,7 @@
 
 #include "database/idatabaseglue.h"
 #include "pages/status/lampicons.h"
+#include "shell/framereg.h"
 
 class KStateImage;
 class KTImage16;
@@ -16,13 +17,13 @@ class TKEdit;
 class TKImage;
 class TKLabel;
 
-class TfrmIOStatus : public QFrame {
+class TfrmIOStatus : public QFrame, public ShellPage {
     Q_OBJECT
 public:
     explicit TfrmIOStatus(QWidget *owner = nullptr);
 
     // Sets the point database's scan lists and express page for this page; reads nothing.
-    void ActivatePage();
+    void ActivatePage() override;
     static const std::vector<TDbId> &ScanIds();
     static const std::vector<TDbId> &SecondaryIds();
 

@@ -11,6 +11,7 @@
 
 #include "database/idatabaseglue.h"
 #include "pages/status/lampicons.h"
+#include "shell/framereg.h"
 #include "pages/status/samplereport.h"
 
 class QLabel;
@@ -21,14 +22,14 @@ class TKImage;
 class TKLabel;
 class TKRadioButton;
 
-class TfraWW : public QFrame {
+class TfraWW : public QFrame, public ShellPage {
     Q_OBJECT
 public:
     explicit TfraWW(QWidget *owner = nullptr);
 
     // Sets the point database's scan list and express page for this page and reloads the
     // result format from the decimal-places setting; reads nothing itself.
-    void ActivatePage();
+    void ActivatePage() override;
 
     // Page state.
     QString ResultFormat;       // "0" to "0.0000"; empty: general format

@@ -12,7 +12,9 @@
 #include <QTemporaryDir>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -26,6 +28,12 @@
 #include "controls/Kstatusbar.h"
 #include "database/communications.h"
 #include "database/database.h"
+#include "database/expressscan.h"
+#include "pages/status/statuspages.h"
+#include "pages/status/utimesyncdlg.h"
+#include "pages/status/uww.h"
+#include "platform/timetoken.h"
+#include "controls/Klabel.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/messages.h"
@@ -618,3 +626,35 @@ TEST_F(MainWindowTest, ConfigurationFileAndItsCommandsRunThroughTheWindow)
 }
 
 } // namespace
+
+// The status pages in the window: their tabs, their activation, the stream count display
+// they set and the clock dialog of the toolbar.
+TEST_F(MainWindowTest, StatusPagesAreHostedAndTheClockDialogOpens)
+{
+    InstallStatusPages();
+    Build();
+    EXPECT_EQ(VisibleTabs(), (QStringList{"Analysis", "Status", "Alarms"}));
+    ExpressScan &scan = DataBase::Instance()->GetExpressScan();
+    for (auto [index, express] : {std::pair{page::Alarms, 11}, std::pair{page::Status, 15}, std::pair{page::Analysis, 0}}) {
+        window->SetActivePage(index);
+        EXPECT_EQ(scan.GetPage(), express) << index;
+    }
+    auto *analysis = dynamic_cast<TfraWW *>(FrameRegistry::Instance()->Frame(page::Analysis));
+    ASSERT_TRUE(analysis);
+    analysis->lblStream->Respond("2");
+    EXPECT_EQ(window->StreamDisp()->text(), QStringLiteral("3-STREAMS"));
+    const platform::TDateTime when = platform::EncodeDateTime(2026, 3, 7, 14, 5, 9);
+    EXPECT_EQ(window->DateToTimestampToken(when), platform::DateTimeToTimeToken(when));
+
+    // The clock button marks the clock point loaded and shows the dialog; Cancel queues nothing.
+    bool shown = false;
+    QTimer::singleShot(0, window.get(), [&shown] {
+        if (auto *dialog = qobject_cast<TTimeSyncDlg *>(QApplication::activeModalWidget())) {
+            shown = true;
+            dialog->btnCancel->click();
+        }
+    });
+    window->tbtnSyncClick();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(DataBase::Instance()->FindPoint(388)->IsLoaded());
+}
