@@ -313,11 +313,7 @@ void TfraModbus::OnMBChange(TMBGProfile, int, const std::string &, int value)
 // The hidden label keeps its caption; the main window's display names one or two streams.
 void TfraModbus::lblStream2DBPointValueChanged(const char *value, bool &doDefault)
 {
-    const std::optional<int> streams = pagehost::StreamValue(value, doDefault);
-    if (streams == 0)
-        pagehost::Host().SetStreamDisplay(QStringLiteral("SINGLE STREAM"));
-    else if (streams == 1)
-        pagehost::Host().SetStreamDisplay(QStringLiteral("DUAL STREAM"));
+    pagehost::ShowOneOrTwoStreams(value, doDefault);
 }
 
 // --- Trees -----------------------------------------------------------------------------

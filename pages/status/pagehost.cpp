@@ -45,6 +45,15 @@ void ShowStreamCount(const char *value, bool &doDefault)
         Host().SetStreamDisplay(QString::fromLatin1(texts[*v]));
 }
 
+void ShowOneOrTwoStreams(const char *value, bool &doDefault)
+{
+    const std::optional<int> v = StreamValue(value, doDefault);
+    if (v == 0)
+        Host().SetStreamDisplay(QStringLiteral("SINGLE STREAM"));
+    else if (v == 1)
+        Host().SetStreamDisplay(QStringLiteral("DUAL STREAM"));
+}
+
 std::optional<QString> SequencerStateText(const char *value)
 {
     const std::optional<int> v = IntValue(value);

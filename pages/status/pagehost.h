@@ -34,6 +34,9 @@ std::optional<int> StreamValue(const char *value, bool &doDefault);
 // Point 20's handler on the pages that follow the stream count: the main window's display
 // shows "1-STREAM" to "4-STREAMS" for 0 to 3; any other value leaves it.
 void ShowStreamCount(const char *value, bool &doDefault);
+// The same on the pages that name one or two streams only: "SINGLE STREAM" for 0,
+// "DUAL STREAM" for 1; any other value leaves the display.
+void ShowOneOrTwoStreams(const char *value, bool &doDefault);
 
 // A data-aware control bound to a point, named as the design names it.
 template <class T>
