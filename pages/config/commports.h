@@ -4,11 +4,13 @@
 // changed; the second RS-232 port is kept but hidden. Written by the main window's write.
 #include <QFrame>
 
+#include "shell/framereg.h"
+
 class QGroupBox;
 class TKLabel;
 class TfraPort;
 
-class TfraCommPorts : public QFrame {
+class TfraCommPorts : public QFrame, public ShellPage {
     Q_OBJECT
 public:
     static constexpr int kScanPage = 6;
@@ -17,7 +19,7 @@ public:
 
     explicit TfraCommPorts(QWidget *owner = nullptr);
 
-    void ActivatePage();
+    void ActivatePage() override;
 
     TfraPort *fraPort1 = nullptr;  // front panel, RS-232
     TfraPort *fraPort2 = nullptr;  // second RS-232, hidden

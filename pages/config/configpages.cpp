@@ -4,6 +4,7 @@
 #include <QLabel>
 
 #include "pages/config/analyzerglobal.h"
+#include "pages/config/commports.h"
 #include "pages/config/configpage.h"
 #include "pages/config/discreteinputs.h"
 #include "pages/config/output.h"
@@ -77,4 +78,5 @@ void InstallConfigPages()
     SetPageFactory(page::InputsDry, &Create<TfraIO>);
     SetPageFactory(page::InputsWet, &Create<TfrmInput2>);
     SetPageFactory(page::Outputs, &Create<TfraOutput>);
+    SetPageFactory(page::Ports, &Create<TfraCommPorts>);
 }

@@ -6,6 +6,7 @@
 
 #include "database/database.h"
 #include "pages/config/analyzerglobal.h"
+#include "pages/config/commports.h"
 #include "pages/config/configpage.h"
 #include "pages/config/configpages.h"
 #include "pages/config/output.h"
@@ -37,6 +38,9 @@ TEST(ConfigPagesInMainWindow, TabsShowProtocolAndHost)
         window.ShowPage(page::Outputs);
         EXPECT_EQ(DataBase::Instance()->GetExpressScan().GetPage(), TfraOutput::kScanPage);
         EXPECT_TRUE(dialogs->Texts().value(0).startsWith(QStringLiteral("Changing parameters in Outputs Page")));
+        ASSERT_NE(dynamic_cast<TfraCommPorts *>(frames->Frame(page::Ports)), nullptr);
+        window.ShowPage(page::Ports);
+        EXPECT_EQ(DataBase::Instance()->GetExpressScan().GetPage(), TfraCommPorts::kScanPage);
         window.ShowPage(page::Global);
         EXPECT_EQ(DataBase::Instance()->GetExpressScan().GetPage(), TfraAnalyzerGlobal::kScanPage);
 
