@@ -59,6 +59,15 @@ void AnalyzerModel::RestoreDefaults()
         p.textValue.clear();
     }
     points_.at(0).value = kCatalogueVersion;
+    // The four serial ports start as a real analyzer's do (9600 baud, 8 data bits, no
+    // parity, 1 stop bit), so the ports page holds valid settings after a logon.
+    for (uint16_t port = 0; port < 4; ++port) {
+        const uint16_t baudId = static_cast<uint16_t>(306 + 5 * port);
+        const std::pair<uint16_t, uint32_t> defaults[] = {{baudId, 5}, {baudId + 1, 8}, {baudId + 3, 1}};
+        for (const auto &[id, value] : defaults)
+            if (const auto it = index_.find(id); it != index_.end())
+                points_[it->second].value = value;
+    }
 }
 
 void AnalyzerModel::SetValue(uint16_t index, uint32_t value)
