@@ -1,5 +1,6 @@
 #include "shell/framereg.h"
 
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QVariant>
@@ -116,7 +117,14 @@ void FrameRegistry::AttachFrame(int pageIndex)
         auto *layout = new QVBoxLayout(sheet);
         layout->setContentsMargins(0, 0, 0, 0);
     }
-    sheet->layout()->addWidget(frame);
+    // The page scrolls inside its sheet, so a page larger than the screen never pushes the
+    // main window (and its tabs and status line) off a small screen.
+    auto *scroller = new QScrollArea(sheet);
+    scroller->setObjectName(sheet->objectName() + QStringLiteral("Scroll"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(frame);
+    sheet->layout()->addWidget(scroller);
 }
 
 int FrameRegistry::ActivePageIndex() const
