@@ -7,6 +7,7 @@
 #include "database/modbuslist.h"
 #include "database/sequencer.h"
 #include "database/timerx.h"
+#include "live_database_fixture.h"
 #include "livelink.h"
 #include "platform/dialogs.h"
 #include "requests_model.h"
@@ -20,29 +21,7 @@ struct Count : ISObserver, IMBObserver {
     void Respond(TMBGProfile, int, std::string, int) override { ++calls; }
 };
 
-struct DatabaseBlocksLive : ::testing::Test {
-    sim::SimAnalyzer server;
-    sim::AnalyzerModel &analyzer = sim::Model(server);
-    std::unique_ptr<Communications> comm;
-    DataBase *db = nullptr;
-
-    void SetUp() override
-    {
-        platform::SetDialogs(std::make_unique<platform::ScriptedDialogService>());
-        server.SetAddress(7);
-        QString why;
-        comm = sim::ConnectBinding(server.ListenTcp(), 7, &why);
-        ASSERT_TRUE(comm) << why.toStdString();
-        CommDBPointFacade::Install(std::make_unique<CommDBPointFacade>(comm.get()));
-        db = DataBase::Instance();
-    }
-    void TearDown() override
-    {
-        DataBase::Shutdown();
-        CommDBPointFacade::Release();
-        comm.reset();
-        platform::SetDialogs(nullptr);
-    }
+struct DatabaseBlocksLive : LiveDatabaseFixture {
     void ShowPage(int page)
     {
         ExpressScan &scan = db->GetExpressScan();

@@ -6,6 +6,7 @@
 
 #include "database/sequencer.h"
 #include "database_test_support.h"
+#include "live_database_fixture.h"
 #include "livelink.h"
 #include "simanalyzer.h"
 
@@ -16,29 +17,7 @@ struct Recorder : IDBPointObserver {
     void Respond(const char *text) override { told.emplace_back(text); }
 };
 
-struct LiveDatabase : ::testing::Test {
-    sim::SimAnalyzer server;
-    sim::AnalyzerModel &analyzer = sim::Model(server);
-    std::unique_ptr<Communications> comm;
-    DataBase *db = nullptr;
-
-    void SetUp() override
-    {
-        platform::SetDialogs(std::make_unique<platform::ScriptedDialogService>());
-        server.SetAddress(7);
-        QString why;
-        comm = sim::ConnectBinding(server.ListenTcp(), 7, &why);
-        ASSERT_TRUE(comm) << why.toStdString();
-        CommDBPointFacade::Install(std::make_unique<CommDBPointFacade>(comm.get()));
-        db = DataBase::Instance();
-    }
-    void TearDown() override
-    {
-        DataBase::Shutdown();
-        CommDBPointFacade::Release();
-        comm.reset();
-        platform::SetDialogs(nullptr);
-    }
+struct LiveDatabase : LiveDatabaseFixture {
     std::vector<QByteArray> Blocks() const
     {
         std::vector<QByteArray> out;
