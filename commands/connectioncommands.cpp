@@ -14,15 +14,8 @@ void LogonCommand::Execute()
     services_.SetUserCancel(false);
     PollingHalted = false;
 
-    int connected = 1;
-    try {
-        connected = services_.CommConnect();
-    } catch (...) {
-        // The port may have been half opened when the platform failed: take it down.
-        try {
-            services_.CommDisconnect(false);
-        } catch (...) {
-        }
+    const std::optional<int> connected = services_.ConnectOrTakeDown();
+    if (!connected) {
         platform::Dialogs().ShowMessage(QStringLiteral("Logon fail!"));
         Flag(frameaction::LogonButton, true);
         Flag(frameaction::LogoffButton, false);
@@ -30,7 +23,7 @@ void LogonCommand::Execute()
         Status("");
         return;
     }
-    if (connected != 0) {
+    if (*connected != 0) {
         platform::Dialogs().ShowMessage(QStringLiteral("Logon cancelled."));
         Flag(frameaction::LogonButton, true);
         return;

@@ -4,6 +4,7 @@
 // library binding, the point database and the request codec; a link or codec failure
 // arrives as a thrown int error code.
 #include <cstdint>
+#include <optional>
 
 class ConnectionServices {
 public:
@@ -13,6 +14,20 @@ public:
     virtual void SetUserCancel(bool cancel) = 0;
     virtual int CommConnect() = 0;  // 0 connected, 1 failed
     virtual void CommDisconnect(bool keepLink) = 0;
+    // Connects and returns CommConnect's result. When opening the port throws, the port may
+    // be half open: it is taken down and there is no result.
+    std::optional<int> ConnectOrTakeDown()
+    {
+        try {
+            return CommConnect();
+        } catch (...) {
+            try {
+                CommDisconnect(false);
+            } catch (...) {
+            }
+            return std::nullopt;
+        }
+    }
 
     // The point database.
     virtual int CountReadAllRequests() = 0;

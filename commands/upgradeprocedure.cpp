@@ -28,15 +28,8 @@ void UpgradeCommand::Execute()
     services_.SetUserCancel(false);
     PollingHalted = false;
 
-    int result = 1;
-    try {
-        result = services_.CommConnect();
-    } catch (...) {
-        // The port may have been half opened when the platform failed: take it down.
-        try {
-            services_.CommDisconnect(false);
-        } catch (...) {
-        }
+    const std::optional<int> connected = services_.ConnectOrTakeDown();
+    if (!connected) {
         Flag(frameaction::EnablePages, true);
         platform::Dialogs().ShowMessage(QStringLiteral("Logon fail!"));
         Flag(frameaction::LogonButton, true);
@@ -46,12 +39,12 @@ void UpgradeCommand::Execute()
         return;
     }
     Flag(frameaction::EnablePages, true);
-    if (result == 0) {
+    if (*connected == 0) {
         Status("Logon Successful.");
         Flag(frameaction::LogonButton, false);
         Flag(frameaction::LogoffButton, true);
         Flag(frameaction::SetLogOn, true);
-    } else if (result == 1) {
+    } else if (*connected == 1) {
         platform::Dialogs().ShowMessage(QStringLiteral("Logon cancelled."));
     }
     Status("");

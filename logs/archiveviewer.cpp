@@ -35,6 +35,7 @@
 #include "platform/dialogs.h"
 #include "platform/settings.h"
 #include "shell/advcolumngrid.h"
+#include "shell/gridfilter.h"
 #include "shell/securitychk.h"
 #include "shell/smallforms.h"
 #include "shell/wait.h"
@@ -60,12 +61,6 @@ QLabel *Label(QWidget *parent, const QString &text, QWidget *buddy)
     auto *label = new QLabel(text, parent);
     label->setBuddy(buddy);
     return label;
-}
-
-// The short date format of the user's region, as the grid's date comparison reads it.
-QString ShortDate(const QDate &date)
-{
-    return QLocale::system().toString(date, QLocale::ShortFormat);
 }
 
 // Runs a handler body so that no exception leaves the event handler: a failure is reported.
@@ -555,30 +550,8 @@ void TfraArchiveViewer::gridArchiveFilterSelect(int column, int, const QString &
     if (column == colTS) {
         if (name == QLatin1String("[All]"))
             return;
-        const QDate today = Today();
-        QDate start, end;
-        if (name == QLatin1String("[Custom]")) {
-            const auto range = AskDateRange ? AskDateRange() : std::nullopt;
-            if (!range)
-                return;
-            start = std::min(range->first, range->second);
-            end = std::max(range->first, range->second).addDays(1);
-        } else if (name == QLatin1String("Today")) {
-            start = today;
-            end = today.addDays(1);
-        } else if (name == QLatin1String("Yesterday")) {
-            end = today;
-            start = today.addDays(-1);
-        } else if (name == QLatin1String("This Month")) {
-            start = QDate(today.year(), today.month(), 1);
-            end = today.addDays(1);
-        } else if (name == QLatin1String("Last Month")) {
-            end = QDate(today.year(), today.month(), 1);
-            start = end.addMonths(-1);
-        } else {
-            return;
-        }
-        condition = QLatin1Char('>') + ShortDate(start) + QStringLiteral(" & <") + ShortDate(end);
+        if (const auto dates = gridfilter::DateChoiceCondition(name, Today(), AskDateRange))
+            condition = *dates;
         return;
     }
     QString *remembered = nullptr;

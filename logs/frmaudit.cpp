@@ -23,6 +23,7 @@
 #include "platform/dialogs.h"
 #include "platform/messages.h"
 #include "shell/advcolumngrid.h"
+#include "shell/gridfilter.h"
 #include "shell/securitychk.h"
 #include "shell/smallforms.h"
 
@@ -50,11 +51,6 @@ QToolButton *ToolButton(const QString &name, const QString &caption, const QStri
     button->setAccessibleName(caption.isEmpty() ? hint : caption);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     return button;
-}
-
-QString ShortDate(const QDate &date)
-{
-    return QLocale().toString(date, QLocale::ShortFormat);
 }
 
 // "3.7659" -> "3.77", "45.678" -> "45.70": three significant digits, two decimals.
@@ -269,31 +265,14 @@ void TfrmAudit::gridAuditFilterSelect(KAdvColumnGrid *, int column, int, const Q
         if (column == colTS_) {
             if (name == QLatin1String("[All]"))
                 return;
-            const QDate today = platform::CurrentClock().Now().date();
-            QDate start, end;
-            if (name == QLatin1String("[Custom]")) {
+            const auto askRange = [this]() -> std::optional<std::pair<QDate, QDate>> {
                 TfrmDateRangeDlg dialog(QApplication::activeWindow());
                 if (!ExecDateRange(dialog))
-                    return;
-                const QDate first = dialog.DateTime1->date(), second = dialog.DateTime2->date();
-                start = first < second ? first : second;
-                end = (first < second ? second : first).addDays(1);
-            } else if (name == QLatin1String("Today")) {
-                start = today;
-                end = start.addDays(1);
-            } else if (name == QLatin1String("Yesterday")) {
-                end = today;
-                start = end.addDays(-1);
-            } else if (name == QLatin1String("This Month")) {
-                start = QDate(today.year(), today.month(), 1);
-                end = today.addDays(1);
-            } else if (name == QLatin1String("Last Month")) {
-                end = QDate(today.year(), today.month(), 1);
-                start = end.addMonths(-1);
-            } else {
-                return;
-            }
-            condition = QLatin1Char('>') + ShortDate(start) + QStringLiteral(" & <") + ShortDate(end);
+                    return std::nullopt;
+                return std::make_pair(dialog.DateTime1->date(), dialog.DateTime2->date());
+            };
+            if (const auto dates = gridfilter::DateChoiceCondition(name, platform::CurrentClock().Now().date(), askRange))
+                condition = *dates;
             return;
         }
 

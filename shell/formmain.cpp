@@ -751,13 +751,7 @@ void TFormMain::SetFlag(std::string action, bool value)
         Action(QStringLiteral("tbtnLogon"))->setEnabled(value);
         if (value) {
             HideWait();
-            modeDisp_->setText(kOffLine);
-            streamDisp_->setText(QStringLiteral(" "));
-            Action(QStringLiteral("mnuUpdateMode"))->setEnabled(false);
-            Action(QStringLiteral("mnuUpdateMode"))->setChecked(false);
-            Enable(QStringLiteral("tbtnComm"), true);
-            Enable(QStringLiteral("tbtnUpgrade"), true);
-            waitFollowsProgress_ = true;
+            ShowOffLine();
         }
     } else if (action == "SetDatabaseConfigFileTypeID") {
         if (coreCreated_)
@@ -1102,6 +1096,12 @@ void TFormMain::tbtnLogoffClick()
     StateMgr::Instance()->SetReadOnlyMode();
     if (coreCreated_)
         DataBase::Instance()->GetWriteLogRecords().Clear();
+    ShowOffLine();
+}
+
+// The displays and menu of a window with no analyzer behind it.
+void TFormMain::ShowOffLine()
+{
     modeDisp_->setText(kOffLine);
     streamDisp_->setText(QStringLiteral(" "));
     Action(QStringLiteral("mnuUpdateMode"))->setEnabled(false);

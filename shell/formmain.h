@@ -185,6 +185,7 @@ private:
     void StopPolling(bool pollingEnabled);
     void Run(const char *command);
     bool Connected() const;
+    void ShowOffLine();
     void ReadOnlyMode();
     void UpdateMode();
     bool PasswordAccepted(const QString &text);

@@ -1,6 +1,7 @@
 #include "shell/gridfilter.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -119,6 +120,35 @@ bool Matches(const QString &cellText, const QString &condition)
             return true;
     }
     return false;
+}
+
+std::optional<QString> DateChoiceCondition(const QString &choice, const QDate &today, const DateRangeQuestion &askRange)
+{
+    QDate start, end;
+    if (choice == QLatin1String("[Custom]")) {
+        const auto range = askRange ? askRange() : std::nullopt;
+        if (!range)
+            return std::nullopt;
+        start = std::min(range->first, range->second);
+        end = std::max(range->first, range->second).addDays(1);
+    } else if (choice == QLatin1String("Today")) {
+        start = today;
+        end = today.addDays(1);
+    } else if (choice == QLatin1String("Yesterday")) {
+        start = today.addDays(-1);
+        end = today;
+    } else if (choice == QLatin1String("This Month")) {
+        start = QDate(today.year(), today.month(), 1);
+        end = today.addDays(1);
+    } else if (choice == QLatin1String("Last Month")) {
+        end = QDate(today.year(), today.month(), 1);
+        start = end.addMonths(-1);
+    } else {
+        return std::nullopt;
+    }
+    const QLocale locale = QLocale::system();
+    return QLatin1Char('>') + locale.toString(start, QLocale::ShortFormat) + QStringLiteral(" & <")
+        + locale.toString(end, QLocale::ShortFormat);
 }
 
 } // namespace gridfilter

@@ -8,7 +8,9 @@
 // comparisons and patterns ignore case. An empty condition and "*" match everything.
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <optional>
+#include <utility>
 
 namespace gridfilter {
 
@@ -16,5 +18,12 @@ bool Matches(const QString &cellText, const QString &condition);
 
 // The date (and time) a text names in one of the formats above.
 std::optional<QDateTime> ParseDate(const QString &text);
+
+// The condition of a Timestamp column's date choice: ">" + first day + " & <" + the day after
+// the last, in the regional short date format. "Today", "Yesterday", "This Month" and
+// "Last Month" count from today; "[Custom]" takes the range askRange returns (in either
+// order). No condition for any other choice, or when askRange is cancelled or missing.
+using DateRangeQuestion = std::function<std::optional<std::pair<QDate, QDate>>()>;
+std::optional<QString> DateChoiceCondition(const QString &choice, const QDate &today, const DateRangeQuestion &askRange);
 
 } // namespace gridfilter
