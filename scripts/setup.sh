@@ -4,10 +4,18 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Named one by one and installed without recommendations, so a minimal Debian 12 gets
+# exactly these: Qt Charts needs the Qt OpenGL development package (only recommended by
+# Debian), the services database (netbase) resolves the default port "telnet", and the xcb
+# platform plugin shows the window on an X desktop.
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-charts-dev
-          qt6-serialport-dev libtomcrypt-dev libsecret-1-dev fonts-dejavu-core)
+          libqt6opengl6-dev qt6-serialport-dev qt6-qpa-plugins libtomcrypt-dev libsecret-1-dev
+          fonts-dejavu-core netbase)
 if [[ "${1:-}" == "--tests" ]]; then
-  packages+=(googletest libgtest-dev libbenchmark-dev socat microsocks dante-server xvfb xauth)
+  # xmllint and python3 are the tests' independent readers of the files we write;
+  # locales lets a test make a comma-decimal locale.
+  packages+=(googletest libgtest-dev libbenchmark-dev socat microsocks dante-server xvfb xauth
+             libxml2-utils python3 locales)
 fi
 
 missing=()
