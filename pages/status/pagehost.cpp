@@ -1,5 +1,9 @@
 #include "pages/status/pagehost.h"
 
+#include "commands/activeobjectengine.h"
+#include "commands/commandnames.h"
+#include "commands/pointcommands.h"
+#include "database/database.h"
 #include "platform/timetoken.h"
 
 namespace pagehost {
@@ -66,6 +70,28 @@ std::optional<QString> SequencerStateText(const char *value)
     if (*v == 2)
         return QStringLiteral("Manual Sequencer On");
     return QStringLiteral("Manual Sequencer %1 On").arg(*v - 2);
+}
+
+void WriteSinglePoint(int16_t id, const char *text)
+{
+    if (!MyActiveObjectEngine::Exists())
+        return;
+    MyActiveObjectEngine &engine = MyActiveObjectEngine::Instance();
+    if (auto *write = dynamic_cast<WriteSinglePointCommand *>(engine.FindCommand(cmdname::WriteSinglePoint))) {
+        write->SetPoint(id, text);
+        engine.RunCommand(cmdname::WriteSinglePoint);
+    }
+}
+
+void RunCommand(const char *name)
+{
+    MyActiveObjectEngine::Instance().RunCommand(name);
+}
+
+int CurrentScanPage()
+{
+    DataBase *db = DataBase::Instance();
+    return db ? db->GetExpressScan().GetPage() : -1;
 }
 
 std::optional<int> IntValue(const char *value)

@@ -1,5 +1,6 @@
 #include "pages/status/statuspages.h"
 
+#include "pages/status/factory.h"
 #include "pages/status/fmalarm.h"
 #include "pages/status/iostatus.h"
 #include "pages/status/uww.h"
@@ -10,4 +11,5 @@ void InstallStatusPages()
     SetPageFactory(page::Analysis, [](QWidget *owner) -> QWidget * { return new TfraWW(owner); });
     SetPageFactory(page::Status, [](QWidget *owner) -> QWidget * { return new TfrmIOStatus(owner); });
     SetPageFactory(page::Alarms, [](QWidget *owner) -> QWidget * { return new TfrmAlarm(owner); });
+    SetPageFactory(page::Factory, [](QWidget *owner) -> QWidget * { return new TfraFactory(owner); });
 }
