@@ -62,15 +62,12 @@ TfmAnalogSupply::TfmAnalogSupply(QWidget *owner) : QFrame(owner)
     edASDesc1->UseDatabase = true;
     edASDesc1->setMaxLength(6);
     edASDesc1->setMaximumWidth(90);
-    auto *description = new QHBoxLayout;
-    description->addWidget(edASDesc1->EditLabel());
-    description->addWidget(edASDesc1);
-    description->addStretch();
     grid->addWidget(btnCalibrateAS1, 0, 0);
-    grid->addLayout(description, 0, 1, 1, 3);
+    grid->addWidget(edASDesc1->EditLabel(), 1, 0);
+    grid->addWidget(edASDesc1, 1, 1);
 
-    grid->addWidget(new QLabel(QStringLiteral("Voltage"), gbSupply), 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Raw"), gbSupply), 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Voltage"), gbSupply), 2, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Raw"), gbSupply), 2, 2);
     edOutputVoltage = SetPointEdit(gbSupply, "edOutputVoltage", QStringLiteral("Output Voltage"), true);
     edOutputRaw = SetPointEdit(gbSupply, "edOutputRaw", QStringLiteral("Output Raw"), false);
     edFailSafeCurrent = SetPointEdit(gbSupply, "edFailSafeCurrent", QStringLiteral("Bypass Voltage"), true);
@@ -91,7 +88,7 @@ TfmAnalogSupply::TfmAnalogSupply(QWidget *owner) : QFrame(owner)
     };
     const Row rows[] = {{lblOutput, edOutputVoltage, edOutputRaw, KUpDown2, "KUpDown2"},
                         {labFailSafe, edFailSafeCurrent, edFailSafePos, KUpDown4, "KUpDown4"}};
-    int r = 2;
+    int r = 3;
     for (const Row &row : rows) {
         row.label->setEnabled(false);
         grid->addWidget(row.label, r, 0);
