@@ -297,7 +297,13 @@ void TfraBoardTester::DirectControlEnableClick()
             const int answer = platform::Dialogs().MessageDlg(kDirectControlWarning, platform::MsgDlgType::Warning,
                                                               platform::mbYesNo);
             if (answer != platform::mrYes) {
-                DirectControlEnable->setChecked(false);  // runs the unticked branch
+                // The user's own tick switched nothing on, so nothing is written; direct
+                // control that the analyzer reported is switched off.
+                const bool reported = reported_;
+                UntickQuietly();
+                SetFamilies(false);
+                if (reported)
+                    Write(kDirectControl, QStringLiteral("False"));
                 return;
             }
         }
