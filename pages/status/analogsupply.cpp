@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <cstdlib>
 
 #include "controls/Kadvtoolbutton.h"
 #include "controls/Kedit.h"
@@ -105,11 +104,9 @@ TfmAnalogSupply::TfmAnalogSupply(QWidget *owner) : QFrame(owner)
         row.arrow->AssociatedControlOffset = kArrowOffset;
         row.arrow->SetAssociatedControl(row.raw);
         row.arrow->setEnabled(false);
-        TKUpDown *arrow = row.arrow;
         TKEdit *edit = row.raw;
-        arrow->OnChanging = [this, arrow, edit](QObject *, int16_t newPosition, int) {
-            return ArrowChanging(arrow, edit, newPosition);
-        };
+        row.arrow->OnChanging = [this, edit](QObject *, int16_t, int) { return ArrowChanging(edit); };
+        row.arrow->OnClick = [this, edit](QObject *, int) { ArrowClick(edit); };
         raw->addWidget(row.arrow);
         raw->addStretch();
         grid->addLayout(raw, r, 2);
@@ -161,37 +158,29 @@ void TfmAnalogSupply::btnCalibrateAS1Click()
         edit->SetColor(colour);
 }
 
-bool TfmAnalogSupply::ArrowChanging(TKUpDown *arrow, TKEdit *edit, int16_t newPosition)
+bool TfmAnalogSupply::ArrowChanging(TKEdit *edit)
 {
     if (busy_)
         return false;
+    // A count that is not a whole number in range is reported by the edit; the arrow stays
+    // and nothing is written.
+    if (!Count(edit->text())) {
+        edit->ReportError(QStringLiteral("Invalid number"));
+        return false;
+    }
+    return !edit->DoEdits();
+}
+
+void TfmAnalogSupply::ArrowClick(TKEdit *edit)
+{
+    // The edit shows the stepped count; writing it pumps messages, so a click meanwhile
+    // is refused rather than run inside this one.
     busy_ = true;
     struct Clear {
         bool &flag;
         ~Clear() { flag = false; }
     } clear{busy_};
-
-    // A count that is not a whole number in range is reported by the edit; nothing is
-    // written and the arrow stays.
-    const std::optional<int> typed = Count(edit->text());
-    if (!typed || edit->DoEdits()) {
-        if (!typed)
-            edit->ReportError(QStringLiteral("Invalid number"));
-        return false;
-    }
-    const int stepped = newPosition + kArrowOffset;
-    if (std::abs(*typed - stepped) > arrow->singleStep()) {
-        // Typed since the last step: the arrow takes up the typed count, which is written.
-        arrow->setValue(*typed - kArrowOffset);
-        WriteEdit(edit);
-        return false;
-    }
-    // A step: the arrow moves and the edit shows the new count before it is written, so
-    // that what the write reports back is what stays shown.
-    arrow->setValue(newPosition);
-    edit->setText(QString::number(stepped));
     WriteEdit(edit);
-    return false;
 }
 
 void TfmAnalogSupply::WriteEdit(TKEdit *edit)

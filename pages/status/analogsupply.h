@@ -56,10 +56,10 @@ public:
     QToolButton *btnCaptureCalibration = nullptr;
 
 private:
-    // An arrow's step: a click steps the count shown and writes it; when the count was
-    // typed since the last step, the typed count is written and the arrow takes it up.
-    // The frame moves the arrow itself, so the arrow's own move is always refused.
-    bool ArrowChanging(TKUpDown *arrow, TKEdit *edit, int16_t newPosition);
+    // An arrow's step is allowed only from a valid count (the arrow first takes up a
+    // count typed or reported since its last step); the stepped count is then written.
+    bool ArrowChanging(TKEdit *edit);
+    void ArrowClick(TKEdit *edit);
     // Enter in a set-point edit (its own check has passed): writes the edit's text.
     static void WriteEdit(TKEdit *edit);
     // The edit holds a valid set point (a voltage in range, a count 0 to 65535); when it

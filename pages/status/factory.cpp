@@ -337,3 +337,8 @@ void TfraFactory::btnResetPwClick()
                 .arg(security->GetDataFolder()),
             platform::MsgDlgType::Error, platform::mbOK);
 }
+
+void InstallFactoryPage()
+{
+    SetPageFactory(page::Factory, [](QWidget *owner) -> QWidget * { return new TfraFactory(owner); });
+}

@@ -82,3 +82,7 @@ private:
     // The choice shown before the user's last one, which a refused lowering goes back to.
     int chosenStreams_ = -1;
 };
+
+// Plugs the Factory page into the main window's frame registry; the program entry calls it
+// before it builds the main window.
+void InstallFactoryPage();

@@ -4,32 +4,8 @@
 #include "commands/commandnames.h"
 #include "commands/pointcommands.h"
 #include "database/database.h"
-#include "platform/timetoken.h"
 
 namespace pagehost {
-namespace {
-
-class StandIn : public PageHost {
-public:
-    void SetStreamDisplay(const QString &) override {}
-    platform::TDateTime TimestampTokenToDate(uint32_t token) override { return platform::TimeTokenToDateTime(token); }
-    uint32_t DateToTimestampToken(platform::TDateTime value) override { return platform::DateTimeToTimeToken(value); }
-};
-
-StandIn standIn;
-PageHost *installed = nullptr;
-
-} // namespace
-
-PageHost &Host()
-{
-    return installed ? *installed : standIn;
-}
-
-void SetHost(PageHost *host)
-{
-    installed = host;
-}
 
 std::optional<int> StreamValue(const char *value, bool &doDefault)
 {
@@ -85,7 +61,8 @@ void WriteSinglePoint(int16_t id, const char *text)
 
 void RunCommand(const char *name)
 {
-    MyActiveObjectEngine::Instance().RunCommand(name);
+    if (MyActiveObjectEngine::Exists())
+        MyActiveObjectEngine::Instance().RunCommand(name);
 }
 
 int CurrentScanPage()

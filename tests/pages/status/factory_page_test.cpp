@@ -76,6 +76,7 @@ protected:
         ini.WriteString(QStringLiteral("Access"), QStringLiteral("MasterPasswordMD5"), Md5Hex("master-pw"));
         ini.WriteString(QStringLiteral("Access"), QStringLiteral("FactoryCodeMD5"), Md5Hex("fact-0ry"));
         InstallStatusPages();
+        InstallFactoryPage();
         TFormMainOptions options;
         options.connection = &connection;
         options.services = &services;
