@@ -12,13 +12,13 @@
 
 #include "commands/command.h"
 #include "commands/framecomm.h"
-#include "pages/status/pagehost.h"
 #include "halcrest/halcrest.h"
 #include "platform/clock.h"
 #include "platform/library.h"
 #include "platform/messages.h"
 #include "shell/accessdialogs.h"
 #include "shell/configfile.h"
+#include "shell/pagehost.h"
 #include "shell/statemgr.h"
 
 class CommandServices;

@@ -2,16 +2,14 @@
 // access modes are in formmain_access.cpp).
 #include "shell/formmain.h"
 
-#include <QDialog>
-
 #include "commands/activeobjectengine.h"
 #include "commands/commandnames.h"
 #include "commands/servicecommands.h"
 #include "database/communications.h"
 #include "database/database.h"
-#include "pages/status/utimesyncdlg.h"
 #include "platform/dialogs.h"
 #include "shell/configfile.h"
+#include "shell/framereg.h"
 #include "shell/smallforms.h"
 
 void TFormMain::tbtnCommClick()
@@ -34,11 +32,12 @@ void TFormMain::tbtnPollClick()
 void TFormMain::tbtnSyncClick()
 {
     DataBase::Instance()->MarkLoaded(SyncClockCommand::ClockId);
-    TTimeSyncDlg dialog(this);
-    if (dialog.exec() == QDialog::Rejected)
+    const TimeSyncPrompt prompt = GetTimeSyncPrompt();
+    const std::optional<uint32_t> token = prompt ? prompt(this) : std::nullopt;
+    if (!token)
         return;
     if (auto *sync = dynamic_cast<SyncClockCommand *>(MyActiveObjectEngine::Instance().FindCommand(cmdname::SyncClock))) {
-        sync->SetTimeToken(static_cast<int32_t>(dialog.Token));
+        sync->SetTimeToken(static_cast<int32_t>(*token));
         Run(cmdname::SyncClock);
     }
 }

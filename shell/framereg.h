@@ -5,6 +5,8 @@
 // page index, and the registry that finds a frame by its page index.
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 
 class QTabWidget;
 class QWidget;
@@ -81,6 +83,13 @@ using PageFactory = QWidget *(*)(QWidget *owner);
 void SetPageFactory(int pageIndex, PageFactory factory);
 PageFactory GetPageFactory(int pageIndex);
 void ResetPageFactories();
+
+// The clock dialog behind the toolbar's time button: shows it over the owner and returns
+// the analyzer time token chosen, or nothing when the user cancelled. The status pages
+// install it with their frames; ResetPageFactories removes it too.
+using TimeSyncPrompt = std::optional<uint32_t> (*)(QWidget *owner);
+void SetTimeSyncPrompt(TimeSyncPrompt prompt);
+TimeSyncPrompt GetTimeSyncPrompt();
 
 // The process-wide table of page frames by page index and the tab control.
 class FrameRegistry {
