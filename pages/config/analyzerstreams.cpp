@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QStringListModel>
 #include <QTabBar>
 #include <QTabWidget>
@@ -26,6 +25,7 @@
 #include "database/analogoutput.h"
 #include "database/database.h"
 #include "pages/config/configpage.h"
+#include "pages/status/lampicons.h"
 #include "pages/status/pagehost.h"
 #include "platform/convert.h"
 #include "platform/dialogs.h"
@@ -184,18 +184,6 @@ QString NewGainText(const QString &gas, const QString &reading, const QString &g
     if (text == QLatin1String("-0.00"))
         text.remove(0, 1);
     return text;
-}
-
-QPixmap Dot(const QColor &fill)
-{
-    QPixmap pixmap(12, 12);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QColor(80, 80, 80));
-    painter.setBrush(fill);
-    painter.drawEllipse(1, 1, 9, 9);
-    return pixmap;
 }
 
 } // namespace
@@ -543,7 +531,7 @@ void TfraStream::SetEditorsEnabled(bool enabled)
 
 std::array<QPixmap, 3> TfraStream::ImageListTabs()
 {
-    return {Dot(QColor(220, 0, 0)), Dot(Qt::green), Dot(QColor(200, 200, 200))};
+    return {LampPicture(12, QColor(220, 0, 0)), LampPicture(12, QColor(0, 200, 0)), LampPicture(12, QColor(200, 200, 200))};
 }
 
 void TfraStream::Dispatch(platform::TMessage &message)
