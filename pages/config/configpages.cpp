@@ -2,6 +2,7 @@
 
 #include <QAction>
 
+#include "pages/config/analoginputs.h"
 #include "pages/config/analyzerglobal.h"
 #include "pages/config/commports.h"
 #include "pages/config/configpage.h"
@@ -63,4 +64,5 @@ void InstallConfigPages()
     SetPageFactory(page::InputsWet, &Create<TfrmInput2>);
     SetPageFactory(page::Outputs, &Create<TfraOutput>);
     SetPageFactory(page::Ports, &Create<TfraCommPorts>);
+    SetPageFactory(page::AnalogInput, &Create<TfrAnalogInputs>);
 }
