@@ -4,6 +4,7 @@
 
 #include "pages/config/analoginputs.h"
 #include "pages/config/analyzerglobal.h"
+#include "pages/config/analyzerstreams.h"
 #include "pages/config/commports.h"
 #include "pages/config/configpage.h"
 #include "pages/config/discreteinputs.h"
@@ -60,6 +61,7 @@ QWidget *Create(QWidget *owner)
 void InstallConfigPages()
 {
     SetPageFactory(page::Global, &Create<TfraAnalyzerGlobal>);
+    SetPageFactory(page::Streams, &Create<TfraAnalyzerStreams>);
     SetPageFactory(page::InputsDry, &Create<TfraIO>);
     SetPageFactory(page::InputsWet, &Create<TfrmInput2>);
     SetPageFactory(page::Outputs, &Create<TfraOutput>);
