@@ -273,7 +273,7 @@ bool TTfraAICalibration::WriteCalibration(std::optional<QString> rawZero, std::o
     const std::optional<Scaling> scaling = ComputeScaling(values[0], values[1], values[2], values[3]);
     if (!scaling) {
         Refuse(QStringLiteral("The calibration was not written: Raw Zero and Raw Span are both %1, so no ratio can be "
-                              "computed. Capture the span with another input than the zero.")
+                              "computed. Capture the zero and the span at two different inputs.")
                    .arg(texts[2]));
         return false;
     }
