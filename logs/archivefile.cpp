@@ -55,8 +55,9 @@ bool Attribute(const QXmlStreamReader &xml, const char *name, int low, int high,
     return true;
 }
 
-// "yyyy-MM-dd" or "yyyy-MM-dd hh:mm:ss" (a 'T' also separates them).
-std::optional<QDateTime> ParseIso(const QString &text)
+// "yyyy-MM-dd" or "yyyy-MM-dd hh:mm:ss" (a 'T' also separates them), as a wall-clock
+// date-time: counted without a time zone, so no zone rules are read for it.
+std::optional<platform::TDateTime> ParseIso(const QString &text)
 {
     const auto digits = [&](int at, int count, int &value) {
         value = 0;
@@ -79,7 +80,9 @@ std::optional<QDateTime> ParseIso(const QString &text)
     const QTime time(h, mi, sec);
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
-    return QDateTime(date, time);
+    const qint64 days = QDate(1899, 12, 30).daysTo(date);
+    const double fraction = time.msecsSinceStartOfDay() / 86400000.0;
+    return days >= 0 ? days + fraction : days - fraction;
 }
 
 // The reader's state: where in the document it is and what the open element collects.
@@ -93,7 +96,7 @@ public:
     // One start element at depth (the root at 1).
     bool Start(int depth)
     {
-        text_.clear();
+        text_.truncate(0);  // keeps its room for the next text
         if (depth > kMaxDepth)
             return Fail(QStringLiteral("The file nests its elements deeper than an archive file does."));
         if (depth == 1) {
@@ -271,7 +274,7 @@ std::optional<platform::TDateTime> ParseTimeStamp(const QString &text)
 {
     const QString trimmed = text.trimmed();
     if (const auto iso = ParseIso(trimmed))
-        return platform::QDateTimeToDateTime(*iso);
+        return iso;
     const QLocale locale = QLocale::system();
     const QString date = locale.dateFormat(QLocale::ShortFormat);
     QDateTime dt = locale.toDateTime(trimmed, date + QLatin1Char(' ') + LongTimeFormat());

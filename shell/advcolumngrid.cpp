@@ -320,6 +320,16 @@ void KAdvColumnGrid::SetRowCount(int count)
     const int old = DataCount();
     if (count == old)
         return;
+    if (source_ && count == 0) {
+        // Emptying rows held elsewhere lets them go; nothing is copied.
+        model_->Reset([&] {
+            source_.reset();
+            order_.clear();
+            sortColumn_ = -1;
+            Refilter();
+        });
+        return;
+    }
     OwnRows();
     Row empty;
     empty.cells.resize(static_cast<size_t>(ColCount()));
