@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <memory>
 
+#include "bench/benchapp.h"
 #include "commands/logdb.h"
 #include "database/database.h"
 #include "logs/archivechart.h"
@@ -125,17 +126,10 @@ BENCHMARK(BM_ArchiveFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRea
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
-    QApplication app(argc, argv);
     platform::SetDialogs(std::make_unique<platform::ScriptedDialogService>());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int result = benchapp::Run(argc, argv);
     LogDBMgr::Release();
     DataBase::Shutdown();
     platform::SetDialogs(nullptr);
-    return 0;
+    return result;
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/benchapp.h"
 #include "commands/activeobjectengine.h"
 #include "commands/commandregistry.h"
 #include "commands/logdb.h"
@@ -110,15 +111,4 @@ BENCHMARK(BM_Download)->Arg(1200)->UseRealTime()->Unit(benchmark::kSecond)->Iter
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return benchapp::Run(argc, argv); }
