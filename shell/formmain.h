@@ -12,6 +12,7 @@
 
 #include "commands/command.h"
 #include "commands/framecomm.h"
+#include "commands/upgradeprocedure.h"
 #include "halcrest/halcrest.h"
 #include "platform/clock.h"
 #include "platform/library.h"
@@ -20,6 +21,7 @@
 #include "shell/configfile.h"
 #include "shell/pagehost.h"
 #include "shell/statemgr.h"
+#include "shell/upgradestepshost.h"
 
 class CommandServices;
 class ConnectionServices;
@@ -52,6 +54,8 @@ class TFormMain : public QMainWindow,
                   public StateMgrWindow,
                   public BusyDisplay,
                   public ConfigFileWindow,
+                  public UpgradeHost,
+                  public UpgradeStepsHost,
                   public PageHost,
                   public platform::MessageHandler {
     Q_OBJECT
@@ -99,6 +103,24 @@ public:
     void RefillAnalogOutputFunctions() override;
     void EnableSaveButtons() override;
     void Logoff() override { tbtnLogoffClick(); }
+
+    // UpgradeHost (and the upgrade window's menu entry)
+    void SetModeDisp(const QString &text) override;
+    void EnableUpgradeButton(bool enabled) override;
+    void CloseMainWindow() override { close(); }
+    bool ConfirmUpdateMode() override;
+    void SetUpgradeWindowChecked(bool checked) override;
+    bool IsUpgradeWindowChecked() const override;
+    // The toolbar's firmware upgrade and the "Upgrade Window" menu item.
+    void tbtnUpgradeClick();
+    void UpgradeWindowClick();
+    // UpgradeStepsHost (besides what the other hosts share with it)
+    UpgradeHost &Upgrade() override { return *this; }
+    FrameComm &Comm() override { return *this; }
+    TfmUpgrade *UpgradeWindow() const override { return fmUpgrade_; }
+    bool WriteConfigFile(const QString &path, QString &why) override;
+    bool ReadConfigFile(const QString &path, int &pointCount, QString &why) override;
+    void SetPagesEnabled(bool enabled) override;
     void StatusMessage(const QString &text) override;
     void ShowProgressWait() override;
 
@@ -109,7 +131,7 @@ public:
     void RegisterControls();
     void UnregisterControls();
     // KM_EDIT, KM_BEFOREPOST, KM_PUT; the first non-zero result ends it and is returned.
-    int32_t SendToDatabaseResult();
+    int32_t SendToDatabaseResult() override;
 
     void ShowCommState(int state);
     void OnCommProgress(int step);
@@ -131,7 +153,7 @@ public:
     void tbtnTapeAdvanceClick();
     void mnuRebootClick();
     void About1Click();
-    void Restart();
+    void Restart() override;
     void UpdateTabVisibility();
     void WriteSinglePoint(int16_t id, const QString &text);
     void tbtnOpenClick();
@@ -215,6 +237,7 @@ private:
     QProgressBar *statusProgress_ = nullptr;
     QLabel *specialPanel_ = nullptr;
     std::unique_ptr<ConfigFile> configFile_;
+    TfmUpgrade *fmUpgrade_ = nullptr;
 
     // Entry points of the GUI-routines library.
     platform::SharedLibrary halcrestLib_;

@@ -3,9 +3,14 @@
 // switches written, confirmed and read back, and direct control ended whenever the page
 // is left.
 #include <QAction>
-#include <QCryptographicHash>
 #include <QTabWidget>
+#include <QDir>
+#include <QGroupBox>
+#include <QFile>
 #include <QTest>
+#include <QTimer>
+#include <array>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -14,20 +19,26 @@
 #include "controls/Kcheckbox.h"
 #include "controls/Kimage.h"
 #include "controls/Klabelededit.h"
+#include "controls/Kupdown.h"
 #include "database/database.h"
+#include "database/modbusmap.h"
 #include "livelink.h"
 #include "pages/status/aocalibration.h"
 #include "pages/status/boardtester.h"
 #include "pages/status/lampicons.h"
 #include "pages/status/maintenancepages.h"
+#include "pages/status/mergesteps.h"
 #include "pages/status/statuspages.h"
+#include "commands/upgradewindow.h"
 #include "platform/dialogs.h"
+#include "platform/paths.h"
 #include "platform/settings.h"
 #include "requests_model.h"
 #include "shell/formmain.h"
 #include "simanalyzer.h"
 #include "support/grab.h"
 #include "support/quickcommands.h"
+#include "support/updatemode.h"
 
 namespace {
 
@@ -44,12 +55,7 @@ class MaintenanceInMainWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto scripted = std::make_unique<platform::ScriptedDialogService>();
-        dialogs = scripted.get();
-        platform::SetDialogs(std::move(scripted));
-        platform::RegistryIni(QStringLiteral("Korrin"))
-            .WriteString(QStringLiteral("Access"), QStringLiteral("MasterPasswordMD5"),
-                         QString::fromLatin1(QCryptographicHash::hash("master-pw", QCryptographicHash::Md5).toHex()));
+        dialogs = testsupport::ScriptedUpdateMode("master-pw");
         InstallStatusPages();
         InstallMaintenancePage();
         TFormMainOptions options;
@@ -121,6 +127,46 @@ protected:
         EXPECT_EQ(model.ValueOf(332), 0u);
         for (uint16_t id : kBypasses)
             EXPECT_EQ(model.ValueOf(id), 0u) << "bypass point " << id;
+    }
+
+    // A float point's value on the analyzer.
+    float FloatOf(uint16_t id) const
+    {
+        const uint32_t bits = model.ValueOf(id);
+        float f = 0;
+        std::memcpy(&f, &bits, sizeof f);
+        return f;
+    }
+    // The ids written, in order, among the ids given.
+    std::vector<uint16_t> WrittenIds(std::initializer_list<uint16_t> among) const
+    {
+        std::vector<uint16_t> out;
+        for (const sim::RecordedRequest &r : analyzer.Requests()) {
+            const QByteArray &b = r.block;
+            if (b.size() < 4 || b[1] != 0x04)
+                continue;
+            const int index = static_cast<uint8_t>(b[2]) | static_cast<uint8_t>(b[3]) << 8;
+            for (uint16_t id : among)
+                if (model.IndexOf(id) == index)
+                    out.push_back(id);
+        }
+        return out;
+    }
+    // Types a text into an edit as the user does (select all, then the keys).
+    static void Type(QLineEdit *edit, const QString &text)
+    {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    }
+    // Direct control on, and frame f's calibrate toggle down.
+    TfraAOCalibration *Calibrating(int f)
+    {
+        ShowMaintenance();
+        DirectControlOn();
+        TfraAOCalibration *frame = page->fraAOCalibration[static_cast<size_t>(f)];
+        Click(frame->btnCalibrateAO1);
+        return frame;
     }
 
     platform::ScriptedDialogService *dialogs = nullptr;
@@ -240,4 +286,271 @@ TEST_F(MaintenanceInMainWindow, ClosingTheWindowEndsDirectControl)
     ExpectNothingForced();
 }
 
+TEST_F(MaintenanceInMainWindow, CaptureStoresTheCalibrationInOrderAlsoWithTheEngineBusy)
+{
+    TfraAOCalibration *frame = Calibrating(0);
+    Type(frame->edRawZero, QStringLiteral("4"));
+    Type(frame->edRawSpan, QStringLiteral("20"));
+    Type(frame->edScaledZero, QStringLiteral("6000"));
+    Type(frame->edScaledSpan, QStringLiteral("30000"));
+    Type(frame->edFailSafeCurrent, QStringLiteral("3.5"));
+    Type(frame->edFailSafePos, QStringLiteral("5000"));
+    analyzer.ClearRequests();
+    // The click arrives while a page read is running (its replies come late): the writes
+    // wait in the queue and still go out in order.
+    analyzer.SetStandingFault(sim::Fault::Late(20));
+    QTimer::singleShot(0, frame, [&] { Click(frame->btnCaptureCalibration); });
+    window->tbtnPollClick();
+    analyzer.ClearFaults();
+    const std::vector<uint16_t> order = {447, 342, 280, 281, 278, 279, 544, 275, 282, 409};
+    EXPECT_EQ(WrittenIds({447, 342, 280, 281, 278, 279, 544, 275, 282, 409}), order);
+    EXPECT_EQ(FloatOf(282), 24000.0f);
+    EXPECT_EQ(FloatOf(409), 6000.0f);
+    EXPECT_EQ(model.ValueOf(278), 6000u);
+    EXPECT_EQ(model.ValueOf(279), 30000u);
+    EXPECT_EQ(FloatOf(544), 3.5f);
+
+    // A count that is not a number stops the capture before anything is written.
+    analyzer.ClearRequests();
+    frame->edScaledSpan->setText(QStringLiteral("3x"));
+    Click(frame->btnCaptureCalibration);
+    EXPECT_TRUE(WrittenIds({447, 342, 280, 281, 278, 279, 544, 275, 282, 409}).empty());
+    EXPECT_TRUE(dialogs->Texts().last().contains(QStringLiteral("span count")));
+}
+
+TEST_F(MaintenanceInMainWindow, AutoCalDrivesTheComputedCountAndRefusesWhatCannotBeOne)
+{
+    TfraAOCalibration *frame = Calibrating(0);
+    Type(frame->edRawZero, QStringLiteral("4"));
+    Type(frame->labMeterReadingZero, QStringLiteral("4.2"));
+    Type(frame->edScaledZero, QStringLiteral("6000"));
+    analyzer.ClearRequests();
+    Click(frame->btnAutoCalZero);
+    EXPECT_EQ(frame->edScaledZero->text(), QStringLiteral("5714"));
+    EXPECT_EQ(WrittenIds({447, 342, 446}), (std::vector<uint16_t>{447, 342, 446}));
+    EXPECT_EQ(model.ValueOf(446), 5714u);
+    EXPECT_EQ(model.ValueOf(342), 1u);
+
+    struct Case {
+        const char *meter;
+        const char *count;
+        const char *why;
+    };
+    const Case refused[] = {{"0", "6000", "Please input Meter Reading."},
+                            {"-4", "6000", "Please input Meter Reading."},
+                            {"0.01", "6000", "outside 0 to 65535"}};
+    for (const Case &c : refused) {
+        Type(frame->labMeterReadingZero, QString::fromLatin1(c.meter));
+        Type(frame->edScaledZero, QString::fromLatin1(c.count));
+        analyzer.ClearRequests();
+        Click(frame->btnAutoCalZero);
+        EXPECT_TRUE(WrittenIds({447, 342, 446}).empty()) << c.meter;
+        EXPECT_TRUE(dialogs->Texts().last().contains(QString::fromLatin1(c.why))) << c.meter;
+        EXPECT_EQ(frame->edScaledZero->text(), QString::fromLatin1(c.count));
+    }
+}
+
+TEST_F(MaintenanceInMainWindow, OutputTestWritesTheFractionOfEveryPercentage)
+{
+    TfraAOCalibration *frame = Calibrating(2);
+    Type(frame->edRawZero, QStringLiteral("4"));
+    Type(frame->edRawSpan, QStringLiteral("20"));
+    for (int percent = 0; percent <= 100; ++percent) {
+        Type(frame->ledCalTestPercent, QString::number(percent));
+        Click(frame->btnOutputTest);
+        ASSERT_EQ(TfraAOCalibration::FractionText(percent), QString::number(percent / 100.0, 'g', 15)) << percent;
+        ASSERT_EQ(FloatOf(1062), static_cast<float>(percent / 100.0)) << percent;
+    }
+    EXPECT_EQ(frame->ledTestRaw->text(), QStringLiteral("20"));
+    EXPECT_EQ(model.ValueOf(1061), 1u);  // output 3's factory bypass
+    EXPECT_EQ(model.ValueOf(1059), 0u);
+}
+
+TEST_F(MaintenanceInMainWindow, CountArrowsFollowTheToggleAndDriveTheOutput)
+{
+    TfraAOCalibration *frame = Calibrating(0);
+    EXPECT_TRUE(frame->KUpDown1->isEnabled());
+    Click(frame->btnCalibrateAO1);  // the toggle up again
+    for (TKUpDown *arrows : {frame->KUpDown1, frame->KUpDown2, frame->KUpDown3, frame->udTest})
+        EXPECT_FALSE(arrows->isEnabled()) << arrows->objectName().toStdString();
+    EXPECT_FALSE(frame->edScaledZero->isEnabled());
+
+    Click(frame->btnCalibrateAO1);
+    Type(frame->edScaledZero, QStringLiteral("6000"));
+    analyzer.ClearRequests();
+    // Two clicks on the up arrow: from the typed count, raw bypass written once.
+    for (int i = 0; i < 2; ++i)
+        QTest::mouseClick(frame->KUpDown1, Qt::LeftButton, {}, QPoint(frame->KUpDown1->width() / 2, 2));
+    EXPECT_EQ(frame->edScaledZero->text(), QStringLiteral("6002"));
+    EXPECT_EQ(WrittenIds({342, 446}), (std::vector<uint16_t>{342, 446, 446}));
+    EXPECT_EQ(model.ValueOf(446), 6002u);
+
+    // Switching direct control off releases the toggle and disables the arrows.
+    Click(page->DirectControlEnable);
+    EXPECT_FALSE(frame->btnCalibrateAO1->isChecked());
+    EXPECT_FALSE(frame->KUpDown1->isEnabled());
+    EXPECT_EQ(model.ValueOf(342), 0u);
+}
+
+// What the merge must bring back: every point, the Modbus map, the timers, the sequencer
+// and the log configuration of the analyzer.
+struct Snapshot {
+    std::vector<uint32_t> values;
+    std::vector<std::string> texts;
+    std::array<uint8_t, 228> sequencer;
+    std::array<uint8_t, 144> timers;
+    std::array<uint8_t, 17> profile;
+    std::array<std::array<uint8_t, 5>, 100> entries;
+    std::vector<std::array<uint8_t, LogConfigEntry::kSize>> logs;
+
+    explicit Snapshot(const sim::AnalyzerModel &m)
+        : sequencer(m.sequencer), timers(m.timers), profile(m.modbusProfile), entries(m.modbusEntries)
+    {
+        for (int i = 0; i < m.PointCount(); ++i) {
+            const auto index = static_cast<uint16_t>(i);
+            values.push_back(m.IsText(index) ? 0 : m.Value(index));
+            texts.push_back(m.IsText(index) ? m.Text(index) : std::string());
+        }
+        for (const LogConfigEntry &log : m.logConfig)
+            logs.push_back(log.ToBytes());
+    }
+};
+
+class MergeStepsInMainWindow : public MaintenanceInMainWindow {
+protected:
+    // A configured analyzer: its outputs calibrated (currents within 3 to 23 mA), named,
+    // with a sequence, a timer, a Modbus register and six logs.
+    void Configure()
+    {
+        for (int f = 0; f < 6; ++f)
+            for (uint16_t id : {page->fraAOCalibration[f]->edRawZero->DbId, page->fraAOCalibration[f]->edRawSpan->DbId,
+                                page->fraAOCalibration[f]->edFailSafeCurrent->DbId})
+                SetFloat(id, id % 2 ? 20.0f : 4.0f);
+        model.SetText(static_cast<uint16_t>(model.IndexOf(0)), "A1/..\\x");
+        model.SetText(static_cast<uint16_t>(model.IndexOf(1)), "North");
+        model.SetValue(static_cast<uint16_t>(model.IndexOf(278)), 6000);
+        model.sequencer[0] = 1;
+        model.sequencer[1] = 2;
+        model.timers[3] = 7;
+        // Two coils; the empty groups start after them, as the program lays a map out.
+        model.modbusProfile =
+            ModbusMapProfile{0, {ModbusSlot{0, 2}, ModbusSlot{2, 0}, ModbusSlot{2, 0}, ModbusSlot{2, 0}}}.Bytes();
+        ModbusMapEntry{0, 8, 1, 329}.ToBytes(model.modbusEntries[0].data());
+        ModbusMapEntry{0, 8, 1, 388}.ToBytes(model.modbusEntries[1].data());
+        for (size_t n = 0; n < model.logConfig.size(); ++n) {
+            LogConfigEntry &log = model.logConfig[n];
+            log.LogNumber = static_cast<uint8_t>(n);
+            log.Enable = n < 5 ? 1 : 0;
+            log.Frequency = static_cast<uint16_t>(60 * (n + 1));
+            log.LogIDCode = static_cast<uint8_t>(9 + 8 * n);
+            log.ParametersInLog = 2;
+            log.Rosetta[0] = 388;
+            log.Rosetta[1] = 29;
+        }
+    }
+    void SetFloat(uint16_t id, float value)
+    {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        model.SetValue(static_cast<uint16_t>(model.IndexOf(id)), bits);
+    }
+    // The new firmware comes up with its own values.
+    void NewFirmware()
+    {
+        model.SetText(static_cast<uint16_t>(model.IndexOf(0)), "");
+        model.SetValue(static_cast<uint16_t>(model.IndexOf(278)), 1);
+        model.sequencer = {};
+        model.timers = {};
+        model.modbusEntries = {};
+        model.logConfig[2].Frequency = 1;
+        model.logConfig[3].Enable = 0;
+    }
+    QStringList DataFiles(const QString &pattern) const
+    {
+        return QDir(platform::AppDataFolder()).entryList({pattern}, QDir::Files);
+    }
+    static QByteArray StatusFile()
+    {
+        QFile file(platform::DataFile(QStringLiteral("UpgradeStatus.dat")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+};
+
+TEST_F(MergeStepsInMainWindow, ReadAndMergeKeepTheConfigurationAcrossNewFirmware)
+{
+    // The set-up logged on before the analyzer was configured: log on again to it.
+    window->tbtnLogoffClick();
+    Configure();
+    window->tbtnLogonClick();
+    ShowMaintenance();
+    const Snapshot before(model);
+
+    page->Merge().btnReadOldConfigClick();  // the step group stays hidden and disabled
+    EXPECT_TRUE(QFile::exists(platform::DataFile(QStringLiteral("OldConfig.cfg"))));
+    EXPECT_EQ(StatusFile(), QByteArray("1\n0\n0\n"));
+    EXPECT_EQ(window->UpgradeWindow()->Stage(1), 0);  // no firmware written yet
+    const QStringList copies = DataFiles(QStringLiteral("*_PreMerge.cfg"));
+    ASSERT_EQ(copies.size(), 1) << dialogs->Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(copies[0].startsWith(QStringLiteral("A1___x_North__"))) << copies[0].toStdString();
+
+    NewFirmware();
+    const int flashWrites = model.flashWrites;
+    dialogs->PushResult(platform::mrYes);  // "Have you written new Firmware? Continue?"
+    page->Merge().btnMergeFirmwareClick();
+    const Snapshot after(model);
+    EXPECT_TRUE(after.sequencer == before.sequencer);
+    EXPECT_TRUE(after.timers == before.timers);
+    EXPECT_TRUE(after.profile == before.profile);
+    EXPECT_TRUE(after.entries == before.entries);
+    EXPECT_TRUE(after.logs == before.logs);
+    for (size_t i = 0; i < before.values.size(); ++i) {
+        EXPECT_EQ(after.values[i], before.values[i]) << "point at index " << i;
+        EXPECT_EQ(after.texts[i], before.texts[i]) << "point at index " << i;
+    }
+    EXPECT_EQ(model.flashWrites, flashWrites + 1);
+    EXPECT_FALSE(QFile::exists(platform::DataFile(QStringLiteral("OldConfig.cfg"))));
+    EXPECT_EQ(StatusFile(), QByteArray("0\n0\n0\n"));
+    EXPECT_EQ(DataFiles(QStringLiteral("*_PostMerge.cfg")).size(), 1);
+    EXPECT_TRUE(window->Action(QStringLiteral("tbtnLogon"))->isEnabled());  // logged off
+}
+
+TEST_F(MergeStepsInMainWindow, AFailedWriteStopsTheMergeBeforeTheFlash)
+{
+    Configure();
+    ShowMaintenance();
+    page->Merge().btnReadOldConfigClick();  // the step group stays hidden and disabled
+    ASSERT_TRUE(QFile::exists(platform::DataFile(QStringLiteral("OldConfig.cfg"))));
+    const int flashWrites = model.flashWrites;
+    analyzer.SetHandler(0x3E, [](const QByteArray &) { return sim::Reply::Error(); });  // the sequencer write
+    dialogs->PushResult(platform::mrYes);
+    page->Merge().btnMergeFirmwareClick();
+    EXPECT_EQ(model.flashWrites, flashWrites);
+    EXPECT_TRUE(QFile::exists(platform::DataFile(QStringLiteral("OldConfig.cfg"))));
+    EXPECT_EQ(StatusFile(), QByteArray("1\n0\n0\n"));
+    EXPECT_TRUE(dialogs->Texts().join(QLatin1Char('|')).contains(QStringLiteral("sequencer could not be written")));
+    EXPECT_FALSE(window->Action(QStringLiteral("tbtnLogon"))->isEnabled());  // still logged on
+    EXPECT_TRUE(page->btnMergeFirmware->isEnabledTo(page->gbUpgrade));
+}
+
+TEST(MergeStepsCopyName, TheAnalyzersTextsCannotLeaveTheDataFolder)
+{
+    const QDateTime at(QDate(2024, 5, 3), QTime(14, 5, 9, 42));
+    EXPECT_EQ(MergeSteps::CopyName(QStringLiteral("A1"), QStringLiteral("North"), QStringLiteral("Hall"), at,
+                                   QStringLiteral("_PreMerge.cfg")),
+              QStringLiteral("A1_North_Hall_2024_5_3_14_5_9_42_PreMerge.cfg"));
+    EXPECT_EQ(MergeSteps::CopyName({}, {}, {}, at, QStringLiteral("_PostMerge.cfg")),
+              QStringLiteral("___2024_5_3_14_5_9_42_PostMerge.cfg"));
+    const char *hostile[][3] = {{"../../etc", "a/b", "c\\d"}, {"x:y*z?", "<p>|\"q\"", "tab\there\n"}, {"..", "...", "."}};
+    for (const auto &texts : hostile) {
+        const QString name = MergeSteps::CopyName(QString::fromLatin1(texts[0]), QString::fromLatin1(texts[1]),
+                                                  QString::fromLatin1(texts[2]), at, QStringLiteral("_PreMerge.cfg"));
+        EXPECT_TRUE(name.endsWith(QStringLiteral("_2024_5_3_14_5_9_42_PreMerge.cfg"))) << name.toStdString();
+        for (const char *bad : {"/", "\\", "..", ":", "*", "?", "<", ">", "|", "\"", "\t", "\n"})
+            EXPECT_FALSE(name.contains(QString::fromLatin1(bad))) << name.toStdString();
+    }
+    const QString longest = MergeSteps::CleanPart(QString(200, QLatin1Char('u')));
+    EXPECT_EQ(longest.size(), MergeSteps::kMaxPart);
+}
+
 } // namespace
+
