@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QTimer>
 #include <cerrno>
+#include <cmath>
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -302,6 +303,19 @@ void SimAnalyzer::HandleFrame(Link *link, const QByteArray &frame)
         return;
 
     std::deque<std::pair<int, QByteArray>> pieces;
+    if (baud_ > 0 && pacedRequests_) {
+        // Byte i of the reply is due when the request and i + 1 reply bytes would have
+        // crossed the line, counted from the request's arrival.
+        const double msPerByte = 10000.0 / baud_;
+        const double start = fault.delayMs + static_cast<double>(frame.size()) * msPerByte;
+        std::deque<std::pair<double, QByteArray>> due;
+        for (qsizetype at = 0; at < reply.size(); ++at)
+            due.emplace_back(start + static_cast<double>(at + 1) * msPerByte, reply.mid(at, 1));
+        auto clock = std::make_shared<QElapsedTimer>();
+        clock->start();
+        SendPaced(QPointer<Link>(link), std::move(clock), std::move(due));
+        return;
+    }
     const int chunk = baud_ > 0 ? 1 : fault.chunkSize;
     const int gap = baud_ > 0 ? std::max(1, 10000 / baud_) : fault.gapMs;
     if (chunk <= 0) {
@@ -363,6 +377,29 @@ void SimAnalyzer::Schedule(QPointer<Link> link, std::deque<std::pair<int, QByteA
         send();
     else
         QTimer::singleShot(piece.first, Qt::PreciseTimer, this, std::move(send));
+}
+
+void SimAnalyzer::SendPaced(QPointer<Link> link, std::shared_ptr<QElapsedTimer> clock,
+                            std::deque<std::pair<double, QByteArray>> pieces)
+{
+    if (!link)
+        return;
+    const double now = static_cast<double>(clock->nsecsElapsed()) / 1e6;
+    QByteArray ready;
+    while (!pieces.empty() && pieces.front().first <= now) {
+        ready += pieces.front().second;
+        pieces.pop_front();
+    }
+    if (!ready.isEmpty())
+        link->Send(ready);
+    if (pieces.empty()) {
+        ++repliesSent_;
+        emit ReplySent();
+        return;
+    }
+    const auto wait = static_cast<int>(std::ceil(pieces.front().first - now));
+    QTimer::singleShot(std::max(0, wait), Qt::PreciseTimer, this,
+                       [this, link, clock, rest = std::move(pieces)]() mutable { SendPaced(link, clock, std::move(rest)); });
 }
 
 AnalyzerThread::AnalyzerThread(std::function<void(SimAnalyzer &)> configure) : thread_(std::make_unique<QThread>())

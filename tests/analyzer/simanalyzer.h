@@ -22,6 +22,8 @@
 class QTcpServer;
 class QThread;
 
+class QElapsedTimer;
+
 namespace sim {
 
 // What a handler answers.
@@ -96,6 +98,9 @@ public:
     void ClearFaults();
     // Sends replies at the speed of this baud rate (10 bits a byte); 0 sends at once.
     void SetBaud(int baud) { baud_ = baud; }
+    // With a baud rate set: also takes the request's own wire time before answering, and
+    // sends every reply byte at the exact line speed, as a serial line carries both ways.
+    void SetPacedRequests(bool paced) { pacedRequests_ = paced; }
 
     // Listens on 127.0.0.1; returns the port (0 on failure).
     quint16 ListenTcp(quint16 port = 0);
@@ -130,6 +135,9 @@ private:
     void HandleFrame(Link *link, const QByteArray &frame);
     QByteArray BuildReply(const QByteArray &request, const Fault &fault, bool &silent);
     void Schedule(QPointer<Link> link, std::deque<std::pair<int, QByteArray>> pieces);
+    // Sends each piece once the clock has reached its due time (ms), never before it.
+    void SendPaced(QPointer<Link> link, std::shared_ptr<QElapsedTimer> clock,
+                   std::deque<std::pair<double, QByteArray>> pieces);
 
     uint8_t address_ = 1;
     std::map<uint8_t, Handler> handlers_;
@@ -137,6 +145,7 @@ private:
     std::deque<Fault> queued_;
     Fault standing_;
     int baud_ = 0;
+    bool pacedRequests_ = false;
     std::vector<RecordedRequest> requests_;
     int repliesSent_ = 0;
     qint64 bytesReceived_ = 0;
