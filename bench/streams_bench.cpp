@@ -15,11 +15,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMetaObject>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <vector>
 
+#include "bench/benchapp.h"
 #include "commands/activeobjectengine.h"
 #include "commands/commandregistry.h"
 #include "controls/Kcomponentcommon.h"
@@ -75,7 +75,7 @@ void BM_StreamsFirstRead(benchmark::State &state)
     }
     onAnalyzerThread([analyzer] {
         analyzer->SetBaud(kBaud);
-        analyzer->SetPacedRequests(true);
+        analyzer->SetWireTimed(true);
     });
 
     double build = 0, read = 0, wire = 0;
@@ -153,16 +153,4 @@ BENCHMARK(BM_MainWindowStart)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kM
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Settings and the change trace go to a folder of their own, not the user's.
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return benchapp::Run(argc, argv); }

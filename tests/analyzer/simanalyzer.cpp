@@ -7,7 +7,6 @@
 #include <QThread>
 #include <QTimer>
 #include <cerrno>
-#include <cmath>
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,6 +14,19 @@
 #include "commlib/crc16.h"
 
 namespace sim {
+
+namespace {
+// One clock for the wire timing of every analyzer of the process.
+QElapsedTimer &WireClock()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return clock;
+}
+} // namespace
 
 namespace {
 
@@ -291,7 +303,21 @@ void SimAnalyzer::HandleFrame(Link *link, const QByteArray &frame)
     // Like a real slave, a frame with a bad CRC or for another station gets no answer.
     if (!record.crcOk || !record.addressed)
         return;
+    if (wireTimed_ && baud_ > 0) {
+        // The request is complete when its last byte has crossed the wire.
+        const qint64 ns = static_cast<qint64>(frame.size()) * 10'000'000'000LL / baud_;
+        QTimer::singleShot(static_cast<int>((ns + 999'999) / 1'000'000), Qt::PreciseTimer, this,
+                           [this, link = QPointer<Link>(link), record] {
+                               if (link)
+                                   Answer(link, record);
+                           });
+        return;
+    }
+    Answer(link, record);
+}
 
+void SimAnalyzer::Answer(Link *link, const RecordedRequest &record)
+{
     Fault fault = standing_;
     if (!queued_.empty()) {
         fault = queued_.front();
@@ -301,21 +327,12 @@ void SimAnalyzer::HandleFrame(Link *link, const QByteArray &frame)
     const QByteArray reply = BuildReply(record.block, fault, silent);
     if (silent)
         return;
-
-    std::deque<std::pair<int, QByteArray>> pieces;
-    if (baud_ > 0 && pacedRequests_) {
-        // Byte i of the reply is due when the request and i + 1 reply bytes would have
-        // crossed the line, counted from the request's arrival.
-        const double msPerByte = 10000.0 / baud_;
-        const double start = fault.delayMs + static_cast<double>(frame.size()) * msPerByte;
-        std::deque<std::pair<double, QByteArray>> due;
-        for (qsizetype at = 0; at < reply.size(); ++at)
-            due.emplace_back(start + static_cast<double>(at + 1) * msPerByte, reply.mid(at, 1));
-        auto clock = std::make_shared<QElapsedTimer>();
-        clock->start();
-        SendPaced(QPointer<Link>(link), std::move(clock), std::move(due));
+    if (wireTimed_ && baud_ > 0 && fault.delayMs == 0 && fault.chunkSize == 0) {
+        SendTimed(QPointer<Link>(link), reply, WireClock().nsecsElapsed(), 0);
         return;
     }
+
+    std::deque<std::pair<int, QByteArray>> pieces;
     const int chunk = baud_ > 0 ? 1 : fault.chunkSize;
     const int gap = baud_ > 0 ? std::max(1, 10000 / baud_) : fault.gapMs;
     if (chunk <= 0) {
@@ -325,6 +342,28 @@ void SimAnalyzer::HandleFrame(Link *link, const QByteArray &frame)
             pieces.emplace_back(at == 0 ? fault.delayMs : gap, reply.mid(at, chunk));
     }
     Schedule(QPointer<Link>(link), std::move(pieces));
+}
+
+void SimAnalyzer::SendTimed(QPointer<Link> link, QByteArray reply, qint64 startNs, qsizetype sent)
+{
+    if (!link)
+        return;
+    // Byte k has arrived (k + 1) byte times after the start: send every byte that is due.
+    const qint64 byteNs = 10'000'000'000LL / baud_;
+    const qint64 elapsed = WireClock().nsecsElapsed() - startNs;
+    const qsizetype due = std::min<qsizetype>(reply.size(), static_cast<qsizetype>(elapsed / byteNs));
+    if (due > sent) {
+        link->Send(reply.mid(sent, due - sent));
+        sent = due;
+    }
+    if (sent >= reply.size()) {
+        ++repliesSent_;
+        emit ReplySent();
+        return;
+    }
+    const qint64 next = (sent + 1) * byteNs - elapsed;
+    QTimer::singleShot(static_cast<int>(std::max<qint64>(1, (next + 999'999) / 1'000'000)), Qt::PreciseTimer, this,
+                       [this, link, reply, startNs, sent] { SendTimed(link, reply, startNs, sent); });
 }
 
 QByteArray SimAnalyzer::BuildReply(const QByteArray &request, const Fault &fault, bool &silent)
@@ -377,29 +416,6 @@ void SimAnalyzer::Schedule(QPointer<Link> link, std::deque<std::pair<int, QByteA
         send();
     else
         QTimer::singleShot(piece.first, Qt::PreciseTimer, this, std::move(send));
-}
-
-void SimAnalyzer::SendPaced(QPointer<Link> link, std::shared_ptr<QElapsedTimer> clock,
-                            std::deque<std::pair<double, QByteArray>> pieces)
-{
-    if (!link)
-        return;
-    const double now = static_cast<double>(clock->nsecsElapsed()) / 1e6;
-    QByteArray ready;
-    while (!pieces.empty() && pieces.front().first <= now) {
-        ready += pieces.front().second;
-        pieces.pop_front();
-    }
-    if (!ready.isEmpty())
-        link->Send(ready);
-    if (pieces.empty()) {
-        ++repliesSent_;
-        emit ReplySent();
-        return;
-    }
-    const auto wait = static_cast<int>(std::ceil(pieces.front().first - now));
-    QTimer::singleShot(std::max(0, wait), Qt::PreciseTimer, this,
-                       [this, link, clock, rest = std::move(pieces)]() mutable { SendPaced(link, clock, std::move(rest)); });
 }
 
 AnalyzerThread::AnalyzerThread(std::function<void(SimAnalyzer &)> configure) : thread_(std::make_unique<QThread>())
