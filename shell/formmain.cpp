@@ -939,8 +939,8 @@ void TFormMain::tbtnCommClick()
 
 void TFormMain::tbtnWriteClick()
 {
-    Run(cmdname::WriteMain);
-    Run(cmdname::ExpressRead);
+    if (MyActiveObjectEngine::Exists())
+        MyActiveObjectEngine::Instance().RunCommand(cmdname::WriteMain, WriteMainCommand::ReadBack);
 }
 
 void TFormMain::tbtnPollClick()
