@@ -111,6 +111,9 @@ KAdvColumnGrid::KAdvColumnGrid(QWidget *owner) : QTableView(owner), model_(new Q
         verticalHeader()->moveSection(newVisual, oldVisual);
         MoveRow(oldVisual + 1, newVisual + 1);
         movingSection_ = false;
+        // Listeners hear of the move once: the header's own signal also fires for the
+        // section moved back above.
+        emit rowMoved(oldVisual + 1, newVisual + 1);
     });
     // Filtering follows every change of a cell and every new row.
     connect(model_, &QStandardItemModel::itemChanged, this, &KAdvColumnGrid::CellChanged);

@@ -2,10 +2,15 @@
 #include <QFocusEvent>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QApplication>
+#include <cstdlib>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "control_fixture.h"
 #include "controls/Kedit.h"
+#include "controls/Klabelededit.h"
 #include "controls/Kstatusbar.h"
 
 namespace {
@@ -273,3 +278,23 @@ TEST_F(EditTest, DataTypeAndRangeSettersGuardEachOther)
 }
 
 } // namespace
+
+// A labelled edit whose caption a nested layout places keeps it there when the window grows.
+TEST(LabeledEdit, ALabelInANestedLayoutStaysWhereTheLayoutPutsIt)
+{
+    QWidget window;
+    auto *grid = new QGridLayout(&window);
+    auto *edit = new TKLabeledEdit(&window);
+    edit->EditLabel()->setText(QStringLiteral("Relay 1"));
+    auto *row = new QHBoxLayout;
+    row->addWidget(edit->EditLabel());
+    row->addWidget(edit);
+    grid->addLayout(row, 0, 0);
+    window.resize(300, 100);
+    window.show();
+    window.resize(900, 700);
+    QApplication::processEvents();
+    const QRect label = edit->EditLabel()->geometry();
+    EXPECT_FALSE(label.intersects(edit->geometry()));
+    EXPECT_LE(std::abs(label.center().y() - edit->geometry().center().y()), 2);
+}

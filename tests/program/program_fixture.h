@@ -22,6 +22,7 @@
 #include "logs/logpages.h"
 #include "pages/config/configpages.h"
 #include "pages/config/modbuspage.h"
+#include "pages/status/maintenancepages.h"
 #include "pages/status/sequencingpages.h"
 #include "pages/status/statuspages.h"
 #include "plausible.h"
@@ -59,6 +60,7 @@ protected:
         InstallModbusPage();
         InstallSequencingPages();
         InstallStatusPages();
+        InstallMaintenancePage();
         sim::ApplyPlausibleState(model, QDateTime(QDate(2026, 12, 17), QTime(9, 30)));
         TFormMainOptions options;
         options.connection = &connection;
