@@ -51,15 +51,15 @@ void TKLabeledEdit::moveEvent(QMoveEvent *event)
 
 namespace {
 
-// True when the layout or one of the layouts nested in it manages the widget.
-bool Manages(const QLayout *layout, const QWidget *widget)
+// Whether the layout or one of the layouts nested in it holds the widget.
+bool Holds(const QLayout *layout, const QWidget *widget)
 {
     if (!layout)
         return false;
     if (layout->indexOf(widget) >= 0)
         return true;
     for (int i = 0; i < layout->count(); ++i)
-        if (Manages(layout->itemAt(i)->layout(), widget))
+        if (Holds(layout->itemAt(i)->layout(), widget))
             return true;
     return false;
 }
@@ -70,9 +70,8 @@ void TKLabeledEdit::PlaceLabel()
 {
     if (!label_)
         return;
-    // A label that a layout places (also one nested in the parent's layout) stays there.
     QWidget *p = label_->parentWidget();
-    if (p && Manages(p->layout(), label_))
+    if (p && Holds(p->layout(), label_))
         return;
     label_->adjustSize();
     label_->move(x(), y() - label_->height() - 3);

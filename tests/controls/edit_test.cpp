@@ -1,11 +1,11 @@
 // The data-aware edit: key filter, validation, error reports, Enter, leaving, help.
-#include <QFocusEvent>
-#include <QStatusBar>
-#include <QTabWidget>
 #include <QApplication>
-#include <cstdlib>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "control_fixture.h"
@@ -277,24 +277,31 @@ TEST_F(EditTest, DataTypeAndRangeSettersGuardEachOther)
     EXPECT_EQ(dialogs->Records().back().text, QStringLiteral("Must turn off RangeEdit for non-numeric DataType.  Continue?"));
 }
 
-} // namespace
-
-// A labelled edit whose caption a nested layout places keeps it there when the window grows.
-TEST(LabeledEdit, ALabelInANestedLayoutStaysWhereTheLayoutPutsIt)
+// A labelled edit's caption stays where a layout puts it, also a layout nested in the
+// form's own; without a layout it follows the edit, just above it.
+TEST(LabeledEditCaption, LayoutsKeepItAndOtherwiseItFollowsTheEdit)
 {
-    QWidget window;
-    auto *grid = new QGridLayout(&window);
-    auto *edit = new TKLabeledEdit(&window);
-    edit->EditLabel()->setText(QStringLiteral("Relay 1"));
+    QWidget form;
+    auto *grid = new QGridLayout(&form);
     auto *row = new QHBoxLayout;
-    row->addWidget(edit->EditLabel());
-    row->addWidget(edit);
+    auto *nested = new TKLabeledEdit(&form);
+    nested->EditLabel()->setText(QStringLiteral("Supply 1 Description:"));
+    row->addWidget(nested->EditLabel());
+    row->addWidget(nested);
     grid->addLayout(row, 0, 0);
-    window.resize(300, 100);
-    window.show();
-    window.resize(900, 700);
+    form.resize(400, 100);
+    form.show();
     QApplication::processEvents();
-    const QRect label = edit->EditLabel()->geometry();
-    EXPECT_FALSE(label.intersects(edit->geometry()));
-    EXPECT_LE(std::abs(label.center().y() - edit->geometry().center().y()), 2);
+    EXPECT_LT(nested->EditLabel()->geometry().right(), nested->x());
+    EXPECT_EQ(nested->EditLabel()->geometry().center().y(), nested->geometry().center().y());
+
+    QWidget loose;
+    auto *free = new TKLabeledEdit(&loose);
+    loose.resize(200, 100);
+    loose.show();
+    free->move(10, 50);
+    EXPECT_EQ(free->EditLabel()->x(), 10);
+    EXPECT_LT(free->EditLabel()->geometry().bottom(), 50);
 }
+
+} // namespace
