@@ -162,6 +162,8 @@ protected:
     virtual void ShowValue(const char *valueText) = 0;
     // What a refused registration shows.
     virtual void ShowNotAvailable() = 0;
+    // After ShowNotAvailable: what the control shows then is no entry of the user's.
+    virtual void NotAvailableShown() {}
     void SetRegistered(bool registered) { registered_ = registered; }
     // The database is set, UseDatabase is true and the control is attached to its point.
     bool Bound() const { return database_ && UseDatabase && registered_; }
@@ -198,6 +200,15 @@ public:
     // by the report (an error box, the focus going back) must not start a validation.
     static bool ReportInProgress();
 
+    // A reported value also runs the page's handler, then marks what the control shows as
+    // the reported value. Only the user's own entries are checked and written: a control
+    // that still shows the reported value never vetoes a save and writes nothing.
+    void Respond(const char *valueText) override;
+    // Marks what the control shows now as the analyzer's value (for pages that fill a
+    // control from a configuration block themselves).
+    void MarkReported();
+    bool ShowsReportedValue() const;
+
 protected:
     TKPostingControl(QWidget *self, unsigned handles, std::vector<QPalette::ColorRole> colourRoles);
 
@@ -205,6 +216,7 @@ protected:
     void Put(TKMMOVEVAL &message) override;
     void Reset(TKMMOVEVAL &message) override;
     void DoBeforePost(TKMMOVEVAL &message) override;
+    void NotAvailableShown() override { MarkReported(); }
     void ReportChanges(platform::TMessage &message) override;
 
     // The value text to write; none writes nothing.
@@ -232,6 +244,10 @@ protected:
     void Refocus();
 
     QColor savedColour_;
+
+private:
+    bool hasReport_ = false;
+    std::optional<std::string> reportedPut_;
 };
 
 // A Qt widget with a help context; with F1 set, F1 on the widget opens that context.

@@ -134,6 +134,9 @@ bool TKEdit::DoEdits()
 {
     bool error = false;
     UserActed();
+    // The analyzer's own value is shown as it came, in range or not: only entries are checked.
+    if (ShowsReportedValue())
+        return false;
     const QString t = text();
     if (Required && t.isEmpty()) {
         ReportError(QStringLiteral("This field is required."));
@@ -152,9 +155,30 @@ bool TKEdit::DoEdits()
             ReportError(QStringLiteral("Out of range.  Range is ") + BoundText(RangeLow) +
                         QStringLiteral(" to ") + BoundText(RangeHigh) + QStringLiteral("."));
             error = true;
+        } else if (const std::optional<std::pair<double, double>> width = PointWidth();
+                   width && (value < width->first || value > width->second)) {
+            // An integer point holds only what its width and sign allow: nothing is narrowed.
+            ReportError(QStringLiteral("Out of range.  Range is ") + QString::number(width->first, 'f', 0) +
+                        QStringLiteral(" to ") + QString::number(width->second, 'f', 0) + QStringLiteral("."));
+            error = true;
         }
     }
     return error;
+}
+
+std::optional<std::pair<double, double>> TKEdit::PointWidth() const
+{
+    if (!Bound())
+        return std::nullopt;
+    switch (Database()->GetPointType(DbId)) {
+    case 1: case 19: case 20: return std::pair{0.0, 4294967295.0};
+    case 2: return std::pair{0.0, 65535.0};
+    case 3: case 24: case 25: return std::pair{0.0, 255.0};
+    case 4: return std::pair{-2147483648.0, 2147483647.0};
+    case 5: return std::pair{-32768.0, 32767.0};
+    case 6: return std::pair{-128.0, 127.0};
+    default: return std::nullopt;  // floats, booleans, bit sets, texts, baud-rate codes
+    }
 }
 
 void TKEdit::Edit(TKMMOVEVAL &message)

@@ -4,6 +4,7 @@
 
 #include "commands/activeobjectengine.h"
 #include "commands/commandnames.h"
+#include "commands/pointcommands.h"
 #include "commands/servicecommands.h"
 #include "database/communications.h"
 #include "database/database.h"
@@ -20,8 +21,9 @@ void TFormMain::tbtnCommClick()
 
 void TFormMain::tbtnWriteClick()
 {
-    Run(cmdname::WriteMain);
-    Run(cmdname::ExpressRead);
+    // The page is read back after the write only when the controls posted their edits.
+    if (MyActiveObjectEngine::Exists())
+        MyActiveObjectEngine::Instance().RunCommand(cmdname::WriteMain, WriteMainCommand::ReadBack);
 }
 
 void TFormMain::tbtnPollClick()
