@@ -18,7 +18,11 @@ bool PageWaits()
 
 void ScanCommand::ReadError(int code)
 {
-    Message("Read error: " + services_.ErrorText(code));
+    // A read the user cancelled (logoff, exit) is no error to report.
+    if (code == kCancelledByUser)
+        Cancel("Read error: " + services_.ErrorText(code));
+    else
+        Message("Read error: " + services_.ErrorText(code));
     DataBase::Instance()->ClearLoaded();
     services_.SetUserCancel(true);
     Flag(frameaction::EnablePages, true);
@@ -49,7 +53,7 @@ void ScanCommand::Succeeded()
 
 void ExpressReadCommand::Execute()
 {
-    if (OffLine())
+    if (RefuseOffLine())
         return;
     Status("Express Reading...");
     // The busy mode begun here is the one ended here, even when a page switch during the
@@ -66,7 +70,7 @@ void ExpressReadCommand::Execute()
 
 void ExpressRead2Command::Execute()
 {
-    if (OffLine())
+    if (RefuseOffLine())
         return;
     Status("Express Reading...");
     DataBase *db = DataBase::Instance();
@@ -76,7 +80,7 @@ void ExpressRead2Command::Execute()
 
 void ReadFullCommand::Execute()
 {
-    if (OffLine())
+    if (RefuseOffLine())
         return;
     Status("Reading All...");
     DataBase *db = DataBase::Instance();
@@ -90,19 +94,21 @@ void ReadFullCommand::Execute()
 
 void ReadSinglePointCommand::Execute()
 {
-    if (OffLine())
+    if (RefuseOffLine())
         return;
     Status("Reading...");
     ProgressMax(1);
     // An id without a point reads nothing, and is not shown as read.
     if (DataBase::Instance()->ReadPoint(static_cast<TDbId>(fields_)) == dbstatus::kOk)
         Status("One Point Read");
+    else
+        Fail("The point was not read.");
     Status("");
 }
 
 void WriteSinglePointCommand::Execute()
 {
-    if (OffLine())
+    if (RefuseOffLine())
         return;
     Status("Writing...");
     ProgressMax(1);
@@ -112,6 +118,7 @@ void WriteSinglePointCommand::Execute()
             db->SetPointText(fields_.id, *fields_.text);
         } catch (...) {
             Status("");
+            Fail("The value was refused.");
             return;
         }
     }
@@ -119,7 +126,7 @@ void WriteSinglePointCommand::Execute()
     // reported, never shown as written.
     if (db->WritePoint(fields_.id) != dbstatus::kOk) {
         Status("");
-        LinkCommand::Message(kSendError);
+        Message(kSendError);
         return;
     }
     Status("One Point Write");
@@ -136,6 +143,7 @@ void DatabaseWriteCommand::WriteAndReport(Write &&write)
             Status("Write Successful");
     } catch (...) {
         const std::string why = DescribeCurrentException();
+        Fail("Error writing to database\n" + why);
         platform::Dialogs().MessageDlg(QString::fromStdString("Error writing to database\n" + why),
                                        platform::MsgDlgType::Error, platform::mbOK);
     }
@@ -143,21 +151,24 @@ void DatabaseWriteCommand::WriteAndReport(Write &&write)
 
 void WriteMainCommand::Execute()
 {
-    if (OffLine())
+    if (RefuseOffLine())
         return;
     Status("Writing...");
     ProgressMax(1);
     {
         BusyMode busy(frameComm_, busy_);
+        // A control that refused its edit has told the user why; nothing is written.
         if (frameComm_->GetNumber(frameaction::SendToDatabase, nullptr) == 0)
             WriteAndReport([] { return DataBase::Instance()->WriteChanges(); });
+        else
+            Fail("A value was refused; nothing was written.");
     }
     Status("");
 }
 
 void WriteDirectCommand::Execute()
 {
-    if (OffLine())
+    if (RefuseOffLine())
         return;
     Status("Writing Parameters...");
     // Not a decimal number: EConvertError ends the run before anything was sent.
@@ -171,7 +182,7 @@ void WriteDirectCommand::Execute()
 
 void DirectControlConfirmCommand::Execute()
 {
-    if (OffLine())
+    if (RefuseOffLine())
         return;
     ProgressMax(1);
     DataBase *db = DataBase::Instance();
@@ -179,8 +190,10 @@ void DirectControlConfirmCommand::Execute()
         try {
             db->ReadPoint(ConfirmationId);
         } catch (int code) {
-            if (code == kCancelledByUser)
+            if (code == kCancelledByUser) {
+                Cancel("Cancelled by user.");
                 return;
+            }
             services_.Pause(RetryPauseMs);
             Status("Please Wait...");
             continue;

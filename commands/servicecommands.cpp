@@ -18,7 +18,7 @@ constexpr const char *kSendError = "Error sending data to unit.";
 
 void SingleRequestCommand::Execute()
 {
-    if (OffLine())
+    if (RefuseOffLine())
         return;
     const Texts texts = GetTexts();
     Status(texts.working);
@@ -55,7 +55,7 @@ void ResetCommand::Send()
 
 void WriteConfigCommand::Execute()
 {
-    if (OffLine())
+    if (RefuseOffLine())
         return;
     BusyMode busy(frameComm_, busy_);
     CommDBPointFacade *codec = CommDBPointFacade::Instance();
@@ -82,6 +82,7 @@ void WriteConfigCommand::Execute()
     if (flashBusy) {
         // The configuration may not be in flash: the text stays where the user sees it.
         Status("Write Flash fail!");
+        Fail("Write Flash fail!");
         return;
     }
     Status("Write Flash Finished.");
@@ -90,7 +91,7 @@ void WriteConfigCommand::Execute()
 
 void PointWriteCommand::Execute()
 {
-    if (OffLine())
+    if (RefuseOffLine())
         return;
     const Spec spec = GetSpec();
     Status(spec.working);
@@ -157,7 +158,7 @@ PointWriteCommand::Spec CalibrateCommand::GetSpec()
 
 void SyncClockCommand::Execute()
 {
-    if (OffLine())
+    if (RefuseOffLine())
         return;
     ProgressMax(6);
     Status("SyncClock...");
@@ -193,11 +194,11 @@ void SyncClockCommand::Execute()
         const int weekdayRc = db->WritePoint(WeekdayId);
 
         if (rc != 0 || !clockSent(token2Text) || weekdayRc != dbstatus::kOk)
-            LinkCommand::Message(kSendError);
+            Message(kSendError);
         else
             Status("SyncClock Submitted");
     } catch (int code) {
-        LinkCommand::Message(services_.ErrorText(code));
+        Message(services_.ErrorText(code));
     }
     Status("");
 }
@@ -212,7 +213,7 @@ void NewModbusListCommand::Execute()
 
 void ReadModbusList::Execute()
 {
-    if (OffLine())
+    if (RefuseOffLine())
         return;
     Status("Reading Modbus List.");
     ProgressMax(1);
@@ -220,6 +221,7 @@ void ReadModbusList::Execute()
         DataBase::Instance()->Blocks().LoadModbusList();
     } catch (int) {
         Status("Load Modbus fail.");
+        Fail("Load Modbus fail.");
         return;
     }
     Status("Load Modbus Successful");
