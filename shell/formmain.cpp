@@ -219,6 +219,7 @@ void TFormMain::tbtnExitClick()
         StopPolling(false);
     if (!RestartRequested && Action(QStringLiteral("tbtnLogoff"))->isEnabled() && !ConfirmLogoff())
         return;
+    EndDirectControl();
     Action(QStringLiteral("tbtnLogoff"))->setEnabled(false);
     PollingHalted = true;
     if (coreCreated_)
@@ -232,6 +233,7 @@ bool TFormMain::FormCloseQuery()
         StopPolling(false);
     if (Action(QStringLiteral("tbtnLogoff"))->isEnabled() && !ConfirmLogoff())
         return false;
+    EndDirectControl();
     if (coreCreated_) {
         Communications::Instance()->SetUserCancel(true);
         UnregisterControls();

@@ -143,6 +143,9 @@ public:
     // The tab show handler of a page, and the maintenance tab's hide handler.
     void ShowPage(int pageIndex);
     void TabSheetFCHide();
+    // Ends direct control of the analyzer's outputs when the Maintenance page holds it
+    // (before a logoff or the program's end).
+    void EndDirectControl();
 
     // For the pages and tests.
     QAction *Action(const QString &objectName) const;

@@ -99,6 +99,7 @@ void TFormMain::tbtnLogoffClick()
 {
     if (FrameRegistry::Instance()->ActivePageIndex() == page::Analysis)
         StopPolling(false);
+    EndDirectControl();
     Action(QStringLiteral("tbtnLogoff"))->setEnabled(false);
     Run(cmdname::Logoff);
     SecurityChk::Instance()->SetReadOnly(true);

@@ -11,6 +11,7 @@
 #include "commands/polling.h"
 #include "database/database.h"
 #include "platform/dialogs.h"
+#include "shell/formmain_parts.h"
 #include "shell/framereg.h"
 #include "shell/wait.h"
 
@@ -86,6 +87,9 @@ void TFormMain::SetFlag(std::string action, bool value)
     } else if (action == "SetLogOn") {
         StateMgr::Instance()->SetLogOn();
     } else if (action == "tbtnLogon") {
+        // Off line with direct control still on: the link was lost under it.
+        if (value && Connected())
+            formmainparts::OnPage(page::Maintenance, [](ShellPage &maintenance) { maintenance.DirectControlLost(); });
         Action(QStringLiteral("tbtnLogon"))->setEnabled(value);
         if (value) {
             HideWait();

@@ -152,8 +152,16 @@ void TFormMain::ShowPage(int pageIndex)
 
 void TFormMain::TabSheetFCHide()
 {
+    // The page releases what it forced and writes point 332 "False".
     OnPage(page::Maintenance, [&](ShellPage &maintenance) { maintenance.ClearDirectControl(); });
-    WriteSinglePoint(332, QStringLiteral("False"));
+}
+
+void TFormMain::EndDirectControl()
+{
+    OnPage(page::Maintenance, [&](ShellPage &maintenance) {
+        if (maintenance.DirectControlActive())
+            maintenance.ClearDirectControl();
+    });
 }
 
 void TFormMain::EnableButton(StateButton button, bool enabled)

@@ -21,8 +21,12 @@ public:
     // Factory page: show or hide the page's content, and lock or unlock its controls.
     virtual void ShowContent(bool) {}
     virtual void LockControls(bool) {}
-    // Maintenance page: untick the direct-control box (without writing it).
+    // Maintenance page: end direct control as the page is left (release what the page
+    // forced, write point 332 "False", untick the box); whether direct control (or a
+    // forced analog output) is on; the link was lost while it was on.
     virtual void ClearDirectControl() {}
+    virtual bool DirectControlActive() const { return false; }
+    virtual void DirectControlLost() {}
     // Access modes: archive and Modbus pages lock, the sequencer turns read-only, the
     // streams page enables or disables its editors.
     virtual void SetLocked(bool) {}
