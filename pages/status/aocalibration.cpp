@@ -387,15 +387,19 @@ void TfraAOCalibration::btnCaptureCalibrationClick()
     if (!failSafe)
         return;
 
+    // The texts are taken before the first write: a write that runs at once lets the
+    // page's reads in, which refresh the edits.
+    const QString currents[3] = {edRawZero->text().trimmed(), edRawSpan->text().trimmed(),
+                                 edFailSafeCurrent->text().trimmed()};
     Write(FactoryBypassId, QStringLiteral("False"));
     Write(RawBypassId, QStringLiteral("False"));
     FactoryBypassOn = false;
     RawBypassOn = false;
-    Write(edRawZero->DbId, edRawZero->text().trimmed());
-    Write(edRawSpan->DbId, edRawSpan->text().trimmed());
+    Write(edRawZero->DbId, currents[0]);
+    Write(edRawSpan->DbId, currents[1]);
     Write(edScaledZero->DbId, QString::number(*zero));
     Write(edScaledSpan->DbId, QString::number(*span));
-    Write(edFailSafeCurrent->DbId, edFailSafeCurrent->text().trimmed());
+    Write(edFailSafeCurrent->DbId, currents[2]);
     Write(edFailSafePos->DbId, QString::number(*failSafe));
     Write(ScalingFactorId, QString::number(*span - *zero));
     Write(ZeroOffsetId, QString::number(*zero));
@@ -433,12 +437,8 @@ QString TfraAOCalibration::FractionText(int percent)
     return platform::FloatToStr(static_cast<double>(fraction));
 }
 
-void TfraAOCalibration::TestUpdate(int percent)
+void TfraAOCalibration::TestUpdate(int percent, double zero, double span, bool currents)
 {
-    double zero = 0;
-    double span = 0;
-    const bool currents = platform::TryStrToFloat(edRawZero->text().trimmed(), zero)
-        && platform::TryStrToFloat(edRawSpan->text().trimmed(), span);
     Write(ScaledOutputId, FractionText(percent));
     const double fraction = static_cast<double>(static_cast<long double>(percent) * 0.01L);
     // Without both currents the test still drives the output; only the expected current
@@ -446,16 +446,25 @@ void TfraAOCalibration::TestUpdate(int percent)
     ledTestRaw->setText(currents ? platform::FloatToStr(zero + (span - zero) * fraction) : QString());
 }
 
+bool TfraAOCalibration::TestCurrents(double &zero, double &span) const
+{
+    return platform::TryStrToFloat(edRawZero->text().trimmed(), zero)
+        && platform::TryStrToFloat(edRawSpan->text().trimmed(), span);
+}
+
 void TfraAOCalibration::btnOutputTestClick()
 {
     const auto percent = Percent();
     if (!percent)
         return;
+    double zero = 0;
+    double span = 0;
+    const bool currents = TestCurrents(zero, span);
     Write(RawBypassId, QStringLiteral("False"));
     Write(FactoryBypassId, QStringLiteral("True"));
     RawBypassOn = false;
     FactoryBypassOn = true;
-    TestUpdate(*percent);
+    TestUpdate(*percent, zero, span, currents);
 }
 
 void TfraAOCalibration::udTestClick()
@@ -463,6 +472,9 @@ void TfraAOCalibration::udTestClick()
     const auto percent = Percent();
     if (!percent)
         return;
+    double zero = 0;
+    double span = 0;
+    const bool currents = TestCurrents(zero, span);
     if (RawBypassOn) {
         Write(RawBypassId, QStringLiteral("False"));
         RawBypassOn = false;
@@ -471,7 +483,7 @@ void TfraAOCalibration::udTestClick()
         Write(FactoryBypassId, QStringLiteral("True"));
         FactoryBypassOn = true;
     }
-    TestUpdate(*percent);
+    TestUpdate(*percent, zero, span, currents);
 }
 
 void TfraAOCalibration::udBitsClickb(TKUpDown *sender)
@@ -495,6 +507,7 @@ void TfraAOCalibration::udBitsClickb(TKUpDown *sender)
         sender->setValue(*count - offset);  // typed meanwhile: the edit keeps its text
     else
         edit->setText(QString::number(position + offset));
+    const QString driven = edit->text().trimmed();
     if (!RawBypassOn) {
         Write(RawBypassId, QStringLiteral("True"));
         RawBypassOn = true;
@@ -503,7 +516,7 @@ void TfraAOCalibration::udBitsClickb(TKUpDown *sender)
         Write(FactoryBypassId, QStringLiteral("False"));
         FactoryBypassOn = false;
     }
-    Write(RawOutputId, edit->text().trimmed());
+    Write(RawOutputId, driven);
 }
 
 void TfraAOCalibration::ubBitsClicka(TKUpDown *sender)

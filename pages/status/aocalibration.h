@@ -93,7 +93,10 @@ public:
 private:
     void OutputCount(TKEdit *countEdit);
     void AutoCal(TKEdit *setPoint, TKEdit *meter, TKEdit *countEdit);
-    void TestUpdate(int percent);
+    // Writes the test fraction and shows the expected current.
+    void TestUpdate(int percent, double zero, double span, bool currents);
+    // The zero and span currents; false when either is not a number.
+    bool TestCurrents(double &zero, double &span) const;
     // Enter in an edit writes the text of the edit named.
     void WriteOnEnter(TKEdit *edit, TKEdit *written);
     void UpdateControls();

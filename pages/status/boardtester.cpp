@@ -311,6 +311,8 @@ void TfraBoardTester::DirectControlEnableClick()
         Write(kDirectControl, QStringLiteral("True"));
         maintenance::RunCommand(cmdname::ExpressRead);
     } else {
+        for (TfraAOCalibration *frame : fraAOCalibration)
+            frame->ReleaseBypass();
         Write(kDirectControl, QStringLiteral("False"));
         maintenance::RunCommand(cmdname::ExpressRead);
         SetFamilies(false);

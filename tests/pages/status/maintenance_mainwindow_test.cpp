@@ -6,6 +6,8 @@
 #include <QCryptographicHash>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -14,6 +16,7 @@
 #include "controls/Kcheckbox.h"
 #include "controls/Kimage.h"
 #include "controls/Klabelededit.h"
+#include "controls/Kupdown.h"
 #include "database/database.h"
 #include "livelink.h"
 #include "pages/status/aocalibration.h"
@@ -121,6 +124,46 @@ protected:
         EXPECT_EQ(model.ValueOf(332), 0u);
         for (uint16_t id : kBypasses)
             EXPECT_EQ(model.ValueOf(id), 0u) << "bypass point " << id;
+    }
+
+    // A float point's value on the analyzer.
+    float FloatOf(uint16_t id) const
+    {
+        const uint32_t bits = model.ValueOf(id);
+        float f = 0;
+        std::memcpy(&f, &bits, sizeof f);
+        return f;
+    }
+    // The ids written, in order, among the ids given.
+    std::vector<uint16_t> WrittenIds(std::initializer_list<uint16_t> among) const
+    {
+        std::vector<uint16_t> out;
+        for (const sim::RecordedRequest &r : analyzer.Requests()) {
+            const QByteArray &b = r.block;
+            if (b.size() < 4 || b[1] != 0x04)
+                continue;
+            const int index = static_cast<uint8_t>(b[2]) | static_cast<uint8_t>(b[3]) << 8;
+            for (uint16_t id : among)
+                if (model.IndexOf(id) == index)
+                    out.push_back(id);
+        }
+        return out;
+    }
+    // Types a text into an edit as the user does (select all, then the keys).
+    static void Type(QLineEdit *edit, const QString &text)
+    {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    }
+    // Direct control on, and frame f's calibrate toggle down.
+    TfraAOCalibration *Calibrating(int f)
+    {
+        ShowMaintenance();
+        DirectControlOn();
+        TfraAOCalibration *frame = page->fraAOCalibration[static_cast<size_t>(f)];
+        Click(frame->btnCalibrateAO1);
+        return frame;
     }
 
     platform::ScriptedDialogService *dialogs = nullptr;
@@ -238,6 +281,112 @@ TEST_F(MaintenanceInMainWindow, ClosingTheWindowEndsDirectControl)
     dialogs->PushResult(platform::mrYes);  // "Continue logging off and exit?"
     window->close();
     ExpectNothingForced();
+}
+
+TEST_F(MaintenanceInMainWindow, CaptureStoresTheCalibrationInOrderAlsoWithTheEngineBusy)
+{
+    TfraAOCalibration *frame = Calibrating(0);
+    Type(frame->edRawZero, QStringLiteral("4"));
+    Type(frame->edRawSpan, QStringLiteral("20"));
+    Type(frame->edScaledZero, QStringLiteral("6000"));
+    Type(frame->edScaledSpan, QStringLiteral("30000"));
+    Type(frame->edFailSafeCurrent, QStringLiteral("3.5"));
+    Type(frame->edFailSafePos, QStringLiteral("5000"));
+    analyzer.ClearRequests();
+    // The click arrives while a page read is running (its replies come late): the writes
+    // wait in the queue and still go out in order.
+    analyzer.SetStandingFault(sim::Fault::Late(20));
+    QTimer::singleShot(0, frame, [&] { Click(frame->btnCaptureCalibration); });
+    window->tbtnPollClick();
+    analyzer.ClearFaults();
+    const std::vector<uint16_t> order = {447, 342, 280, 281, 278, 279, 544, 275, 282, 409};
+    EXPECT_EQ(WrittenIds({447, 342, 280, 281, 278, 279, 544, 275, 282, 409}), order);
+    EXPECT_EQ(FloatOf(282), 24000.0f);
+    EXPECT_EQ(FloatOf(409), 6000.0f);
+    EXPECT_EQ(model.ValueOf(278), 6000u);
+    EXPECT_EQ(model.ValueOf(279), 30000u);
+    EXPECT_EQ(FloatOf(544), 3.5f);
+
+    // A count that is not a number stops the capture before anything is written.
+    analyzer.ClearRequests();
+    frame->edScaledSpan->setText(QStringLiteral("3x"));
+    Click(frame->btnCaptureCalibration);
+    EXPECT_TRUE(WrittenIds({447, 342, 280, 281, 278, 279, 544, 275, 282, 409}).empty());
+    EXPECT_TRUE(dialogs->Texts().last().contains(QStringLiteral("span count")));
+}
+
+TEST_F(MaintenanceInMainWindow, AutoCalDrivesTheComputedCountAndRefusesWhatCannotBeOne)
+{
+    TfraAOCalibration *frame = Calibrating(0);
+    Type(frame->edRawZero, QStringLiteral("4"));
+    Type(frame->labMeterReadingZero, QStringLiteral("4.2"));
+    Type(frame->edScaledZero, QStringLiteral("6000"));
+    analyzer.ClearRequests();
+    Click(frame->btnAutoCalZero);
+    EXPECT_EQ(frame->edScaledZero->text(), QStringLiteral("5714"));
+    EXPECT_EQ(WrittenIds({447, 342, 446}), (std::vector<uint16_t>{447, 342, 446}));
+    EXPECT_EQ(model.ValueOf(446), 5714u);
+    EXPECT_EQ(model.ValueOf(342), 1u);
+
+    struct Case {
+        const char *meter;
+        const char *count;
+        const char *why;
+    };
+    const Case refused[] = {{"0", "6000", "Please input Meter Reading."},
+                            {"-4", "6000", "Please input Meter Reading."},
+                            {"0.01", "6000", "outside 0 to 65535"}};
+    for (const Case &c : refused) {
+        Type(frame->labMeterReadingZero, QString::fromLatin1(c.meter));
+        Type(frame->edScaledZero, QString::fromLatin1(c.count));
+        analyzer.ClearRequests();
+        Click(frame->btnAutoCalZero);
+        EXPECT_TRUE(WrittenIds({447, 342, 446}).empty()) << c.meter;
+        EXPECT_TRUE(dialogs->Texts().last().contains(QString::fromLatin1(c.why))) << c.meter;
+        EXPECT_EQ(frame->edScaledZero->text(), QString::fromLatin1(c.count));
+    }
+}
+
+TEST_F(MaintenanceInMainWindow, OutputTestWritesTheFractionOfEveryPercentage)
+{
+    TfraAOCalibration *frame = Calibrating(2);
+    Type(frame->edRawZero, QStringLiteral("4"));
+    Type(frame->edRawSpan, QStringLiteral("20"));
+    for (int percent = 0; percent <= 100; ++percent) {
+        Type(frame->ledCalTestPercent, QString::number(percent));
+        Click(frame->btnOutputTest);
+        ASSERT_EQ(TfraAOCalibration::FractionText(percent), QString::number(percent / 100.0, 'g', 15)) << percent;
+        ASSERT_EQ(FloatOf(1062), static_cast<float>(percent / 100.0)) << percent;
+    }
+    EXPECT_EQ(frame->ledTestRaw->text(), QStringLiteral("20"));
+    EXPECT_EQ(model.ValueOf(1061), 1u);  // output 3's factory bypass
+    EXPECT_EQ(model.ValueOf(1059), 0u);
+}
+
+TEST_F(MaintenanceInMainWindow, CountArrowsFollowTheToggleAndDriveTheOutput)
+{
+    TfraAOCalibration *frame = Calibrating(0);
+    EXPECT_TRUE(frame->KUpDown1->isEnabled());
+    Click(frame->btnCalibrateAO1);  // the toggle up again
+    for (TKUpDown *arrows : {frame->KUpDown1, frame->KUpDown2, frame->KUpDown3, frame->udTest})
+        EXPECT_FALSE(arrows->isEnabled()) << arrows->objectName().toStdString();
+    EXPECT_FALSE(frame->edScaledZero->isEnabled());
+
+    Click(frame->btnCalibrateAO1);
+    Type(frame->edScaledZero, QStringLiteral("6000"));
+    analyzer.ClearRequests();
+    // Two clicks on the up arrow: from the typed count, raw bypass written once.
+    for (int i = 0; i < 2; ++i)
+        QTest::mouseClick(frame->KUpDown1, Qt::LeftButton, {}, QPoint(frame->KUpDown1->width() / 2, 2));
+    EXPECT_EQ(frame->edScaledZero->text(), QStringLiteral("6002"));
+    EXPECT_EQ(WrittenIds({342, 446}), (std::vector<uint16_t>{342, 446, 446}));
+    EXPECT_EQ(model.ValueOf(446), 6002u);
+
+    // Switching direct control off releases the toggle and disables the arrows.
+    Click(page->DirectControlEnable);
+    EXPECT_FALSE(frame->btnCalibrateAO1->isChecked());
+    EXPECT_FALSE(frame->KUpDown1->isEnabled());
+    EXPECT_EQ(model.ValueOf(342), 0u);
 }
 
 } // namespace
