@@ -136,15 +136,16 @@ void TFormMain::ShowPage(int pageIndex)
                 frame->LockControls(false);
             break;
         }
+        // Only the right code reads the page's points: a wrong one leaves the notice alone.
         if (SecurityChk::Instance()->IsFactoryAccessCode(*code)) {
             if (frame)
                 frame->LockControls(false);
             state->SetIdle();
             if (frame)
                 frame->ShowContent(true);
+            if (Connected())
+                Run(cmdname::ExpressRead);
         }
-        if (Connected())
-            Run(cmdname::ExpressRead);
         break;
     }
     }

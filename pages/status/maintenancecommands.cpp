@@ -3,20 +3,14 @@
 #include "commands/activeobjectengine.h"
 #include "commands/commandnames.h"
 #include "commands/pointcommands.h"
+#include "pages/status/pagehost.h"
 #include "platform/dialogs.h"
 
 namespace maintenance {
 
 void WriteSinglePoint(TDbId id, const QString &text)
 {
-    if (!MyActiveObjectEngine::Exists())
-        return;
-    MyActiveObjectEngine &engine = MyActiveObjectEngine::Instance();
-    if (auto *write = dynamic_cast<WriteSinglePointCommand *>(engine.FindCommand(cmdname::WriteSinglePoint))) {
-        const QByteArray value = text.toUtf8();
-        write->SetPoint(static_cast<int16_t>(id), value.constData());
-        engine.RunCommand(cmdname::WriteSinglePoint);
-    }
+    pagehost::WriteSinglePoint(static_cast<int16_t>(id), text.toUtf8().constData());
 }
 
 void ReadSinglePoint(TDbId id)
@@ -32,8 +26,7 @@ void ReadSinglePoint(TDbId id)
 
 void RunCommand(const char *name)
 {
-    if (MyActiveObjectEngine::Exists())
-        MyActiveObjectEngine::Instance().RunCommand(name);
+    pagehost::RunCommand(name);
 }
 
 void Warn(const QString &text)

@@ -37,6 +37,15 @@ T *Bind(T *control, const QString &name, TDbId id)
 // for 0 to 10; nothing for any other value.
 std::optional<QString> SequencerStateText(const char *value);
 
+// Queues "WriteSinglePoint" for the point: with a value text it is set first, without one
+// the point's pending value is written as it is. Nothing happens when the command is not
+// registered.
+void WriteSinglePoint(int16_t id, const char *text);
+// Queues a command by name with an empty parameter.
+void RunCommand(const char *name);
+// The current scan page of the point database (-1 when there is none).
+int CurrentScanPage();
+
 // A value text read as a whole decimal number; nothing when it is not one.
 std::optional<int> IntValue(const char *value);
 // A value text read as a floating-point number ('.' decimal point); 0 when it is not one.
