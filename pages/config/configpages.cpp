@@ -3,6 +3,7 @@
 #include <QAction>
 
 #include "pages/config/analyzerglobal.h"
+#include "pages/config/analyzerstreams.h"
 #include "pages/config/commports.h"
 #include "pages/config/configpage.h"
 #include "pages/config/discreteinputs.h"
@@ -59,6 +60,7 @@ QWidget *Create(QWidget *owner)
 void InstallConfigPages()
 {
     SetPageFactory(page::Global, &Create<TfraAnalyzerGlobal>);
+    SetPageFactory(page::Streams, &Create<TfraAnalyzerStreams>);
     SetPageFactory(page::InputsDry, &Create<TfraIO>);
     SetPageFactory(page::InputsWet, &Create<TfrmInput2>);
     SetPageFactory(page::Outputs, &Create<TfraOutput>);
