@@ -2,6 +2,7 @@
 
 #include <QAction>
 
+#include "pages/config/analoginputs.h"
 #include "pages/config/analyzerglobal.h"
 #include "pages/config/analyzerstreams.h"
 #include "pages/config/commports.h"
@@ -65,4 +66,5 @@ void InstallConfigPages()
     SetPageFactory(page::InputsWet, &Create<TfrmInput2>);
     SetPageFactory(page::Outputs, &Create<TfraOutput>);
     SetPageFactory(page::Ports, &Create<TfraCommPorts>);
+    SetPageFactory(page::AnalogInput, &Create<TfrAnalogInputs>);
 }
