@@ -1,19 +1,66 @@
 #include "commands/activeobjectengine.h"
 
 #include <QCoreApplication>
+#include <exception>
+#include <string>
 
-void ActiveObjectEngine::Invoke(Command *command, const std::string &param)
+namespace {
+
+// The text of an exception that escaped a command.
+std::string DescribeEscaped()
 {
-    if (stopped_ || command == nullptr)
+    try {
+        throw;
+    } catch (int code) {
+        return "Error " + std::to_string(code) + ".";
+    } catch (const std::exception &error) {
+        return error.what();
+    } catch (...) {
+        return "Unexpected error.";
+    }
+}
+
+} // namespace
+
+void ActiveObjectEngine::Outcome::Finish(const CommandResult &ended)
+{
+    if (done)
         return;
+    done = true;
+    result = ended;
+    if (handler) {
+        // The handler is called once and let go before it runs: it may queue more.
+        const ResultHandler call = std::move(handler);
+        handler = nullptr;
+        try {
+            call(result);
+        } catch (...) {
+        }
+    }
+}
+
+CommandResult ActiveObjectEngine::Invoke(Command *command, const std::string &param, ResultHandler done)
+{
+    if (command == nullptr || stopped_) {
+        const CommandResult refused =
+            CommandResult::Failure(command ? "The command engine has stopped." : "No such command.");
+        if (done)
+            done(refused);
+        return refused;
+    }
+    auto outcome = std::make_shared<Outcome>();
+    outcome->handler = std::move(done);
     {
         platform::ScopedLock<platform::CriticalSection> hold(lock_);
         command->SetParam(param);
-        queue_.push_back(Entry{command, param, command->SaveFields()});
+        queue_.push_back(Entry{command, param, command->SaveFields(), outcome});
     }
-    if (running_)
-        return;
-    RunQueue();
+    if (!running_)
+        RunQueue();
+    // A run nested in the event processing at the start of RunQueue may have run it too.
+    if (outcome->done)
+        return outcome->result;
+    return {CommandResult::Outcome::Pending, {}};
 }
 
 std::size_t ActiveObjectEngine::QueueCount() const
@@ -26,12 +73,13 @@ void ActiveObjectEngine::RunQueue()
 {
     // Lets pending events through first. Running is still false, so a handler that runs a
     // command now starts a nested run that empties the queue; this run then finds it empty.
+    // Each run's result belongs to its own queue entry, so whatever the nested run reported
+    // stays with the caller of the command that ran there.
     QCoreApplication::processEvents();
     running_ = true;
-    lastRunFailed_ = false;
+    Entry entry;
     try {
         while (!stopped_) {
-            Entry entry;
             {
                 platform::ScopedLock<platform::CriticalSection> hold(lock_);
                 if (queue_.empty())
@@ -41,12 +89,21 @@ void ActiveObjectEngine::RunQueue()
             }
             entry.command->SetParam(entry.param);
             entry.command->RestoreFields(entry.fields);
+            entry.command->BeginRun();
             entry.command->Execute();
+            const CommandResult ended = entry.command->Result();
+            const std::shared_ptr<Outcome> outcome = std::move(entry.outcome);
+            entry = Entry{};
+            outcome->Finish(ended);
         }
     } catch (...) {
-        // An error code a command did not catch, or any other exception, ends the run
-        // silently; what is still queued runs at the next Invoke.
-        lastRunFailed_ = true;
+        // An error code a command did not catch, or any other exception, ends the run and
+        // fails that command; what is still queued runs at the next Invoke.
+        if (entry.outcome) {
+            std::string why = DescribeEscaped();
+            entry.command->Fail(why);
+            entry.outcome->Finish(CommandResult::Failure(why));
+        }
     }
     running_ = false;
 }
@@ -54,8 +111,14 @@ void ActiveObjectEngine::RunQueue()
 void ActiveObjectEngine::FreeQueue()
 {
     stopped_ = true;
-    platform::ScopedLock<platform::CriticalSection> hold(lock_);
-    queue_.clear();
+    std::deque<Entry> dropped;
+    {
+        platform::ScopedLock<platform::CriticalSection> hold(lock_);
+        dropped.swap(queue_);
+    }
+    for (Entry &entry : dropped)
+        if (entry.outcome)
+            entry.outcome->Finish(CommandResult::Cancellation("The command engine has stopped."));
 }
 
 namespace {
@@ -115,8 +178,14 @@ Command *MyActiveObjectEngine::FindCommand(const std::string &name) const
     return found == CommandMap.end() ? nullptr : found->second.get();
 }
 
-void MyActiveObjectEngine::RunCommand(const std::string &name, const std::string &param)
+CommandResult MyActiveObjectEngine::RunCommand(const std::string &name, const std::string &param, ResultHandler done)
 {
-    if (Command *command = FindCommand(name))
-        Invoke(command, param);
+    Command *command = FindCommand(name);
+    if (!command) {
+        const CommandResult unknown = CommandResult::Failure("The command \"" + name + "\" is not available.");
+        if (done)
+            done(unknown);
+        return unknown;
+    }
+    return Invoke(command, param, std::move(done));
 }

@@ -1,10 +1,12 @@
 #pragma once
 // The command engine: runs named commands one at a time from a FIFO queue on the GUI
 // thread. A caller asks for a command by name; when the engine is idle the queue runs at
-// once, otherwise the command waits for the run in progress.
+// once, otherwise the command waits for the run in progress. Every queued run ends with a
+// result (succeeded, failed with its reason, cancelled) that goes back to whoever queued it.
 #include <any>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,9 +21,16 @@ public:
     ActiveObjectEngine(const ActiveObjectEngine &) = delete;
     ActiveObjectEngine &operator=(const ActiveObjectEngine &) = delete;
 
+    // Called once with the result of a queued run: when it ran, or when the engine
+    // dropped it (cancelled).
+    using ResultHandler = std::function<void(const CommandResult &)>;
+
     // Queues the command with its own copy of the parameter and of the fields its caller
-    // set, then runs the queue unless a run is already in progress.
-    void Invoke(Command *command, const std::string &param);
+    // set, then runs the queue unless a run is already in progress. Returns the run's
+    // result when it has run by the time this returns; Pending when it waits behind a run
+    // in progress (the handler gets the result later); a failure when the engine is
+    // stopped or there is no command.
+    CommandResult Invoke(Command *command, const std::string &param, ResultHandler done = {});
     // Commands waiting in the queue; the one executing is not counted.
     std::size_t QueueCount() const;
     void SetPolling(bool enabled) { polling_ = enabled; }
@@ -29,8 +38,6 @@ public:
     void SetStopped(bool stopped) { stopped_ = stopped; }
     bool IsStopped() const { return stopped_; }
     bool IsRunning() const { return running_; }
-    // True when the last run of the queue ended on an error that a command did not catch.
-    bool LastRunFailed() const { return lastRunFailed_; }
 
 protected:
     void RunQueue();
@@ -38,10 +45,19 @@ protected:
     void FreeQueue();
 
 private:
+    // Where a queued run's result goes: the Invoke that queued it reads it when the run
+    // ended before Invoke returned; the handler gets it in any case.
+    struct Outcome {
+        bool done = false;
+        CommandResult result;
+        ResultHandler handler;
+        void Finish(const CommandResult &result);
+    };
     struct Entry {
-        Command *command;
+        Command *command = nullptr;
         std::string param;
         std::any fields;
+        std::shared_ptr<Outcome> outcome;
     };
 
     std::deque<Entry> queue_;
@@ -49,7 +65,6 @@ private:
     bool stopped_ = false;
     bool running_ = false;
     bool polling_ = false;
-    bool lastRunFailed_ = false;
 };
 
 class MyActiveObjectEngine : public ActiveObjectEngine {
@@ -67,8 +82,9 @@ public:
     void SetFrameComm(FrameComm *frameComm);
     void SetBusyDisplay(BusyDisplay *busy);
     Command *FindCommand(const std::string &name) const;
-    // Runs the named command with param; an unknown name, or a stopped engine, does nothing.
-    void RunCommand(const std::string &name, const std::string &param = {});
+    // Runs the named command with param (see Invoke for the result); an unknown name, or a
+    // stopped engine, runs nothing and is a failure.
+    CommandResult RunCommand(const std::string &name, const std::string &param = {}, ResultHandler done = {});
 
 private:
     MyActiveObjectEngine() = default;

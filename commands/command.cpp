@@ -1,8 +1,44 @@
 #include "commands/command.h"
 
+#include <QString>
+
+#include "platform/dialogs.h"
+
 bool Command::OffLine() const
 {
     return frameComm_ == nullptr || frameComm_->GetFlag(frameaction::LoggingOn);
+}
+
+bool Command::RefuseOffLine()
+{
+    if (!OffLine())
+        return false;
+    Fail("Not connected to the analyzer.");
+    return true;
+}
+
+void Command::Fail(const std::string &reason)
+{
+    if (!result_.Failed())
+        result_ = CommandResult::Failure(reason);
+}
+
+void Command::Cancel(const std::string &reason)
+{
+    if (result_.Succeeded())
+        result_ = CommandResult::Cancellation(reason);
+}
+
+void Command::Message(const std::string &text)
+{
+    Fail(text);
+    platform::Dialogs().ShowMessage(QString::fromStdString(text));
+}
+
+void Command::Information(const std::string &text)
+{
+    Fail(text);
+    platform::Dialogs().MessageDlg(QString::fromStdString(text), platform::MsgDlgType::Information, platform::mbOK);
 }
 
 void Command::Status(const std::string &text) const

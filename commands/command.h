@@ -21,6 +21,25 @@ protected:
     ~BusyDisplay() = default;
 };
 
+// How one run of a command ended, as whoever queued it reads it.
+struct CommandResult {
+    enum class Outcome {
+        Succeeded,
+        Failed,     // reason: what went wrong, in the words the user saw
+        Cancelled,  // reason: who or what cancelled it
+        Pending,    // queued behind a run in progress: the result comes to the handler
+    };
+    Outcome outcome = Outcome::Succeeded;
+    std::string reason;
+
+    bool Succeeded() const { return outcome == Outcome::Succeeded; }
+    bool Failed() const { return outcome == Outcome::Failed; }
+    bool Cancelled() const { return outcome == Outcome::Cancelled; }
+    bool Pending() const { return outcome == Outcome::Pending; }
+    static CommandResult Failure(std::string reason) { return {Outcome::Failed, std::move(reason)}; }
+    static CommandResult Cancellation(std::string reason) { return {Outcome::Cancelled, std::move(reason)}; }
+};
+
 class Command {
 public:
     Command() = default;
@@ -41,9 +60,25 @@ public:
     virtual std::any SaveFields() const { return {}; }
     virtual void RestoreFields(const std::any &) {}
 
+    // The result of the latest run. The engine starts every run as a success; the command
+    // marks it failed or cancelled on the way.
+    const CommandResult &Result() const { return result_; }
+    void BeginRun() { result_ = {}; }
+    // Marks the run failed or cancelled; the first reason given stays, and a failure is
+    // never turned into a cancellation.
+    void Fail(const std::string &reason);
+    void Cancel(const std::string &reason);
+
 protected:
     // True while the main window reports off line (and when there is no main window).
     bool OffLine() const;
+    // OffLine for a command that does nothing off line: the run is then a failure.
+    bool RefuseOffLine();
+    // A failure of this run, told in a modal message box with the text and an OK button;
+    // the text is the run's reason.
+    void Message(const std::string &text);
+    // The same in an information box.
+    void Information(const std::string &text);
     // Status panel text; the empty text clears the panel and resets the progress bar.
     void Status(const std::string &text) const;
     void ProgressMax(int32_t steps) const;
@@ -54,6 +89,7 @@ protected:
 
 private:
     std::string param_;
+    CommandResult result_;
 };
 
 // A command with fields set by its caller before running: keeps them in one struct so

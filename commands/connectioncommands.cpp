@@ -16,6 +16,7 @@ void LogonCommand::Execute()
 
     const std::optional<int> connected = services_.ConnectOrTakeDown();
     if (!connected) {
+        Fail("Logon fail!");
         platform::Dialogs().ShowMessage(QStringLiteral("Logon fail!"));
         Flag(frameaction::LogonButton, true);
         Flag(frameaction::LogoffButton, false);
@@ -24,6 +25,7 @@ void LogonCommand::Execute()
         return;
     }
     if (*connected != 0) {
+        Cancel("Logon cancelled.");
         platform::Dialogs().ShowMessage(QStringLiteral("Logon cancelled."));
         Flag(frameaction::LogonButton, true);
         return;
@@ -38,6 +40,7 @@ void LogonCommand::Execute()
         services_.Pause(MemorySizePauseMs);
         services_.ReadLogMemorySize();
     } catch (...) {
+        Fail("Communication error!");
         platform::Dialogs().ShowMessage(QStringLiteral("Communication error!"));
         Flag(frameaction::LogonButton, true);
         Status("Logon error.");
@@ -76,7 +79,7 @@ void LogoffCommand::Execute()
 
 void IsDeviceAvaiableCommand::Execute()
 {
-    if (OffLine())
+    if (RefuseOffLine())
         return;
     ProgressMax(1);
     for (int attempt = 0; attempt < Attempts; ++attempt) {
@@ -86,12 +89,15 @@ void IsDeviceAvaiableCommand::Execute()
             Status("");
             return;
         } catch (int code) {
-            if (code == kCancelledByUser)
+            if (code == kCancelledByUser) {
+                Cancel("Cancelled by user.");
                 return;
+            }
         }
         services_.Pause(RetryPauseMs);
         Status("Please Wait...");
     }
+    Fail("Wait Device Avaiable Timeout, please check device.");
     platform::Dialogs().MessageDlg(QStringLiteral("Wait Device Avaiable Timeout, please check device."),
                                    platform::MsgDlgType::Information, platform::mbOK);
     Status("");

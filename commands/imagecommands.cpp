@@ -20,21 +20,22 @@ UpgradeProgress *g_progress = nullptr;
 UpgradeProgress *CurrentUpgradeProgress() { return g_progress; }
 void SetCurrentUpgradeProgress(UpgradeProgress *progress) { g_progress = progress; }
 
-int64_t ImageCommand::CheckImageFile() const
+int64_t ImageCommand::CheckImageFile()
 {
     const QFileInfo info(QString::fromStdString(FileName()));
     if (FileName().empty() || !info.exists() || !info.isFile()) {
+        Fail("Image file doesn't exist!");
         platform::Dialogs().MessageDlg(QStringLiteral("Image file doesn't exist!\n"), platform::MsgDlgType::Warning,
                                        platform::mbOK);
         return -1;
     }
     const int64_t length = info.size();
     if (length == 0) {
-        LinkCommand::Message("Image file length is zero!");
+        Message("Image file length is zero!");
         return -1;
     }
     if (length > ImageBlocks::kMaxImageBytes) {
-        LinkCommand::Message("Image file is too large!");
+        Message("Image file is too large!");
         return -1;
     }
     return length;
@@ -51,7 +52,7 @@ void ImageCommand::Advance()
 void WriteImageCommand::Execute()
 {
     succeeded_ = false;
-    if (OffLine())
+    if (RefuseOffLine())
         return;
     Status("Writing Image...");
     const int64_t length = CheckImageFile();
@@ -59,7 +60,7 @@ void WriteImageCommand::Execute()
         return;
     QFile image(QString::fromStdString(FileName()));
     if (!image.open(QIODevice::ReadOnly)) {
-        LinkCommand::Message("Write Image fail!");
+        Message("Write Image fail!");
         return;
     }
 
@@ -95,7 +96,7 @@ bool WriteImageCommand::Transfer(QFile &image, const ImageBlocks &blocks)
             if (!WriteBlock({i * ImageBlocks::kBlockSize, ImageBlocks::kBlockSize}, data))
                 return false;
         } catch (...) {
-            LinkCommand::Message("Write Image fail!");
+            Message("Write Image fail!");
             return false;
         }
     }
@@ -103,7 +104,7 @@ bool WriteImageCommand::Transfer(QFile &image, const ImageBlocks &blocks)
         readData(blocks.LastCount);
         return WriteBlock({blocks.LastAddress(), blocks.LastCount}, data);
     } catch (...) {
-        LinkCommand::Message(" Write Image fail!");
+        Message(" Write Image fail!");
         return false;
     }
 }
@@ -118,7 +119,7 @@ bool WriteImageCommand::WriteBlock(const Payload &payload, const uint8_t *data)
         std::copy(data, data + MemoryBlock::kDataSize, block.Data.begin());
         codec->WriteImageBlock(block);
     } catch (...) {
-        LinkCommand::Message(" Write Image fail!");
+        Message(" Write Image fail!");
         return false;
     }
 
@@ -130,7 +131,7 @@ bool WriteImageCommand::WriteBlock(const Payload &payload, const uint8_t *data)
         } catch (...) {
             ProgressMax(0);
             Status("Write Image fail!");
-            LinkCommand::Message("Write Image fail!");
+            Message("Write Image fail!");
             return false;
         }
         services_.Pause(kPollPauseMs);
@@ -138,7 +139,7 @@ bool WriteImageCommand::WriteBlock(const Payload &payload, const uint8_t *data)
     if (busy) {
         ProgressMax(1);
         Status("Write Image fail!");
-        LinkCommand::Message("Write Image fail!");
+        Message("Write Image fail!");
         return false;
     }
     Status("Writing Image...");
@@ -151,7 +152,7 @@ bool WriteImageCommand::WriteBlock(const Payload &payload, const uint8_t *data)
 void ReadImageCommand::Execute()
 {
     succeeded_ = false;
-    if (OffLine())
+    if (RefuseOffLine())
         return;
     Status("Reading Image...");
     length_ = 0;
@@ -166,7 +167,7 @@ void ReadImageCommand::Execute()
     // The read-back file appears under its name only once every block has arrived.
     QSaveFile readBack(readBackPath);
     if (!readBack.open(QIODevice::WriteOnly)) {
-        LinkCommand::Message("Read Image fail!");
+        Message("Read Image fail!");
         return;
     }
     const ImageBlocks blocks(length);
@@ -176,7 +177,7 @@ void ReadImageCommand::Execute()
             if (!ReadBlock(i * ImageBlocks::kBlockSize, ImageBlocks::kBlockSize, readBack))
                 return;
         } catch (...) {
-            LinkCommand::Message("Read Image fail!");
+            Message("Read Image fail!");
             return;
         }
     }
@@ -184,11 +185,11 @@ void ReadImageCommand::Execute()
         if (!ReadBlock(blocks.LastAddress(), blocks.LastCount, readBack))
             return;
     } catch (...) {
-        LinkCommand::Message(" Read Image fail!");
+        Message(" Read Image fail!");
         return;
     }
     if (!readBack.commit()) {
-        LinkCommand::Message("Read Image fail!");
+        Message("Read Image fail!");
         return;
     }
     Status("Read Image Finished.");
@@ -202,7 +203,7 @@ bool ReadImageCommand::ReadBlock(uint32_t address, uint8_t count, QSaveFile &rea
     try {
         block = CommDBPointFacade::Instance()->ReadImageBlock(address, count);
     } catch (...) {
-        LinkCommand::Message(" Read Image fail!");
+        Message(" Read Image fail!");
         return false;
     }
     if (readBack.write(reinterpret_cast<const char *>(block.Data.data()), block.Count) != block.Count)

@@ -65,7 +65,7 @@ public:
 protected:
     // Checks the image file as the user chose it; reports a missing, empty or oversized
     // file and returns -1, otherwise its length.
-    int64_t CheckImageFile() const;
+    int64_t CheckImageFile();
     static void Advance();
 
     CommandServices &services_;

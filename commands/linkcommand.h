@@ -1,6 +1,6 @@
 #pragma once
 // Base of the commands that talk to the analyzer through the point database and the
-// request codec: the link services and the message boxes they show.
+// request codec: the link services.
 #include <string>
 
 #include "commands/command.h"
@@ -9,11 +9,6 @@
 class LinkCommand : public Command {
 public:
     explicit LinkCommand(CommandServices &services) : services_(services) {}
-
-    // A modal message box with the text and an OK button.
-    static void Message(const std::string &text);
-    // An information box with an OK button.
-    static void Information(const std::string &text);
 
 protected:
     // The text of whatever escaped a write: the link's text for an error code, the

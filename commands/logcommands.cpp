@@ -15,7 +15,7 @@
 
 void ReadLogConfig::Execute()
 {
-    if (OffLine())
+    if (RefuseOffLine())
         return;
     Status("Reading Log Config.");
     ProgressMax(1);
@@ -36,7 +36,7 @@ void ReadLogConfig::Execute()
 
 void WriteLogConfig::Execute()
 {
-    if (OffLine())
+    if (RefuseOffLine())
         return;
     Status("Writing Log Config.");
     ProgressMax(LogConfigEntry::kLogCount);
@@ -88,7 +88,7 @@ bool MemoryDownloadCommand::Download(uint32_t length, ReadBlock &&read, Take &&t
 
 void ReadALog::Execute()
 {
-    if (OffLine())
+    if (RefuseOffLine())
         return;
     Status("Reading Log...");
     ProgressMax(1);
@@ -148,7 +148,7 @@ void ReadALog::Execute()
 
 void ReadAuditCommand::Execute()
 {
-    if (OffLine())
+    if (RefuseOffLine())
         return;
     Status("Reading Event Log...");
     ProgressMax(1);

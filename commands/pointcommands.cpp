@@ -20,7 +20,11 @@ bool PageWaits()
 
 void ScanCommand::ReadError(int code)
 {
-    Message("Read error: " + services_.ErrorText(code));
+    // A read the user cancelled (logoff, exit) is no error to report.
+    if (code == kCancelledByUser)
+        Cancel("Read error: " + services_.ErrorText(code));
+    else
+        Message("Read error: " + services_.ErrorText(code));
     DataBase::Instance()->ClearLoaded();
     services_.SetUserCancel(true);
     Flag(frameaction::EnablePages, true);
@@ -51,7 +55,7 @@ void ScanCommand::Succeeded()
 
 void ExpressReadCommand::Execute()
 {
-    if (OffLine())
+    if (RefuseOffLine())
         return;
     Status("Express Reading...");
     // The busy mode begun here is the one ended here, even when a page switch during the
@@ -68,7 +72,7 @@ void ExpressReadCommand::Execute()
 
 void ExpressRead2Command::Execute()
 {
-    if (OffLine())
+    if (RefuseOffLine())
         return;
     Status("Express Reading...");
     DataBase *db = DataBase::Instance();
@@ -78,7 +82,7 @@ void ExpressRead2Command::Execute()
 
 void ReadFullCommand::Execute()
 {
-    if (OffLine())
+    if (RefuseOffLine())
         return;
     Status("Reading All...");
     DataBase *db = DataBase::Instance();
@@ -92,19 +96,21 @@ void ReadFullCommand::Execute()
 
 void ReadSinglePointCommand::Execute()
 {
-    if (OffLine())
+    if (RefuseOffLine())
         return;
     Status("Reading...");
     ProgressMax(1);
     // An id without a point reads nothing, and is not shown as read.
     if (DataBase::Instance()->ReadPoint(static_cast<TDbId>(fields_)) == dbstatus::kOk)
         Status("One Point Read");
+    else
+        Fail("The point was not read.");
     Status("");
 }
 
 void WriteSinglePointCommand::Execute()
 {
-    if (OffLine())
+    if (RefuseOffLine())
         return;
     Status("Writing...");
     ProgressMax(1);
@@ -114,6 +120,7 @@ void WriteSinglePointCommand::Execute()
             db->SetPointText(fields_.id, *fields_.text);
         } catch (...) {
             Status("");
+            Fail("The value was refused.");
             return;
         }
     }
@@ -121,7 +128,7 @@ void WriteSinglePointCommand::Execute()
     // reported, never shown as written.
     if (db->WritePoint(fields_.id) != dbstatus::kOk) {
         Status("");
-        LinkCommand::Message(kSendError);
+        Message(kSendError);
         return;
     }
     Status("One Point Write");
@@ -181,6 +188,7 @@ void DatabaseWriteCommand::WriteAndReport(Write &&write)
             Status("Write Successful");
     } catch (...) {
         const std::string why = DescribeCurrentException();
+        Fail("Error writing to database\n" + why);
         platform::Dialogs().MessageDlg(QString::fromStdString("Error writing to database\n" + why),
                                        platform::MsgDlgType::Error, platform::mbOK);
     }
@@ -188,16 +196,19 @@ void DatabaseWriteCommand::WriteAndReport(Write &&write)
 
 void WriteMainCommand::Execute()
 {
-    if (OffLine())
+    if (RefuseOffLine())
         return;
     Status("Writing...");
     ProgressMax(1);
     bool posted = false;
     {
         BusyMode busy(frameComm_, busy_);
+        // A control that refused its edit has told the user why; nothing is written.
         posted = frameComm_->GetNumber(frameaction::SendToDatabase, nullptr) == 0;
         if (posted)
             WriteAndReport([] { return DataBase::Instance()->WriteChanges(); });
+        else
+            Fail("A value was refused; nothing was written.");
     }
     Status("");
     // A control that refused keeps the user's entries and its reason on screen: the page
@@ -208,7 +219,7 @@ void WriteMainCommand::Execute()
 
 void WriteDirectCommand::Execute()
 {
-    if (OffLine())
+    if (RefuseOffLine())
         return;
     Status("Writing Parameters...");
     // Not a decimal number: EConvertError ends the run before anything was sent.
@@ -222,7 +233,7 @@ void WriteDirectCommand::Execute()
 
 void DirectControlConfirmCommand::Execute()
 {
-    if (OffLine())
+    if (RefuseOffLine())
         return;
     ProgressMax(1);
     DataBase *db = DataBase::Instance();
@@ -230,8 +241,10 @@ void DirectControlConfirmCommand::Execute()
         try {
             db->ReadPoint(ConfirmationId);
         } catch (int code) {
-            if (code == kCancelledByUser)
+            if (code == kCancelledByUser) {
+                Cancel("Cancelled by user.");
                 return;
+            }
             services_.Pause(RetryPauseMs);
             Status("Please Wait...");
             continue;

@@ -19,7 +19,7 @@ constexpr const char *kClockRange = "The analyzer's clock takes dates from the y
 
 void SingleRequestCommand::Execute()
 {
-    if (OffLine())
+    if (RefuseOffLine())
         return;
     const Texts texts = GetTexts();
     Status(texts.working);
@@ -56,7 +56,7 @@ void ResetCommand::Send()
 
 void WriteConfigCommand::Execute()
 {
-    if (OffLine())
+    if (RefuseOffLine())
         return;
     BusyMode busy(frameComm_, busy_);
     CommDBPointFacade *codec = CommDBPointFacade::Instance();
@@ -83,6 +83,7 @@ void WriteConfigCommand::Execute()
     if (flashBusy) {
         // The configuration may not be in flash: the text stays where the user sees it.
         Status("Write Flash fail!");
+        Fail("Write Flash fail!");
         return;
     }
     Status("Write Flash Finished.");
@@ -91,7 +92,7 @@ void WriteConfigCommand::Execute()
 
 void PointWriteCommand::Execute()
 {
-    if (OffLine())
+    if (RefuseOffLine())
         return;
     const Spec spec = GetSpec();
     Status(spec.working);
@@ -189,7 +190,7 @@ PointWriteCommand::Spec CalibrateCommand::GetSpec()
 
 void SyncClockCommand::Execute()
 {
-    if (OffLine())
+    if (RefuseOffLine())
         return;
     // Token 0 is no time: the date lay outside the analyzer's years (2000 to 2063).
     if (fields_ == 0) {
@@ -234,11 +235,11 @@ void SyncClockCommand::Execute()
         const int weekdayRc = db->WritePoint(WeekdayId);
 
         if (rc != 0 || !clockSent(token2Text) || weekdayRc != dbstatus::kOk)
-            LinkCommand::Message(kSendError);
+            Message(kSendError);
         else
             Status("SyncClock Submitted");
     } catch (int code) {
-        LinkCommand::Message(services_.ErrorText(code));
+        Message(services_.ErrorText(code));
     }
     Status("");
 }
@@ -253,7 +254,7 @@ void NewModbusListCommand::Execute()
 
 void ReadModbusList::Execute()
 {
-    if (OffLine())
+    if (RefuseOffLine())
         return;
     Status("Reading Modbus List.");
     ProgressMax(1);
@@ -261,6 +262,7 @@ void ReadModbusList::Execute()
         DataBase::Instance()->Blocks().LoadModbusList();
     } catch (int) {
         Status("Load Modbus fail.");
+        Fail("Load Modbus fail.");
         return;
     }
     Status("Load Modbus Successful");

@@ -644,13 +644,14 @@ bool ConfigFile::PrepareSave()
         return true;
     }
     // The file is to hold the analyzer's values: a failed read would save a mixture.
-    return window_->RunCommand(cmdname::ReadFull, {}) && window_->RunCommand(cmdname::ReadLogConfig, {});
+    return Ran(cmdname::ReadFull) && Ran(cmdname::ReadLogConfig);
 }
 
 void ConfigFile::SaveTo(const QString &fileName)
 {
+    lastError_.clear();
     if (!PrepareSave()) {
-        Warn(kReadFailedText, platform::mbOK);
+        Warn(QStringLiteral("%1\n%2").arg(QLatin1String(kReadFailedText), lastError_).trimmed(), platform::mbOK);
         return;
     }
     if (!WriteConfigFile(fileName)) {
@@ -724,7 +725,8 @@ void ConfigFile::tbtnOpenClick()
                     if (connected) {
                         window_->EnableSaveButtons();
                         if (Warn(kWriteIntoUnitText, platform::mbYesNo) == platform::mrYes && !WriteIntoUnit())
-                            Warn(kWriteFailedText, platform::mbOK);
+                            Warn(QStringLiteral("%1\n%2").arg(QLatin1String(kWriteFailedText), lastError_).trimmed(),
+                                 platform::mbOK);
                     }
                 }
             }
@@ -736,26 +738,41 @@ void ConfigFile::tbtnOpenClick()
     }
 }
 
+bool ConfigFile::Ran(const std::string &name, const std::string &param)
+{
+    const CommandResult result = window_->RunCommand(name, param);
+    if (!result.Succeeded())
+        lastError_ = QString::fromStdString(result.reason);
+    return result.Succeeded();
+}
+
 bool ConfigFile::WriteIntoUnit()
 {
     SecurityChk::Instance()->ChangeToDataFolder();
+    lastError_.clear();
     try {
-        if (!window_->RunCommand(cmdname::WriteDirect, std::to_string(configPointCount_)) ||
-            !window_->RunCommand(cmdname::WriteLogConfig, {}))
+        if (!Ran(cmdname::WriteDirect, std::to_string(configPointCount_)) || !Ran(cmdname::WriteLogConfig))
             return false;
         Sequencer *sequencer = db_.GetSequencer();
-        if (!sequencer || !sequencer->WriteToUnit())
+        if (!sequencer || !sequencer->WriteToUnit()) {
+            lastError_ = QStringLiteral("The sequencer was not written.");
             return false;
+        }
         db_.DumpSequencer();
         TimerXManager *timers = db_.GetTimerXManager();
-        if (!timers || !timers->WriteToUnit() || !window_->RunCommand(cmdname::WriteConfig, {}))
+        if (!timers || !timers->WriteToUnit()) {
+            lastError_ = QStringLiteral("The timers were not written.");
+            return false;
+        }
+        // Only a configuration that is safely in flash survives the reboot below.
+        if (!Ran(cmdname::WriteConfig))
             return false;
     } catch (...) {
         // A link error code from a block write, or anything else: the writing stops here.
         return false;
     }
     Warn(kRebootText, platform::mbOK);
-    if (window_->RunCommand(cmdname::Reboot, {}))
+    if (Ran(cmdname::Reboot))
         window_->Logoff();
     else
         Warn(kRebootFailedText, platform::mbOK);

@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <string>
 
+#include "commands/command.h"
+
 class DataBase;
 
 class ConfigFileWindow {
@@ -23,9 +25,9 @@ public:
     virtual bool IsConnected() = 0;
     // Commands waiting in the command engine's queue.
     virtual std::size_t QueuedCommands() = 0;
-    // Runs the named command to its end with the engine idle; true only when it completed
-    // (false when it is unknown or ended on an error).
-    virtual bool RunCommand(const std::string &name, const std::string &param) = 0;
+    // Runs the named command to its end with the engine idle and returns how it ended (a
+    // failure when it is unknown or another run is in progress).
+    virtual CommandResult RunCommand(const std::string &name, const std::string &param) = 0;
     // Pushes every data-aware control's edit into the point database.
     virtual void SendToDatabase() = 0;
     // The sequencer page's editor contents into the sequencer image.
@@ -91,6 +93,8 @@ private:
     // Writes an opened configuration into the analyzer and reboots it; false at the first
     // step that failed (nothing after it is done).
     bool WriteIntoUnit();
+    // Runs a command for the file work; a failure's reason becomes the last error.
+    bool Ran(const std::string &name, const std::string &param = {});
 
     DataBase &db_;
     ConfigFileWindow *window_;

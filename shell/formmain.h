@@ -96,7 +96,7 @@ public:
     // ConfigFileWindow
     bool IsConnected() override { return Connected(); }
     std::size_t QueuedCommands() override;
-    bool RunCommand(const std::string &name, const std::string &param) override;
+    CommandResult RunCommand(const std::string &name, const std::string &param) override;
     void SendToDatabase() override { SendToDatabaseResult(); }
     void StoreSequencer() override;
     void ActivateStreamsPage() override;
@@ -208,7 +208,7 @@ private:
     void SplashStep(const QString &text);
     bool ConfirmLogoff();
     void StopPolling(bool pollingEnabled);
-    void Run(const char *command);
+    CommandResult Run(const char *command);
     bool Connected() const;
     void ShowOffLine();
     void ReadOnlyMode();

@@ -19,45 +19,13 @@ namespace {
 
 const char *kConfigFileType = "Veltranix DataBase Config v1.00a";
 
-// Passes every dialog on and counts the message boxes: a command reports its failures in
-// one, so a run that showed none completed.
-class CountingDialogs : public platform::DialogService {
-public:
-    explicit CountingDialogs(platform::DialogService &inner) : inner_(inner) {}
-    int MessageDlg(const QString &text, platform::MsgDlgType type, platform::MsgDlgButtons buttons, int help) override
-    {
-        ++boxes;
-        return inner_.MessageDlg(text, type, buttons, help);
-    }
-    void ShowMessage(const QString &text) override
-    {
-        ++boxes;
-        inner_.ShowMessage(text);
-    }
-    int MessageBox(const QString &text, const QString &caption, unsigned flags) override
-    {
-        ++boxes;
-        return inner_.MessageBox(text, caption, flags);
-    }
-    bool OpenDialog(platform::FileDialogSpec &spec) override { return inner_.OpenDialog(spec); }
-    bool SaveDialog(platform::FileDialogSpec &spec) override { return inner_.SaveDialog(spec); }
-    bool InputQuery(const QString &caption, const QString &prompt, QString &value) override
-    {
-        return inner_.InputQuery(caption, prompt, value);
-    }
-    int boxes = 0;
-
-private:
-    platform::DialogService &inner_;
-};
-
-
 } // namespace
 
-void TFormMain::Run(const char *command)
+CommandResult TFormMain::Run(const char *command)
 {
-    if (MyActiveObjectEngine::Exists())
-        MyActiveObjectEngine::Instance().RunCommand(command);
+    if (!MyActiveObjectEngine::Exists())
+        return CommandResult::Failure("The program is not ready to talk to the analyzer.");
+    return MyActiveObjectEngine::Instance().RunCommand(command);
 }
 
 void TFormMain::StopPolling(bool pollingEnabled)
@@ -96,28 +64,15 @@ std::size_t TFormMain::QueuedCommands()
     return engine.QueueCount() + (engine.IsRunning() ? 1 : 0);
 }
 
-bool TFormMain::RunCommand(const std::string &name, const std::string &param)
+CommandResult TFormMain::RunCommand(const std::string &name, const std::string &param)
 {
     if (!MyActiveObjectEngine::Exists())
-        return false;
+        return CommandResult::Failure("The program is not ready to talk to the analyzer.");
     MyActiveObjectEngine &engine = MyActiveObjectEngine::Instance();
-    // A run in progress would only queue the command, and its outcome would be unknown.
-    if (!engine.FindCommand(name) || engine.IsRunning() || engine.QueueCount() > 0)
-        return false;
-    // The wrapper stands in for the process's dialog service while the command runs and
-    // hands it back afterwards, whatever happens.
-    std::unique_ptr<platform::DialogService> previous = platform::SetDialogs(nullptr);
-    platform::QtDialogService qtDialogs;
-    platform::DialogService &inner = previous ? *previous : static_cast<platform::DialogService &>(qtDialogs);
-    auto counting = std::make_unique<CountingDialogs>(inner);
-    CountingDialogs *counter = counting.get();
-    platform::SetDialogs(std::move(counting));
-    struct Restore {
-        std::unique_ptr<platform::DialogService> &previous;
-        ~Restore() { platform::SetDialogs(std::move(previous)); }
-    } restore{previous};
-    engine.RunCommand(name, param);
-    return !engine.LastRunFailed() && counter->boxes == 0;
+    // A run in progress would only queue the command, and its outcome would come later.
+    if (engine.IsRunning() || engine.QueueCount() > 0)
+        return CommandResult::Failure("Please wait for current task to finish, then proceed.");
+    return engine.RunCommand(name, param);
 }
 
 // ---- FrameComm ----

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "commands/command.h"
+
 class FrameComm;
 class TfmUpgrade;
 class UpgradeHost;
@@ -19,9 +21,9 @@ public:
     virtual TfmUpgrade *UpgradeWindow() const = 0;
     // Logged on to an analyzer.
     virtual bool IsConnected() = 0;
-    // Runs the named command to its end with the engine idle; true only when it completed
-    // (false when it is unknown, could only have been queued, or ended on an error).
-    virtual bool RunCommand(const std::string &name, const std::string &param) = 0;
+    // Runs the named command to its end with the engine idle and returns how it ended (a
+    // failure when it is unknown or could only have been queued).
+    virtual CommandResult RunCommand(const std::string &name, const std::string &param) = 0;
     // Posts every data-aware control's edit into the point database; 0 when all were
     // stored.
     virtual int32_t SendToDatabaseResult() = 0;

@@ -162,7 +162,7 @@ void MergeSteps::btnReadOldConfigClick()
 
         Steps(0, 0, Step::InProgress);
         // The full read leaves out the log configuration, which the merge writes back too.
-        if (!host->RunCommand(cmdname::ReadFull, {}) || !host->RunCommand(cmdname::ReadLogConfig, {}))
+        if (!host->RunCommand(cmdname::ReadFull, {}).Succeeded() || !host->RunCommand(cmdname::ReadLogConfig, {}).Succeeded())
             Stop(*host, window, QStringLiteral("The analyzer's configuration could not be read; nothing was saved."));
         Steps(0, 0, Step::Done);
         Steps(0, 1, Step::InProgress);
@@ -236,7 +236,7 @@ void MergeSteps::btnMergeFirmwareClick()
 
         const QString kept = QStringLiteral("\n\"OldConfig.cfg\" is kept; the merge can be run again.");
         Steps(2, 0, Step::InProgress);
-        if (!host->RunCommand(cmdname::ReadFull, {}))
+        if (!host->RunCommand(cmdname::ReadFull, {}).Succeeded())
             Stop(*host, window, QStringLiteral("The new firmware's values could not be read; nothing was written.") + kept);
         Steps(2, 0, Step::Done);
         Steps(2, 1, Step::InProgress);
@@ -248,7 +248,7 @@ void MergeSteps::btnMergeFirmwareClick()
 
         // Everything is written back before anything goes to flash.
         Steps(2, 2, Step::InProgress);
-        if (!host->RunCommand(cmdname::WriteDirect, std::to_string(points)))
+        if (!host->RunCommand(cmdname::WriteDirect, std::to_string(points)).Succeeded())
             Stop(*host, window, QStringLiteral("The old configuration could not be written to the analyzer.") + kept);
         DataBase *db = DataBase::Instance();
         bool sequencer = false;
@@ -260,11 +260,11 @@ void MergeSteps::btnMergeFirmwareClick()
         if (!sequencer)
             Stop(*host, window, QStringLiteral("The sequencer could not be written to the analyzer.") + kept);
         db->DumpSequencer();
-        if (!host->RunCommand(cmdname::WriteLogConfig, {}))
+        if (!host->RunCommand(cmdname::WriteLogConfig, {}).Succeeded())
             Stop(*host, window, QStringLiteral("The log configuration could not be written to the analyzer.") + kept);
         Steps(2, 2, Step::Done);
         Steps(2, 3, Step::InProgress);
-        if (!host->RunCommand(cmdname::WriteConfig, {}))
+        if (!host->RunCommand(cmdname::WriteConfig, {}).Succeeded())
             Stop(*host, window, QStringLiteral("The configuration could not be stored in the analyzer's flash.") + kept);
         Steps(2, 3, Step::Done);
         Steps(2, -1, Step::Done);

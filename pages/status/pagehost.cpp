@@ -56,10 +56,9 @@ bool WriteSinglePoint(int16_t id, const char *text)
     auto *write = dynamic_cast<WriteSinglePointCommand *>(engine.FindCommand(cmdname::WriteSinglePoint));
     if (!write)
         return true;
-    const bool runsNow = !engine.IsRunning() && engine.QueueCount() == 0;
     write->SetPoint(id, text);
-    engine.RunCommand(cmdname::WriteSinglePoint);
-    return !runsNow || !engine.LastRunFailed();
+    // Queued behind a run in progress, the write has not failed (yet).
+    return !engine.RunCommand(cmdname::WriteSinglePoint).Failed();
 }
 
 void RunCommand(const char *name)

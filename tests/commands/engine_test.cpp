@@ -44,6 +44,20 @@ public:
     void Execute() override { journal.push_back("write " + std::to_string(fields_.id) + "=" + fields_.value); }
 };
 
+// Does to itself what the test asks: fails, cancels, throws.
+class SelfProbe : public Command {
+public:
+    explicit SelfProbe(std::function<void(Command &)> act) : act_(std::move(act)) {}
+    void Execute() override
+    {
+        journal.push_back("self");
+        act_(*this);
+    }
+
+private:
+    std::function<void(Command &)> act_;
+};
+
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -130,6 +144,88 @@ TEST_F(EngineTest, AnExceptionEndsTheRunSilentlyAndLeavesTheRestQueued)
     }
     MyActiveObjectEngine::Shutdown();
     EXPECT_FALSE(MyActiveObjectEngine::Exists());
+}
+
+// Every run ends with a result its caller reads: how the command ended, or why the engine
+// did not run it.
+TEST_F(EngineTest, EachRunReportsItsOwnResult)
+{
+    using O = CommandResult::Outcome;
+    struct Case {
+        const char *name;
+        std::function<void(Command &)> act;
+        O outcome;
+        const char *reason;
+    } cases[] = {
+        {"Quiet", [](Command &) {}, O::Succeeded, ""},
+        {"Refused", [](Command &c) { c.Fail("Write Flash fail!"); c.Cancel("later"); }, O::Failed, "Write Flash fail!"},
+        {"Twice", [](Command &c) { c.Fail("first"); c.Fail("second"); }, O::Failed, "first"},
+        {"UserStop", [](Command &c) { c.Cancel("Cancelled by user."); }, O::Cancelled, "Cancelled by user."},
+        {"Code", [](Command &) { throw 4; }, O::Failed, "Error 4."},
+        {"Throws", [](Command &) { throw std::runtime_error("disk gone"); }, O::Failed, "disk gone"},
+    };
+    for (const Case &c : cases)
+        engine.AddCommand(c.name, new SelfProbe(c.act));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const CommandResult result = engine.RunCommand(c.name);
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_EQ(result.reason, c.reason);
+        // The next run starts afresh.
+        EXPECT_TRUE(engine.RunCommand("Quiet").Succeeded());
+    }
+    EXPECT_TRUE(engine.RunCommand("NoSuchCommand").Failed());
+    engine.SetStopped(true);
+    EXPECT_TRUE(engine.RunCommand("Quiet").Failed());
+}
+
+// A command queued behind a run in progress is pending; its result reaches the handler of
+// the caller that queued it when it has run, or as a cancellation when it is dropped.
+TEST_F(EngineTest, AQueuedRunReportsToItsHandler)
+{
+    std::vector<std::string> heard;
+    auto note = [&heard](const char *who) {
+        return [&heard, who](const CommandResult &r) {
+            heard.push_back(std::string(who) + (r.Succeeded()   ? " ok"
+                                                : r.Cancelled() ? " cancelled"
+                                                                : " failed: " + r.reason));
+        };
+    };
+    engine.AddCommand("Bad", new SelfProbe([](Command &c) { c.Fail("Write Flash fail!"); }));
+    engine.AddCommand("Good", new SelfProbe([](Command &) {}));
+    CommandResult queued;
+    engine.AddCommand("First", new SelfProbe([&](Command &) {
+        queued = engine.RunCommand("Bad", {}, note("bad"));
+        engine.RunCommand("Good", {}, note("good"));
+    }));
+    EXPECT_TRUE(engine.RunCommand("First", {}, note("first")).Succeeded());
+    EXPECT_TRUE(queued.Pending());
+    EXPECT_EQ(heard, (std::vector<std::string>{"first ok", "bad failed: Write Flash fail!", "good ok"}));
+
+    heard.clear();
+    engine.AddCommand("Stops", new SelfProbe([&](Command &) {
+        engine.RunCommand("Good", {}, note("dropped"));
+        engine.SetStopped(true);  // what the first step of Shutdown does
+    }));
+    engine.RunCommand("Stops");
+    EXPECT_TRUE(heard.empty());
+    MyActiveObjectEngine::Shutdown();  // drops what is still queued
+    EXPECT_EQ(heard, (std::vector<std::string>{"dropped cancelled"}));
+}
+
+// A nested run (started by an event let through before a run begins) that fails keeps its
+// failure: the outer run that then finds the queue empty reports nothing over it.
+TEST_F(EngineTest, AFailureInANestedRunIsNeverReportedAsSuccess)
+{
+    engine.AddCommand("Bad", new SelfProbe([](Command &c) { c.Fail("Write Flash fail!"); }));
+    engine.AddCommand("Good", new SelfProbe([](Command &) {}));
+    CommandResult nested;
+    QTimer::singleShot(0, [&] { nested = engine.RunCommand("Bad"); });
+    const CommandResult outer = engine.RunCommand("Good");
+    EXPECT_EQ(journal, (std::vector<std::string>{"self", "self"}));
+    EXPECT_TRUE(nested.Failed());
+    EXPECT_EQ(nested.reason, "Write Flash fail!");
+    EXPECT_TRUE(outer.Succeeded());
 }
 
 TEST_F(EngineTest, ShutdownDropsQueuedCommandsDeletesAllAndStopsAcceptingRuns)

@@ -122,9 +122,9 @@ protected:
         platform::SetDialogs(nullptr);
     }
 
-    static void Run(const char *name, const std::string &param = {})
+    static CommandResult Run(const char *name, const std::string &param = {})
     {
-        MyActiveObjectEngine::Instance().RunCommand(name, param);
+        return MyActiveObjectEngine::Instance().RunCommand(name, param);
     }
     template <class T>
     static T *Find(const char *name)

@@ -114,15 +114,15 @@ public:
     std::size_t queued = 0;
     std::vector<std::string> calls;
     // Commands run through this; unknown names fail.
-    std::map<std::string, std::function<bool(const std::string &)>> commands;
+    std::map<std::string, std::function<CommandResult(const std::string &)>> commands;
 
     bool IsConnected() override { return connected; }
     std::size_t QueuedCommands() override { return queued; }
-    bool RunCommand(const std::string &name, const std::string &param) override
+    CommandResult RunCommand(const std::string &name, const std::string &param) override
     {
         calls.push_back("Run " + name + (param.empty() ? "" : " " + param));
         const auto found = commands.find(name);
-        return found != commands.end() && found->second(param);
+        return found != commands.end() ? found->second(param) : CommandResult::Failure(name + " is unknown.");
     }
     void SendToDatabase() override { calls.push_back("SendToDatabase"); }
     void StoreSequencer() override { calls.push_back("StoreSequencer"); }
@@ -437,7 +437,7 @@ TEST_F(ConfigFileTest, SavesThatCannotBeDoneSayWhyAndLeaveTheOldFile)
 
     // Connected and the analyzer's configuration cannot be read: nothing is saved.
     window.connected = true;
-    window.commands["ReadFull"] = [](const std::string &) { return false; };
+    window.commands["ReadFull"] = [](const std::string &) { return CommandResult::Failure("Read error"); };
     file->tbtnSaveClick();
     EXPECT_EQ(window.calls, (std::vector<std::string>{"Run ReadFull"}));
     EXPECT_EQ(ReadAll(path), QStringLiteral("keep me"));
@@ -512,14 +512,8 @@ struct ConfigFileLive : livecmd::LiveCommands {
         LiveCommands::SetUp();
         window.connected = true;
         StateMgr::Instance()->SetLogOn();
-        // The commands report their own failures in a message box: a run that added none
-        // completed.
         for (const char *name : {"WriteDirect", "WriteLogConfig", "WriteConfig", "Reboot"})
-            window.commands[name] = [this, name](const std::string &param) {
-                const std::size_t boxes = dialogs->Records().size();
-                Run(name, param);
-                return dialogs->Records().size() == boxes;
-            };
+            window.commands[name] = [name](const std::string &param) { return Run(name, param); };
         file = std::make_unique<ConfigFile>(*db, &window);
     }
     void TearDown() override
@@ -569,8 +563,13 @@ TEST_F(ConfigFileLive, AFailedStepStopsTheWritingAndTheAnalyzerIsNotRebooted)
 {
     const QString path = Path("a.cfg");
     ASSERT_TRUE(file->WriteConfigFile(path));
-    const uint8_t refused[] = {reqtype::WriteLogConfig, reqtype::WriteSequencer, reqtype::WriteTimers};
-    for (uint8_t type : refused) {
+    // The message names the step that failed.
+    const std::pair<uint8_t, const char *> refused[] = {{reqtype::WriteLogConfig, "Write Log Config. error!"},
+                                                        {reqtype::WriteSequencer, "The sequencer was not written."},
+                                                        // The direct write sends the timers too.
+                                                        {reqtype::WriteTimers, "Error writing to database\n"
+                                                                               "Unexpected response type received."}};
+    for (auto [type, reason] : refused) {
         SCOPED_TRACE(int(type));
         window.calls.clear();
         analyzer.alter[type] = [](sim::Bytes &reply) { reply[1] = 0x77; };
@@ -578,8 +577,8 @@ TEST_F(ConfigFileLive, AFailedStepStopsTheWritingAndTheAnalyzerIsNotRebooted)
         dialogs->PushResult(platform::mrYes);
         file->tbtnOpenClick();
         analyzer.alter.clear();
-        EXPECT_EQ(dialogs->Texts().last(),
-                  QStringLiteral("Writing the configuration into the unit failed; the unit was not rebooted."));
+        EXPECT_EQ(dialogs->Texts().last().toStdString(),
+                  std::string("Writing the configuration into the unit failed; the unit was not rebooted.\n") + reason);
         EXPECT_EQ(std::count(window.calls.begin(), window.calls.end(), "Run WriteConfig"), 0);
         EXPECT_EQ(analyzer.reboots, 0);
         EXPECT_FALSE(StateMgr::Instance()->IsBusy());

@@ -613,16 +613,18 @@ TEST_F(MainWindowTest, ConfigurationFileAndItsCommandsRunThroughTheWindow)
     window->tbtnSaveAsClick();
     EXPECT_TRUE(QFile::exists(path));
 
-    // A command reports success only when it ran to its end without a message.
-    EXPECT_FALSE(window->RunCommand("NoSuchCommand", {}));
+    // A command reports how it ended, with the reason of a failure.
+    EXPECT_TRUE(window->RunCommand("NoSuchCommand", {}).Failed());
     AimAtAnalyzer();
     prompts->modes = {AccessPrompts::Mode::ReadOnly};
     window->tbtnLogonClick();
     ASSERT_FALSE(window->GetFlag("LoggingOn"));
-    EXPECT_TRUE(window->RunCommand("WriteConfig", {}));
+    EXPECT_TRUE(window->RunCommand("WriteConfig", {}).Succeeded());
     analyzer.SetStandingFault(sim::Fault::ErrorReply());
     const size_t shown = dialogs->Records().size();
-    EXPECT_FALSE(window->RunCommand("WriteConfig", {}));
+    const CommandResult failed = window->RunCommand("WriteConfig", {});
+    EXPECT_TRUE(failed.Failed());
+    EXPECT_EQ(failed.reason, " Write Config. fail!");
     EXPECT_GT(dialogs->Records().size(), shown);  // the command's own report still reaches the user
     analyzer.ClearFaults();
 }
