@@ -194,7 +194,7 @@ void SyncClockCommand::Execute()
         return;
     // Token 0 is no time: the date lay outside the analyzer's years (2000 to 2063).
     if (fields_ == 0) {
-        LinkCommand::Message(kClockRange);
+        Message(kClockRange);
         return;
     }
     ProgressMax(6);
@@ -222,7 +222,7 @@ void SyncClockCommand::Execute()
         platform::TDateTime targetValue = platform::QDateTimeToDateTime(target);
         const auto token2 = static_cast<uint32_t>(frameComm_->GetNumber(frameaction::DateToTimestampToken, &targetValue));
         if (token2 == 0) {
-            LinkCommand::Message(kClockRange);
+            Message(kClockRange);
             return;
         }
         const std::string token2Text = std::to_string(token2);
