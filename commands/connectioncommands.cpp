@@ -24,7 +24,7 @@ void LogonCommand::Execute()
         return;
     }
     if (*connected != 0) {
-        platform::Dialogs().ShowMessage(QStringLiteral("Logon cancelled."));
+        platform::Dialogs().ShowMessage(QString::fromStdString(services_.LogonCancelledText()));
         Flag(frameaction::LogonButton, true);
         return;
     }
