@@ -49,12 +49,29 @@ void TKLabeledEdit::moveEvent(QMoveEvent *event)
     PlaceLabel();
 }
 
+namespace {
+
+// Whether the layout or one of the layouts nested in it holds the widget.
+bool Holds(const QLayout *layout, const QWidget *widget)
+{
+    if (!layout)
+        return false;
+    if (layout->indexOf(widget) >= 0)
+        return true;
+    for (int i = 0; i < layout->count(); ++i)
+        if (Holds(layout->itemAt(i)->layout(), widget))
+            return true;
+    return false;
+}
+
+} // namespace
+
 void TKLabeledEdit::PlaceLabel()
 {
     if (!label_)
         return;
     QWidget *p = label_->parentWidget();
-    if (p && p->layout() && p->layout()->indexOf(label_) >= 0)
+    if (p && Holds(p->layout(), label_))
         return;
     label_->adjustSize();
     label_->move(x(), y() - label_->height() - 3);

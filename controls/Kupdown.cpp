@@ -40,20 +40,39 @@ QSize TKUpDown::sizeHint() const { return {17, 24}; }
 bool TKUpDown::DoCanChange(int16_t newPosition, int direction)
 {
     const bool allowed = !OnChanging || OnChanging(this, newPosition, direction);
-    if (allowed && associated_)
-        associated_->setText(QString::number(static_cast<int64_t>(newPosition) + AssociatedControlOffset));
+    if (allowed && associated_) {
+        written_ = QString::number(static_cast<int64_t>(newPosition) + AssociatedControlOffset);
+        associated_->setText(written_);
+    }
     return allowed;
+}
+
+void TKUpDown::TakeTypedPosition()
+{
+    if (!associated_ || associated_->text() == written_)
+        return;
+    bool ok = false;
+    const qlonglong typed = associated_->text().trimmed().toLongLong(&ok);
+    if (!ok)
+        return;
+    const qlonglong position = std::clamp<qlonglong>(typed - AssociatedControlOffset, std::max(minimum(), -32768),
+                                                     std::min(maximum(), 32767));
+    setValue(static_cast<int>(position));
 }
 
 void TKUpDown::Step(int direction)
 {
+    TakeTypedPosition();
     const int target = std::clamp(value() + direction * std::max(1, singleStep()), std::max(minimum(), -32768),
                                   std::min(maximum(), 32767));
     if (target == value())
         return;
     try {
-        if (DoCanChange(static_cast<int16_t>(target), direction))
-            setValue(target);
+        if (!DoCanChange(static_cast<int16_t>(target), direction))
+            return;
+        setValue(target);
+        if (OnClick)
+            OnClick(this, direction);
     } catch (const std::exception &e) {
         qWarning("Up-down \"%s\" not stepped: %s", qPrintable(objectName()), e.what());
     }

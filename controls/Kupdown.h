@@ -17,12 +17,17 @@ public:
     int32_t AssociatedControlOffset = 0;
     // The page's check before the position changes; returning false refuses the change.
     std::function<bool(QObject *sender, int16_t newPosition, int direction)> OnChanging;
+    // The page's handler of a step: runs after the position has changed and the edit shows
+    // it (direction +1 up, -1 down).
+    std::function<void(QObject *sender, int direction)> OnClick;
 
     // The edit whose text shows the position; not owned.
     void SetAssociatedControl(QLineEdit *edit) { associated_ = edit; }
     QLineEdit *AssociatedControl() const { return associated_; }
 
     // Steps the position by one increment up (+1) or down (-1), when the check allows it.
+    // A number typed into the edit since the last step is taken as the position first, so
+    // the step starts from what the edit shows whether or not the up-down got the focus.
     void Step(int direction);
 
     QSize sizeHint() const override;
@@ -36,5 +41,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Takes the position from the edit's number, unless the edit still shows what the
+    // up-down last wrote or holds no number.
+    void TakeTypedPosition();
+
     QPointer<QLineEdit> associated_;
+    QString written_;  // the text the up-down last wrote into the edit
 };

@@ -74,6 +74,8 @@ TArchiveChart::TArchiveChart(QWidget *parent) : QChartView(parent)
         s->attachAxis(LeftAxis);
     }
     setRubberBand(QChartView::RectangleRubberBand);
+    connect(BottomAxis, &QValueAxis::rangeChanged, this, [this] { Redraw(); });
+    connect(c, &QChart::plotAreaChanged, this, [this] { Redraw(); });
     setAccessibleName(QStringLiteral("Archive Chart"));
 }
 
@@ -95,6 +97,87 @@ void TArchiveChart::ZoomTo(double xMin, double xMax, double yMin, double yMax)
     SetAxes(std::min(xMin, xMax), std::max(xMin, xMax), std::min(yMin, yMax), std::max(yMin, yMax));
     if (OnZoom)
         OnZoom();
+}
+
+void TArchiveChart::SetData(QList<QPointF> points)
+{
+    data_ = std::move(points);
+    dataMinY_ = std::numeric_limits<double>::max();
+    dataMaxY_ = -dataMinY_;
+    for (const QPointF &p : data_) {
+        dataMinY_ = std::min(dataMinY_, p.y());
+        dataMaxY_ = std::max(dataMaxY_, p.y());
+    }
+    drawn_ = Drawn{};
+    drawn_.width = -1;
+    Redraw();
+}
+
+void TArchiveChart::resizeEvent(QResizeEvent *event)
+{
+    QChartView::resizeEvent(event);
+    Redraw();
+}
+
+void TArchiveChart::Redraw()
+{
+    if (redrawing_)
+        return;
+    redrawing_ = true;
+    struct Done {
+        bool &flag;
+        ~Done() { flag = false; }
+    } done{redrawing_};
+    // A chart not laid out yet draws as if it were a wide screen.
+    const int width = std::max(1, chart()->plotArea().width() >= 1 ? static_cast<int>(chart()->plotArea().width()) : 1200);
+    const Drawn now{BottomAxis->min(), BottomAxis->max(), width};
+    const qsizetype n = data_.size();
+    if (n <= 4 * static_cast<qsizetype>(width)) {
+        // Few enough points to draw every one.
+        if (drawn_.width != 0 || Series1->count() != n) {
+            Series1->replace(data_);
+            drawn_ = Drawn{};
+        }
+        return;
+    }
+    if (now == drawn_)
+        return;
+    drawn_ = now;
+    const auto less = [](const QPointF &p, double x) { return p.x() < x; };
+    qsizetype lo = std::lower_bound(data_.begin(), data_.end(), now.x0, less) - data_.begin();
+    qsizetype hi = std::lower_bound(data_.begin(), data_.end(), std::nextafter(now.x1, now.x1 + 1), less) - data_.begin();
+    // One point beyond each end, so the trace runs to the edges of the plot.
+    lo = std::max<qsizetype>(0, lo - 1);
+    hi = std::min<qsizetype>(n, hi + 1);
+    QList<QPointF> shown;
+    if (hi - lo <= 4 * static_cast<qsizetype>(width)) {
+        shown = data_.mid(lo, hi - lo);
+    } else {
+        shown.reserve(2 * width + 4);
+        const double span = now.x1 > now.x0 ? now.x1 - now.x0 : 1;
+        const auto columnOf = [&](double x) { return std::floor((x - now.x0) / span * width); };
+        qsizetype i = lo;
+        while (i < hi) {
+            // The points of one pixel column: their lowest and highest, in X order.
+            const double column = columnOf(data_[i].x());
+            qsizetype low = i, high = i;
+            qsizetype j = i + 1;
+            for (; j < hi && columnOf(data_[j].x()) == column; ++j) {
+                if (data_[j].y() < data_[low].y())
+                    low = j;
+                if (data_[j].y() > data_[high].y())
+                    high = j;
+            }
+            if (low == high) {
+                shown.append(data_[low]);
+            } else {
+                shown.append(data_[std::min(low, high)]);
+                shown.append(data_[std::max(low, high)]);
+            }
+            i = j;
+        }
+    }
+    Series1->replace(shown);
 }
 
 namespace {
@@ -120,7 +203,11 @@ void Widen(double &lo, double &hi)
 void TArchiveChart::UndoZoom()
 {
     double x0 = std::numeric_limits<double>::max(), x1 = -x0;
-    for (QLineSeries *s : {Series1, Series2, Series3, Series4, Series5})
+    if (!data_.isEmpty()) {
+        x0 = data_.first().x();
+        x1 = data_.last().x();
+    }
+    for (QLineSeries *s : {Series2, Series3, Series4, Series5})
         Extent(s, x0, x1, true);
     Widen(x0, x1);
     BottomAxis->setRange(x0, x1);
@@ -129,8 +216,12 @@ void TArchiveChart::UndoZoom()
 
 void TArchiveChart::AutoLeftAxis()
 {
-    double y0 = std::numeric_limits<double>::max(), y1 = -y0;
-    for (QLineSeries *s : {Series1, Series2, Series3, Series4, Series5})
+    double y0 = dataMinY_, y1 = dataMaxY_;
+    if (data_.isEmpty()) {
+        y0 = std::numeric_limits<double>::max();
+        y1 = -y0;
+    }
+    for (QLineSeries *s : {Series2, Series3, Series4, Series5})
         Extent(s, y0, y1, false);
     Widen(y0, y1);
     LeftAxis->setRange(y0, y1);
@@ -143,20 +234,19 @@ QPointF TArchiveChart::ValueAt(QPoint position) const
 
 int TArchiveChart::FirstVisibleIndex() const
 {
-    const QList<QPointF> points = Series1->points();
-    for (int i = 0; i < points.size(); ++i)
-        if (points[i].x() >= BottomAxis->min() && points[i].x() <= BottomAxis->max())
-            return i;
-    return -1;
+    const double x0 = BottomAxis->min(), x1 = BottomAxis->max();
+    const auto at = std::lower_bound(data_.begin(), data_.end(), x0, [](const QPointF &p, double x) { return p.x() < x; });
+    return at != data_.end() && at->x() <= x1 ? static_cast<int>(at - data_.begin()) : -1;
 }
 
 int TArchiveChart::LastVisibleIndex() const
 {
-    const QList<QPointF> points = Series1->points();
-    for (int i = static_cast<int>(points.size()) - 1; i >= 0; --i)
-        if (points[i].x() >= BottomAxis->min() && points[i].x() <= BottomAxis->max())
-            return i;
-    return -1;
+    const double x0 = BottomAxis->min(), x1 = BottomAxis->max();
+    const auto after = std::upper_bound(data_.begin(), data_.end(), x1, [](double x, const QPointF &p) { return x < p.x(); });
+    if (after == data_.begin())
+        return -1;
+    const auto last = after - 1;
+    return last->x() >= x0 ? static_cast<int>(last - data_.begin()) : -1;
 }
 
 void TArchiveChart::SetZoomCursor(bool zoom)

@@ -29,6 +29,12 @@ public:
     QValueAxis *BottomAxis;
     QValueAxis *LeftAxis;
 
+    // The data trace: every point, in ascending X order. The trace draws what the plot's
+    // pixel columns can show (the lowest and highest point of each column when there are
+    // more points than columns), drawn again whenever the X range or the size changes.
+    void SetData(QList<QPointF> points);
+    const QList<QPointF> &Data() const { return data_; }
+
     // Mouse events in chart coordinates; the press and release handlers run before the
     // chart's own dragging.
     std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, QPoint)> OnMouseDown;
@@ -46,7 +52,8 @@ public:
     void AutoLeftAxis();
     // The values under a chart position, through the data series.
     QPointF ValueAt(QPoint position) const;
-    // Indexes of the first and last data point inside the bottom axis range; -1 when none.
+    // Indexes (into Data) of the first and last data point inside the bottom axis range; -1
+    // when none.
     int FirstVisibleIndex() const;
     int LastVisibleIndex() const;
     // The drawing zone chosen by the zoom mode: its cursor replaces the normal one.
@@ -55,6 +62,7 @@ public:
     void SetDragZoomEnabled(bool enabled) { dragZoom_ = enabled; }
 
 protected:
+    void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -65,6 +73,15 @@ private:
         bool operator==(const Range &) const = default;
     };
     Range Current() const;
+    void Redraw();
+    QList<QPointF> data_;
+    double dataMinY_ = 0, dataMaxY_ = 0;
+    bool redrawing_ = false;
+    struct Drawn {
+        double x0 = 0, x1 = 0;
+        int width = 0;
+        bool operator==(const Drawn &) const = default;
+    } drawn_;
     bool panning_ = false;
     bool rubber_ = false;
     QPoint pressAt_;

@@ -21,7 +21,11 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <memory>
+#include <string_view>
 #include <exception>
 
 #include "commands/activeobjectengine.h"
@@ -75,6 +79,87 @@ void Guarded(F &&body)
         Dialogs().MessageDlg(QStringLiteral("Unexpected error."), platform::MsgDlgType::Error, platform::mbOK);
     }
 }
+
+// The rows of the table: the last N records of one log, held as one compact copy (times and
+// value texts in one block) so the table keeps what it shows when the store is refilled.
+class ArchiveRows : public TGridRows {
+public:
+    ArchiveRows(const ALOGDB2 &list, int first, int count, int logNumber, int values)
+        : first_(first), values_(values), name_(TfraArchiveViewer::LogName(logNumber))
+    {
+        times_.reserve(static_cast<size_t>(count));
+        offsets_.reserve(static_cast<size_t>(count) * static_cast<size_t>(values) + 1);
+        offsets_.push_back(0);
+        for (int i = 0; i < count; ++i) {
+            const ALOGPOINTRECORD *record = list.Records[static_cast<size_t>(first + i)];
+            times_.push_back(record->Time);
+            for (int j = 0; j < values; ++j) {
+                const size_t index = static_cast<size_t>(logNumber * ALOGPOINTRECORD::kColumnsPerLog + j);
+                if (index < record->Values.size())
+                    texts_ += record->Values[index];
+                offsets_.push_back(static_cast<uint32_t>(texts_.size()));
+            }
+        }
+    }
+    int Count() const override { return static_cast<int>(times_.size()); }
+    QString Text(int column, int row) const override
+    {
+        if (row < 0 || row >= Count())
+            return {};
+        switch (column) {
+        case 0: return QString::number(first_ + row + 1);
+        case 1: return name_;
+        case 2: return platform::DateTimeToStr(times_[static_cast<size_t>(row)]);
+        default: break;
+        }
+        const std::string_view text = Value(column, row);
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    }
+    bool Key(int column, int row, double &key) const override
+    {
+        if (row < 0 || row >= Count())
+            return false;
+        if (column == 0) {
+            key = first_ + row + 1;
+            return true;
+        }
+        if (column == 2) {
+            key = times_[static_cast<size_t>(row)];
+            return true;
+        }
+        // Value texts are written in the C locale: a number reads without the locale.
+        std::string_view text = Value(column, row);
+        while (!text.empty() && text.front() == ' ')
+            text.remove_prefix(1);
+        while (!text.empty() && text.back() == ' ')
+            text.remove_suffix(1);
+        if (text.empty())
+            return false;
+        double value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error != std::errc() || end != text.data() + text.size() || std::isnan(value))
+            return false;
+        key = value;
+        return true;
+    }
+
+private:
+    std::string_view Value(int column, int row) const
+    {
+        const int j = column - TfraArchiveViewer::kFirstValueColumn;
+        if (j < 0 || j >= values_)
+            return {};
+        const size_t at = static_cast<size_t>(row) * static_cast<size_t>(values_) + static_cast<size_t>(j);
+        return std::string_view(texts_).substr(offsets_[at], offsets_[at + 1] - offsets_[at]);
+    }
+
+    int first_;
+    int values_;
+    QString name_;
+    std::vector<platform::TDateTime> times_;
+    std::string texts_;
+    std::vector<uint32_t> offsets_;
+};
 
 } // namespace
 
@@ -198,6 +283,10 @@ void TfraArchiveViewer::BuildForm()
         gridArchive->Column(c).Editor = TEditorType::edNone;
     }
     gridArchive->Column(0).FilterItems = allCustom;
+    gridArchive->Column(0).Key = TKeyKind::Number;
+    gridArchive->Column(2).Key = TKeyKind::DateTime;
+    for (int k = 0; k < kValueColumns; ++k)
+        gridArchive->Column(kFirstValueColumn + k).Key = TKeyKind::Number;
     auto dates = allCustom;
     for (const char *item : {"Today", "Yesterday", "This Month", "Last Month"})
         dates.push_back({QString::fromLatin1(item), QStringLiteral("*")});
@@ -211,7 +300,7 @@ void TfraArchiveViewer::BuildForm()
     gridArchive->OnFilterSelect = [this](KAdvColumnGrid *, int column, int index, const QString &name, QString &condition) {
         Guarded([&] { gridArchiveFilterSelect(column, index, name, condition); });
     };
-    connect(gridArchive->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    const auto selectionChanged = [this] {
         int left = 0, right = 0, top = 0, bottom = 0;
         bool first = true;
         for (const QItemSelectionRange &range : gridArchive->selectionModel()->selection()) {
@@ -222,7 +311,10 @@ void TfraArchiveViewer::BuildForm()
             first = false;
         }
         gridArchiveSelectionChanged(left, top, right, bottom);
-    });
+    };
+    connect(gridArchive->selectionModel(), &QItemSelectionModel::selectionChanged, this, selectionChanged);
+    // A refill, a filter or a sort renews the rows and drops the selection without a word.
+    connect(gridArchive->model(), &QAbstractItemModel::modelReset, this, selectionChanged);
     auto *tableLayout = new QVBoxLayout(tsTable);
     tableLayout->setContentsMargins(0, 0, 0, 0);
     tableLayout->addWidget(gridArchive);
@@ -376,9 +468,8 @@ void TfraArchiveViewer::cbArchiveSelect(int index)
 void TfraArchiveViewer::ClearValueColumns()
 {
     for (int k = 0; k < kValueColumns; ++k) {
+        // The value cells go with the rows: every fill empties the table before it fills it.
         const int column = kFirstValueColumn + k;
-        for (int row = 1; row < gridArchive->RowCount(); ++row)
-            gridArchive->SetCells(column, row, QString());
         gridArchive->SetCells(column, 0, QString());
         gridArchive->Column(column).Alignment = Qt::AlignCenter;
         gridArchive->Column(column).FilterItems = {{QStringLiteral("[All]"), QStringLiteral("*")}, {QStringLiteral("[Custom]"), QStringLiteral("*")}};
@@ -443,23 +534,9 @@ void TfraArchiveViewer::ShowArchive(int logNumber)
     const ALOGDB2 &list = store->LogList(logNumber);
     const int first = count - shown;
     const int available = std::clamp(static_cast<int>(list.Records.size()) - first, 0, shown);
-    const int values = std::min(int(entry.ParametersInLog) - 1, kValueColumns);
-    const QString name = LogName(logNumber);
-    gridArchive->SetRowCount(available + 1);
-    for (int i = 0; i < available; ++i) {
-        const ALOGPOINTRECORD *record = list.Records[static_cast<size_t>(first + i)];
-        const int row = i + 1;
-        gridArchive->SetCells(colLogID, row, name);
-        gridArchive->SetCells(colTS, row, platform::DateTimeToStr(record->Time));
-        for (int j = 0; j < values; ++j) {
-            const size_t index = static_cast<size_t>(logNumber * ALOGPOINTRECORD::kColumnsPerLog + j);
-            if (index < record->Values.size())
-                gridArchive->SetCells(kFirstValueColumn + j, row, QString::fromStdString(record->Values[index]));
-        }
-        gridArchive->SetCells(colSeq, row, QString::number(first + i + 1));
-    }
+    const int values = std::clamp(int(entry.ParametersInLog) - 1, 0, kValueColumns);
+    gridArchive->SetRows(std::make_shared<ArchiveRows>(list, first, available, logNumber, values));
     LogRecordNum->setText(QString::number(count));
-    gridArchive->ApplyFilter();
     Wait()->hide();
 }
 
@@ -575,7 +652,7 @@ void TfraArchiveViewer::gridArchiveSelectionChanged(int left, int top, int right
     selRight = right;
     selBottom = bottom;
     btnGraphSelCol->setEnabled(top != bottom);
-    mnuHideSelectedColumn->setVisible(top == 1 && bottom == gridArchive->RowCount() - 1);
+    mnuHideSelectedColumn->setVisible(top == 1 && bottom == gridArchive->ShownRowCount());
 }
 
 void TfraArchiveViewer::btnAutoSizeColsClick()

@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QPen>
 #include <QPrinter>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
@@ -47,32 +49,43 @@ void TfraArchiveViewer::btnGraphSelColClick()
     values.reserve(static_cast<size_t>(std::max(gridArchive->RowCount() - 1, 0)));
     chartArchive->Chart()->setTitle(QStringLiteral("Archive: ") + cbArchive->currentText() + QStringLiteral(" - Column: ")
                                     + gridArchive->Cells(column, 0));
-    chartArchive->Series1->clear();
     chartArchive->Series1->setPointsVisible(selBottom - selTop <= 50);
     int type = 0;
     const int j = column - kFirstValueColumn;
     if (j >= 0 && j < archivefile::kMaxPoints && selectedLog >= 0 && selectedLog < archivefile::kLogCount)
         type = DataBase::Instance()->GetPointType(DataBase::Instance()->LogConfig()[static_cast<size_t>(selectedLog)].Rosetta[static_cast<size_t>(j + 1)]);
     QList<QPointF> points;
-    for (int row = selTop; row <= selBottom; ++row) {
-        if (gridArchive->Cells(colTS, row) == QLatin1String("Invalid"))
+    points.reserve(std::max(selBottom - selTop + 1, 0));
+    // The selected rows as the table shows them: rows the filter hides are not graphed.
+    for (int shown = selTop; shown <= selBottom; ++shown) {
+        const int row = gridArchive->DataRow(shown);
+        if (row < 1)
             continue;
-        const QString text = gridArchive->Cells(column, row).trimmed();
+        double key = 0;
+        if (!gridArchive->CellKey(colTS, row, key) && gridArchive->Cells(colTS, row) == QLatin1String("Invalid"))
+            continue;
         float value = 0;
         bool ok = false;
-        if (type == 3)
-            value = static_cast<float>(text.toInt(&ok));
-        else
-            value = static_cast<float>(text.toDouble(&ok));
+        if (gridArchive->CellKey(column, row, key)) {
+            // A number read from the cell's text without building the text.
+            ok = type != 3 || key == std::floor(key);
+            value = static_cast<float>(key);
+        } else {
+            const QString text = gridArchive->Cells(column, row).trimmed();
+            if (type == 3)
+                value = static_cast<float>(text.toInt(&ok));
+            else
+                value = static_cast<float>(text.toDouble(&ok));
+        }
         double seq = 0;
         // A cell that holds no number has nothing to plot or to count.
-        if (!ok || !platform::TryStrToFloat(gridArchive->Cells(colSeq, row), seq))
+        if (!ok || !(gridArchive->CellKey(colSeq, row, seq) || platform::TryStrToFloat(gridArchive->Cells(colSeq, row), seq)))
             continue;
         points.append(QPointF(seq, value));
         values.push_back(value);
     }
-    std::sort(points.begin(), points.end(), [](const QPointF &a, const QPointF &b) { return a.x() < b.x(); });
-    chartArchive->Series1->replace(points);
+    std::stable_sort(points.begin(), points.end(), [](const QPointF &a, const QPointF &b) { return a.x() < b.x(); });
+    chartArchive->SetData(points);
     double mean = 0, sd = 0;
     const int n = static_cast<int>(values.size());
     CalcMeanStdDev(values, n, mean, sd);
@@ -97,6 +110,9 @@ void TfraArchiveViewer::tbtnZoomModeClick()
 {
     zoomMode = tbtnZoomMode->isChecked();
     chartArchive->SetZoomCursor(zoomMode);
+    // In zoom mode a left press is the click zoom: it never also starts a dragged rectangle,
+    // so one click records one zoom.
+    chartArchive->SetDragZoomEnabled(!zoomMode);
 }
 
 void TfraArchiveViewer::chartArchiveMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint at)
@@ -180,7 +196,7 @@ void TfraArchiveViewer::tbtnAutoScaleClick()
         return;
     const int d = last - first;
     const int step = d >= 10000 ? 12 : d >= 4000 ? 8 : d >= 1500 ? 4 : d >= 500 ? 2 : 1;
-    const QList<QPointF> points = chartArchive->Series1->points();
+    const QList<QPointF> &points = chartArchive->Data();
     double max = points[first].y(), min = max;
     for (int i = first; i <= last; i += step) {
         max = std::max(max, points[i].y());

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace platform {
 
@@ -110,13 +109,16 @@ QString FloatToStr(double value)
         return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
     if (value == 0)
         return QStringLiteral("0");
+    // std::to_chars and std::from_chars never look at the C library's locale: QApplication
+    // takes LC_NUMERIC from the environment, and a comma-decimal desktop must not change a
+    // value text.
     char buf[64];
     const int exp10 = static_cast<int>(std::floor(std::log10(std::fabs(value))));
     if (exp10 >= 15 || exp10 < -5) {
         // Exponent form: mantissa with up to 15 digits, "E" and a signed exponent.
-        std::snprintf(buf, sizeof buf, "%.14E", value);
-        QString s = QString::fromLatin1(buf);
-        const int e = s.indexOf(QLatin1Char('E'));
+        const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+        const QString s = QString::fromLatin1(buf, static_cast<int>(res.ptr - buf));
+        const int e = s.indexOf(QLatin1Char('e'));
         QString mant = s.left(e), ex = s.mid(e + 1);
         if (mant.contains(QLatin1Char('.'))) {
             while (mant.endsWith(QLatin1Char('0')))
@@ -127,11 +129,12 @@ QString FloatToStr(double value)
         const int expo = ex.toInt();
         return mant + QLatin1Char('E') + (expo < 0 ? QStringLiteral("-") : QString()) + QString::number(std::abs(expo));
     }
-    // Round to 15 significant digits through %.15g, then print without exponent.
-    std::snprintf(buf, sizeof buf, "%.15g", value);
-    double rounded = std::strtod(buf, nullptr);
-    std::snprintf(buf, sizeof buf, "%.*f", std::max(0, 14 - exp10), rounded);
-    QString s = QString::fromLatin1(buf);
+    // Round to 15 significant digits, then print without exponent.
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+    double rounded = value;
+    std::from_chars(buf, res.ptr, rounded);
+    res = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed, std::max(0, 14 - exp10));
+    QString s = QString::fromLatin1(buf, static_cast<int>(res.ptr - buf));
     if (s.contains(QLatin1Char('.'))) {
         while (s.endsWith(QLatin1Char('0')))
             s.chop(1);

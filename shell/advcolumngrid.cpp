@@ -13,11 +13,13 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QSaveFile>
-#include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QXmlStreamWriter>
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <exception>
+#include <numeric>
 #include <stdexcept>
 
 #include "platform/convert.h"
@@ -92,15 +94,136 @@ private:
 
 } // namespace
 
+// --- the table model -------------------------------------------------------------------
+
+// The view's window onto the grid: rows as shown (filtered and sorted), cells read from the
+// grid on demand.
+class KGridModel : public QAbstractTableModel {
+public:
+    explicit KGridModel(KAdvColumnGrid *grid) : QAbstractTableModel(grid), grid_(grid) {}
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : grid_->ShownRowCount();
+    }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : grid_->ColCount();
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const int row = grid_->DataRow(index.row() + 1);
+        const int column = index.column();
+        if (row < 1 || column < 0 || column >= grid_->ColCount())
+            return {};
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return grid_->Cells(column, row);
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(grid_->Column(column).Alignment);
+        case Qt::CheckStateRole: {
+            bool checked = false;
+            if (!grid_->GetCheckBoxState(column, row, checked))
+                return {};
+            return checked ? Qt::Checked : Qt::Unchecked;
+        }
+        default:
+            return {};
+        }
+    }
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        const int row = grid_->DataRow(index.row() + 1);
+        if (row < 1)
+            return false;
+        if (role == Qt::CheckStateRole) {
+            if (!grid_->HasCheckBox(index.column(), row))
+                return false;
+            grid_->SetCheckBoxState(index.column(), row, value.toInt() == Qt::Checked);
+            return true;
+        }
+        if (role != Qt::EditRole)
+            return false;
+        grid_->SetCells(index.column(), row, value.toString());
+        return true;
+    }
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        if (!index.isValid())
+            return Qt::NoItemFlags;
+        Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+        const int row = grid_->DataRow(index.row() + 1);
+        if (grid_->Column(index.column()).Editor != TEditorType::edNone)
+            flags |= Qt::ItemIsEditable;
+        if (grid_->HasCheckBox(index.column(), row))
+            flags |= Qt::ItemIsUserCheckable;
+        return flags;
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal) {
+            if (section < 0 || section >= grid_->ColCount())
+                return {};
+            if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+                return grid_->Column(section).Header;
+            return {};
+        }
+        if (role == Qt::DisplayRole)
+            return section + 1;
+        return {};
+    }
+
+    void Reset(const std::function<void()> &change)
+    {
+        beginResetModel();
+        change();
+        endResetModel();
+    }
+    void CellsChanged(int shownRow, int column)
+    {
+        const QModelIndex at = index(shownRow - 1, column);
+        emit dataChanged(at, at);
+    }
+    void Insert(int first, int last, const std::function<void()> &change)
+    {
+        beginInsertRows({}, first, last);
+        change();
+        endInsertRows();
+    }
+    void Remove(int first, int last, const std::function<void()> &change)
+    {
+        beginRemoveRows({}, first, last);
+        change();
+        endRemoveRows();
+    }
+    bool Move(int from, int to, const std::function<void()> &change)
+    {
+        // beginMoveRows takes the destination as the row before which the moved one lands.
+        if (!beginMoveRows({}, from, from, {}, to > from ? to + 1 : to))
+            return false;
+        change();
+        endMoveRows();
+        return true;
+    }
+    void HeaderChanged(int column) { emit headerDataChanged(Qt::Horizontal, column, column); }
+    void ColumnsReset(const std::function<void()> &change) { Reset(change); }
+
+private:
+    KAdvColumnGrid *grid_;
+};
+
 // --- KAdvColumnGrid ----------------------------------------------------------------------
 
-KAdvColumnGrid::KAdvColumnGrid(QWidget *owner) : QTableView(owner), model_(new QStandardItemModel(0, 0, this))
+KAdvColumnGrid::KAdvColumnGrid(QWidget *owner) : QTableView(owner), model_(new KGridModel(this))
 {
     setModel(model_);
     setHorizontalHeader(new KGridHeader(this));
     setItemDelegate(new ComboDelegate(this));
     verticalHeader()->setDefaultSectionSize(21);
     verticalHeader()->setMinimumSectionSize(1);
+    // Every row has the same height: the view then never measures rows one by one.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     AlarmColor = Color();
     savedColour_ = Color();
     connect(verticalHeader(), &QHeaderView::sectionMoved, this, [this](int, int oldVisual, int newVisual) {
@@ -109,15 +232,8 @@ KAdvColumnGrid::KAdvColumnGrid(QWidget *owner) : QTableView(owner), model_(new Q
         // The header only shows the move; the rows themselves change places in the model.
         movingSection_ = true;
         verticalHeader()->moveSection(newVisual, oldVisual);
-        MoveRow(oldVisual + 1, newVisual + 1);
+        MoveRow(DataRow(oldVisual + 1), DataRow(newVisual + 1));
         movingSection_ = false;
-    });
-    // Filtering follows every change of a cell and every new row.
-    connect(model_, &QStandardItemModel::itemChanged, this, &KAdvColumnGrid::CellChanged);
-    connect(model_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
-        if (filterActive_)
-            for (int r = first; r <= last; ++r)
-                FilterRow(r + 1);
     });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int, int, int) {
         if (!sizeKey_.isEmpty())
@@ -135,8 +251,6 @@ int KAdvColumnGrid::AddColumn(const QString &name, const QString &header, int wi
     columns_[static_cast<size_t>(column)].Width = width;
     SetCells(column, 0, header);
     setColumnWidth(column, width);
-    if (auto *title = model_->horizontalHeaderItem(column))
-        title->setAccessibleText(header);
     return column;
 }
 
@@ -146,13 +260,19 @@ void KAdvColumnGrid::SetColCount(int count)
 {
     count = std::clamp(count, 0, kMaxColumns);
     const int old = ColCount();
-    columns_.resize(static_cast<size_t>(count));
-    filters_.resize(static_cast<size_t>(count));
-    model_->setColumnCount(count);
-    for (int c = old; c < count; ++c) {
-        RefreshHeader(c);
+    if (count == old)
+        return;
+    model_->Reset([&] {
+        columns_.resize(static_cast<size_t>(count));
+        filters_.resize(static_cast<size_t>(count));
+        for (Row &row : rows_) {
+            row.cells.resize(static_cast<size_t>(count));
+            if (!row.checks.empty())
+                row.checks.resize(static_cast<size_t>(count), -1);
+        }
+    });
+    for (int c = old; c < count; ++c)
         setColumnWidth(c, columns_[static_cast<size_t>(c)].Width);
-    }
 }
 
 TGridColumn &KAdvColumnGrid::Column(int column) { return columns_.at(static_cast<size_t>(column)); }
@@ -167,11 +287,93 @@ int KAdvColumnGrid::ColumnByName(const QString &name) const
     return -1;
 }
 
-int KAdvColumnGrid::RowCount() const { return model_->rowCount() + 1; }
+int KAdvColumnGrid::DataCount() const { return source_ ? source_->Count() : static_cast<int>(rows_.size()); }
+
+int KAdvColumnGrid::RowCount() const { return DataCount() + 1; }
+
+void KAdvColumnGrid::OwnRows()
+{
+    if (!source_)
+        return;
+    // The rows become the grid's own cells: copied once, then written like any others.
+    std::vector<Row> rows(static_cast<size_t>(source_->Count()));
+    for (size_t r = 0; r < rows.size(); ++r) {
+        rows[r].cells.resize(static_cast<size_t>(ColCount()));
+        for (int c = 0; c < ColCount(); ++c)
+            rows[r].cells[static_cast<size_t>(c)] = source_->Text(c, static_cast<int>(r));
+    }
+    source_.reset();
+    rows_ = std::move(rows);
+}
+
+KAdvColumnGrid::Row *KAdvColumnGrid::OwnRow(int row)
+{
+    if (row < 1 || row >= RowCount())
+        return nullptr;
+    OwnRows();
+    return &rows_[static_cast<size_t>(row - 1)];
+}
 
 void KAdvColumnGrid::SetRowCount(int count)
 {
-    model_->setRowCount(std::clamp(count, 1, kMaxRows) - 1);
+    count = std::clamp(count, 1, kMaxRows) - 1;
+    const int old = DataCount();
+    if (count == old)
+        return;
+    OwnRows();
+    Row empty;
+    empty.cells.resize(static_cast<size_t>(ColCount()));
+    if (!order_.empty()) {
+        model_->Reset([&] {
+            rows_.resize(static_cast<size_t>(count), empty);
+            order_.clear();
+            sortColumn_ = -1;
+            Refilter();
+        });
+        return;
+    }
+    if (ShowsAll()) {
+        if (count > old)
+            model_->Insert(old, count - 1, [&] { rows_.resize(static_cast<size_t>(count), empty); });
+        else
+            model_->Remove(count, old - 1, [&] { rows_.resize(static_cast<size_t>(count), empty); });
+        return;
+    }
+    if (count < old) {
+        model_->Reset([&] {
+            rows_.resize(static_cast<size_t>(count), empty);
+            Refilter();
+        });
+        return;
+    }
+    // New rows at the end: those that pass the filter are shown below the others.
+    rows_.resize(static_cast<size_t>(count), empty);
+    shownIndex_.resize(static_cast<size_t>(count), -1);
+    std::vector<int> passing;
+    for (int row = old + 1; row <= count; ++row)
+        if (Passes(row))
+            passing.push_back(row);
+    if (passing.empty())
+        return;
+    const int first = static_cast<int>(shown_.size());
+    model_->Insert(first, first + static_cast<int>(passing.size()) - 1, [&] {
+        for (int row : passing) {
+            shownIndex_[static_cast<size_t>(row - 1)] = static_cast<int>(shown_.size());
+            shown_.push_back(row);
+        }
+    });
+}
+
+void KAdvColumnGrid::SetRows(std::shared_ptr<const TGridRows> rows)
+{
+    model_->Reset([&] {
+        rows_.clear();
+        rows_.shrink_to_fit();
+        source_ = std::move(rows);
+        order_.clear();
+        sortColumn_ = -1;
+        Refilter();
+    });
 }
 
 void KAdvColumnGrid::AddRow() { SetRowCount(RowCount() + 1); }
@@ -180,55 +382,82 @@ void KAdvColumnGrid::RemoveRows(int row, int count)
 {
     if (row < 1 || count <= 0 || row >= RowCount())
         return;
-    model_->removeRows(row - 1, std::min(count, RowCount() - row));
-}
-
-QStandardItem *KAdvColumnGrid::Item(int column, int row) const
-{
-    if (column < 0 || column >= ColCount() || row < 1 || row >= RowCount())
-        return nullptr;
-    QStandardItem *item = model_->item(row - 1, column);
-    if (!item) {
-        item = new QStandardItem;
-        item->setTextAlignment(columns_[static_cast<size_t>(column)].Alignment);
-        if (columns_[static_cast<size_t>(column)].Editor == TEditorType::edNone)
-            item->setEditable(false);
-        model_->setItem(row - 1, column, item);
-    }
-    return item;
+    count = std::min(count, RowCount() - row);
+    OwnRows();
+    model_->Reset([&] {
+        rows_.erase(rows_.begin() + (row - 1), rows_.begin() + (row - 1 + count));
+        order_.clear();
+        sortColumn_ = -1;
+        Refilter();
+    });
 }
 
 QString KAdvColumnGrid::Cells(int column, int row) const
 {
-    if (row == 0 && column >= 0 && column < ColCount())
-        return columns_[static_cast<size_t>(column)].Header;
-    if (column < 0 || column >= ColCount() || row < 1 || row >= RowCount())
+    if (column < 0 || column >= ColCount())
         return {};
-    const QStandardItem *item = model_->item(row - 1, column);
-    return item ? item->text() : QString();
+    if (row == 0)
+        return columns_[static_cast<size_t>(column)].Header;
+    if (row < 1 || row >= RowCount())
+        return {};
+    if (source_)
+        return source_->Text(column, row - 1);
+    const Row &r = rows_[static_cast<size_t>(row - 1)];
+    return static_cast<size_t>(column) < r.cells.size() ? r.cells[static_cast<size_t>(column)] : QString();
+}
+
+bool KAdvColumnGrid::CellKey(int column, int row, double &key) const
+{
+    if (source_)
+        return source_->Key(column, row - 1, key);
+    return false;
 }
 
 void KAdvColumnGrid::SetCells(int column, int row, const QString &text)
 {
-    if (row == 0 && column >= 0 && column < ColCount()) {
+    if (column < 0 || column >= ColCount())
+        return;
+    if (row == 0) {
         columns_[static_cast<size_t>(column)].Header = text;
         RefreshHeader(column);
-    } else if (QStandardItem *item = Item(column, row)) {
-        item->setText(text);
+        return;
     }
+    Row *r = OwnRow(row);
+    if (!r)
+        return;
+    QString &cell = r->cells[static_cast<size_t>(column)];
+    if (cell == text)
+        return;
+    cell = text;
+    CellChanged(column, row);
 }
 
 void KAdvColumnGrid::RefreshHeader(int column)
 {
-    model_->setHeaderData(column, Qt::Horizontal, columns_[static_cast<size_t>(column)].Header, Qt::DisplayRole);
+    model_->HeaderChanged(column);
 }
 
 void KAdvColumnGrid::MoveRow(int from, int to)
 {
     if (from < 1 || to < 1 || from >= RowCount() || to >= RowCount() || from == to)
         return;
-    const QList<QStandardItem *> items = model_->takeRow(from - 1);
-    model_->insertRow(to - 1, items);
+    OwnRows();
+    auto move = [&] {
+        Row row = std::move(rows_[static_cast<size_t>(from - 1)]);
+        rows_.erase(rows_.begin() + (from - 1));
+        rows_.insert(rows_.begin() + (to - 1), std::move(row));
+    };
+    if (ShowsAll() && order_.empty()) {
+        if (!model_->Move(from - 1, to - 1, move))
+            model_->Reset(move);
+    } else {
+        model_->Reset([&] {
+            move();
+            order_.clear();
+            sortColumn_ = -1;
+            Refilter();
+        });
+    }
 }
 
 void KAdvColumnGrid::SetRowMoving(bool moving)
@@ -239,32 +468,40 @@ void KAdvColumnGrid::SetRowMoving(bool moving)
 
 void KAdvColumnGrid::AddCheckBox(int column, int row, bool checked)
 {
-    if (QStandardItem *item = Item(column, row)) {
-        item->setCheckable(true);
-        item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
-    }
+    Row *r = column >= 0 && column < ColCount() ? OwnRow(row) : nullptr;
+    if (!r)
+        return;
+    if (r->checks.empty())
+        r->checks.assign(static_cast<size_t>(ColCount()), -1);
+    r->checks[static_cast<size_t>(column)] = checked ? 1 : 0;
+    CellChanged(column, row);
 }
 
 bool KAdvColumnGrid::HasCheckBox(int column, int row) const
 {
-    if (column < 0 || column >= ColCount() || row < 1 || row >= RowCount())
+    if (source_ || column < 0 || column >= ColCount() || row < 1 || row >= RowCount())
         return false;
-    const QStandardItem *item = model_->item(row - 1, column);
-    return item && item->isCheckable();
+    const Row &r = rows_[static_cast<size_t>(row - 1)];
+    return !r.checks.empty() && r.checks[static_cast<size_t>(column)] >= 0;
 }
 
 bool KAdvColumnGrid::GetCheckBoxState(int column, int row, bool &checked) const
 {
     if (!HasCheckBox(column, row))
         return false;
-    checked = model_->item(row - 1, column)->checkState() == Qt::Checked;
+    checked = rows_[static_cast<size_t>(row - 1)].checks[static_cast<size_t>(column)] == 1;
     return true;
 }
 
 void KAdvColumnGrid::SetCheckBoxState(int column, int row, bool checked)
 {
-    if (HasCheckBox(column, row))
-        model_->item(row - 1, column)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    if (!HasCheckBox(column, row))
+        return;
+    int8_t &check = rows_[static_cast<size_t>(row - 1)].checks[static_cast<size_t>(column)];
+    if (check == (checked ? 1 : 0))
+        return;
+    check = checked ? 1 : 0;
+    CellChanged(column, row);
 }
 
 int KAdvColumnGrid::GetComboItemIndex(int column, int row) const
@@ -277,7 +514,7 @@ int KAdvColumnGrid::GetComboItemIndex(int column, int row) const
     return static_cast<int>(col.ComboItems.indexOf(Cells(column, row)));
 }
 
-// --- filters ---------------------------------------------------------------------------
+// --- filters and order -------------------------------------------------------------------
 
 void KAdvColumnGrid::SetFilter(int column, const QString &condition)
 {
@@ -307,38 +544,219 @@ void KAdvColumnGrid::SetFilterActive(bool active)
 
 void KAdvColumnGrid::ApplyFilter()
 {
-    for (int row = 1; row < RowCount(); ++row)
-        FilterRow(row);
+    model_->Reset([this] { Refilter(); });
 }
 
-void KAdvColumnGrid::FilterRow(int row)
+namespace {
+gridfilter::Condition::KeyKind FilterKind(TKeyKind kind)
 {
-    bool visible = true;
-    for (int c = 0; filterActive_ && visible && c < ColCount(); ++c)
-        visible = gridfilter::Matches(Cells(c, row), filters_[static_cast<size_t>(c)]);
-    setRowHidden(row - 1, !visible);
-}
-
-void KAdvColumnGrid::CellChanged(QStandardItem *item)
-{
-    const int column = item->column();
-    if (column < 0 || column >= ColCount())
-        return;
-    const TGridColumn &col = columns_[static_cast<size_t>(column)];
-    if (item->isCheckable() && !col.CheckTrue.isEmpty()) {
-        const QString text = item->checkState() == Qt::Checked ? col.CheckTrue : col.CheckFalse;
-        if (item->text() != text)
-            item->setText(text);  // changes the item again; the filter runs then
+    switch (kind) {
+    case TKeyKind::Number: return gridfilter::Condition::KeyKind::Number;
+    case TKeyKind::DateTime: return gridfilter::Condition::KeyKind::DateTime;
+    case TKeyKind::Text: break;
     }
-    if (filterActive_)
-        FilterRow(item->row() + 1);
+    return gridfilter::Condition::KeyKind::None;
+}
+} // namespace
+
+struct KAdvColumnGrid::CompiledFilters {
+    struct Filtered {
+        int column;
+        gridfilter::Condition condition;
+        gridfilter::Condition::KeyKind kind;
+        bool needsText;
+    };
+    std::vector<Filtered> filtered;
+};
+
+void KAdvColumnGrid::CompileFilters()
+{
+    auto compiled = std::make_unique<CompiledFilters>();
+    for (int c = 0; filterActive_ && c < ColCount(); ++c) {
+        gridfilter::Condition condition(filters_[static_cast<size_t>(c)]);
+        if (condition.MatchesAll())
+            continue;
+        const auto kind = FilterKind(columns_[static_cast<size_t>(c)].Key);
+        const bool needsText = condition.NeedsText(kind);
+        compiled->filtered.push_back({c, std::move(condition), kind, needsText});
+    }
+    compiled_ = std::move(compiled);
+}
+
+bool KAdvColumnGrid::Passes(int row) const
+{
+    for (const CompiledFilters::Filtered &f : compiled_->filtered) {
+        double key = 0;
+        const bool haveKey = f.kind != gridfilter::Condition::KeyKind::None && CellKey(f.column, row, key);
+        const bool visible = haveKey && !f.needsText
+                                 ? f.condition.Matches(QString(), f.kind, key)
+                                 : f.condition.Matches(Cells(f.column, row),
+                                                       haveKey ? f.kind : gridfilter::Condition::KeyKind::None, key);
+        if (!visible)
+            return false;
+    }
+    return true;
+}
+
+void KAdvColumnGrid::Refilter()
+{
+    CompileFilters();
+    const int count = DataCount();
+    shown_.clear();
+    shownIndex_.clear();
+    shownAll_ = compiled_->filtered.empty() && order_.empty();
+    if (shownAll_)
+        return;
+    shownIndex_.assign(static_cast<size_t>(count), -1);
+    shown_.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const int row = order_.empty() ? i + 1 : order_[static_cast<size_t>(i)];
+        if (!Passes(row))
+            continue;
+        shownIndex_[static_cast<size_t>(row - 1)] = static_cast<int>(shown_.size());
+        shown_.push_back(row);
+    }
+}
+
+void KAdvColumnGrid::RefilterRow(int row)
+{
+    if (!compiled_)
+        CompileFilters();
+    if (ShowsAll() && compiled_->filtered.empty()) {
+        model_->CellsChanged(row, 0);
+        model_->CellsChanged(row, ColCount() - 1);
+        return;
+    }
+    if (!order_.empty() || ShowsAll()) {
+        ApplyFilter();
+        return;
+    }
+    const bool pass = Passes(row);
+    const int at = shownIndex_[static_cast<size_t>(row - 1)];
+    if (pass == (at >= 0)) {
+        if (at >= 0)
+            model_->dataChanged(model_->index(at, 0), model_->index(at, ColCount() - 1));
+        return;
+    }
+    // shown_ holds data rows in ascending order: the row goes in or out at its place.
+    const auto place = std::lower_bound(shown_.begin(), shown_.end(), row);
+    const int position = static_cast<int>(place - shown_.begin());
+    auto renumber = [this](int from) {
+        for (size_t i = static_cast<size_t>(from); i < shown_.size(); ++i)
+            shownIndex_[static_cast<size_t>(shown_[i] - 1)] = static_cast<int>(i);
+    };
+    if (pass) {
+        model_->Insert(position, position, [&] {
+            shown_.insert(place, row);
+            renumber(position);
+        });
+    } else {
+        model_->Remove(position, position, [&] {
+            shown_.erase(place);
+            shownIndex_[static_cast<size_t>(row - 1)] = -1;
+            renumber(position);
+        });
+    }
+}
+
+void KAdvColumnGrid::CellChanged(int column, int row)
+{
+    const TGridColumn &col = columns_[static_cast<size_t>(column)];
+    bool checked = false;
+    if (!col.CheckTrue.isEmpty() && GetCheckBoxState(column, row, checked)) {
+        QString &cell = rows_[static_cast<size_t>(row - 1)].cells[static_cast<size_t>(column)];
+        cell = checked ? col.CheckTrue : col.CheckFalse;
+    }
+    if (filterActive_) {
+        RefilterRow(row);
+        return;
+    }
+    const int shown = ShownRow(row);
+    if (shown > 0)
+        model_->CellsChanged(shown, column);
 }
 
 bool KAdvColumnGrid::RowVisible(int row) const
 {
     if (row == 0)
         return true;
-    return row > 0 && row < RowCount() && !isRowHidden(row - 1);
+    return ShownRow(row) > 0;
+}
+
+int KAdvColumnGrid::ShownRowCount() const
+{
+    return ShowsAll() ? DataCount() : static_cast<int>(shown_.size());
+}
+
+int KAdvColumnGrid::DataRow(int shownRow) const
+{
+    if (shownRow < 1 || shownRow > ShownRowCount())
+        return -1;
+    return ShowsAll() ? shownRow : shown_[static_cast<size_t>(shownRow - 1)];
+}
+
+int KAdvColumnGrid::ShownRow(int dataRow) const
+{
+    if (dataRow < 1 || dataRow >= RowCount())
+        return -1;
+    if (ShowsAll())
+        return dataRow;
+    const int at = shownIndex_[static_cast<size_t>(dataRow - 1)];
+    return at < 0 ? -1 : at + 1;
+}
+
+void KAdvColumnGrid::SortByColumn(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= ColCount()) {
+        sortColumn_ = -1;
+        order_.clear();
+        ApplyFilter();
+        return;
+    }
+    const int count = DataCount();
+    // Each cell's number (a key, or its text read as a number or date) orders before texts.
+    std::vector<double> keys(static_cast<size_t>(count), std::nan(""));
+    std::vector<QString> texts;
+    const TKeyKind kind = columns_[static_cast<size_t>(column)].Key;
+    bool allKeyed = true;
+    for (int i = 0; i < count; ++i) {
+        double key = 0;
+        if (kind != TKeyKind::Text && CellKey(column, i + 1, key)) {
+            keys[static_cast<size_t>(i)] = key;
+            continue;
+        }
+        allKeyed = false;
+        const QString text = Cells(column, i + 1);
+        if (platform::TryStrToFloat(text.trimmed(), key))
+            keys[static_cast<size_t>(i)] = key;
+        else if (const auto date = gridfilter::ParseDate(text))
+            keys[static_cast<size_t>(i)] = platform::QDateTimeToDateTime(*date);
+    }
+    if (!allKeyed) {
+        texts.resize(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            if (std::isnan(keys[static_cast<size_t>(i)]))
+                texts[static_cast<size_t>(i)] = Cells(column, i + 1);
+    }
+    std::vector<int> rows(static_cast<size_t>(count));
+    std::iota(rows.begin(), rows.end(), 1);
+    const bool descending = order == Qt::DescendingOrder;
+    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+        const double ka = keys[static_cast<size_t>(a - 1)], kb = keys[static_cast<size_t>(b - 1)];
+        const bool na = std::isnan(ka), nb = std::isnan(kb);
+        int c = 0;
+        if (!na && !nb)
+            c = ka < kb ? -1 : (ka > kb ? 1 : 0);
+        else if (na != nb)
+            c = na ? 1 : -1;
+        else
+            c = QString::compare(texts[static_cast<size_t>(a - 1)], texts[static_cast<size_t>(b - 1)], Qt::CaseInsensitive);
+        return descending ? c > 0 : c < 0;
+    });
+    sortColumn_ = column;
+    sortOrder_ = order;
+    order_ = std::move(rows);
+    ApplyFilter();
 }
 
 void KAdvColumnGrid::SelectFilterItem(int column, int itemIndex)
@@ -379,10 +797,12 @@ void KAdvColumnGrid::ShowFilterDropDown(int column)
 
 std::vector<int> KAdvColumnGrid::ShownRows() const
 {
-    std::vector<int> rows{0};
-    for (int row = 1; row < RowCount(); ++row)
-        if (RowVisible(row))
-            rows.push_back(row);
+    const int count = ShownRowCount();
+    std::vector<int> rows;
+    rows.reserve(static_cast<size_t>(count) + 1);
+    rows.push_back(0);
+    for (int shown = 1; shown <= count; ++shown)
+        rows.push_back(DataRow(shown));
     return rows;
 }
 
@@ -470,15 +890,28 @@ void KAdvColumnGrid::LoadFromFile(const QString &fileName)
     }
 
     // The whole file is valid: only now does the grid change.
-    model_->setRowCount(0);
     SetColCount(columns);
-    SetRowCount(static_cast<int>(cells.size()));
-    for (int r = 0; r < static_cast<int>(cells.size()); ++r)
-        for (int c = 0; c < columns; ++c)
-            SetCells(c, r, cells[static_cast<size_t>(r)][c]);
-    for (const Check &check : checks)
-        AddCheckBox(check.column, check.row, check.checked);
-    ApplyFilter();
+    model_->Reset([&] {
+        source_.reset();
+        rows_.assign(cells.size() - 1, Row{});
+        for (size_t r = 1; r < cells.size(); ++r) {
+            Row &row = rows_[r - 1];
+            row.cells.resize(static_cast<size_t>(columns));
+            for (int c = 0; c < columns; ++c)
+                row.cells[static_cast<size_t>(c)] = cells[r][c];
+        }
+        for (const Check &check : checks) {
+            Row &row = rows_[static_cast<size_t>(check.row - 1)];
+            if (row.checks.empty())
+                row.checks.assign(static_cast<size_t>(columns), -1);
+            row.checks[static_cast<size_t>(check.column)] = check.checked ? 1 : 0;
+        }
+        order_.clear();
+        sortColumn_ = -1;
+        Refilter();
+    });
+    for (int c = 0; c < columns; ++c)
+        SetCells(c, 0, cells[0][c]);
 }
 
 void KAdvColumnGrid::SaveToCSV(const QString &fileName, QChar delimiter) const
@@ -544,16 +977,25 @@ void KAdvColumnGrid::CopySelectionToClipboard() const
         left = std::min(left, index.column());
         right = std::max(right, index.column());
     }
-    QStringList lines;
+    // The rows as shown (only those that pass the filter, in the order on screen) and the
+    // columns shown.
+    std::vector<int> columns;
+    for (int c = left; c <= right; ++c)
+        if (!isColumnHidden(c))
+            columns.push_back(c);
+    QString text;
     for (int r = top; r <= bottom; ++r) {
-        if (isRowHidden(r))
-            continue;
-        QStringList fields;
-        for (int c = left; c <= right; ++c)
-            fields << (selectionModel()->isSelected(model_->index(r, c)) ? Cells(c, r + 1) : QString());
-        lines << fields.join(QLatin1Char('\t'));
+        const int row = DataRow(r + 1);
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (i > 0)
+                text += QLatin1Char('\t');
+            if (selectionModel()->isSelected(model_->index(r, columns[i])))
+                text += Cells(columns[i], row);
+        }
+        if (r < bottom)
+            text += QLatin1Char('\n');
     }
-    QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
+    QApplication::clipboard()->setText(text);
 }
 
 void KAdvColumnGrid::AutoSizeColumns() { resizeColumnsToContents(); }

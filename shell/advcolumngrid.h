@@ -6,23 +6,46 @@
 // answers KM_BEFOREPOST through its BeforePost event, reports errors and warnings with its
 // alarm colour, and F1 opens its help context.
 //
-// Rows are numbered as the title row 0 and the data rows 1 .. RowCount()-1.
+// Rows are numbered as the title row 0 and the data rows 1 .. RowCount()-1, in the order
+// they were filled. The view shows them through a table model (no object per cell): the
+// rows that pass the filter, in the sort order when one is set. A grid either holds its
+// cells itself or shows rows a page already holds (SetRows), read one cell at a time.
+#include <QAbstractTableModel>
 #include <QColor>
 #include <QHeaderView>
 #include <QString>
 #include <QStringList>
 #include <QTableView>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "controls/Kcomponentcommon.h"
 #include "platform/messages.h"
 
-class QStandardItem;
-class QStandardItemModel;
+class KGridModel;
 
 // How the cells of a column are edited.
 enum class TEditorType { edNone, edNormal, edComboEdit, edComboList, edCheckBox };
+
+// What a column's cells hold, for filtering and sorting without reading their texts again:
+// numbers, or date-times (days since 30 December 1899, as platform::TDateTime).
+enum class TKeyKind { Text, Number, DateTime };
+
+// Rows that a page already holds, shown by the grid without copying them into cells.
+// Rows are counted from 0 here; column numbers are the grid's.
+class TGridRows {
+public:
+    virtual ~TGridRows() = default;
+    virtual int Count() const = 0;
+    virtual QString Text(int column, int row) const = 0;
+    // The cell's number or date-time for a column of that key kind; false when it has none.
+    virtual bool Key(int column, int row, double &key) const
+    {
+        (void)column, (void)row, (void)key;
+        return false;
+    }
+};
 
 // One entry of a column's filter drop-down: the name shown and the condition it applies.
 struct TFilterItem {
@@ -40,6 +63,7 @@ struct TGridColumn {
     Qt::Alignment Alignment = Qt::AlignLeft | Qt::AlignVCenter;
     // When set, a check box cell of the column shows CheckTrue or CheckFalse as its text.
     QString CheckTrue, CheckFalse;
+    TKeyKind Key = TKeyKind::Text;
 };
 
 class KAdvColumnGrid : public QTableView, public platform::MessageHandler, public IKTERVOHelp {
@@ -73,6 +97,9 @@ public:
     // Removes data rows [row, row + count); the title row stays.
     void RemoveRows(int row, int count);
     void ClearNormalRows() { SetRowCount(1); }
+    // Shows rows held elsewhere, read-only; the cells the grid held are dropped. A later
+    // write to a cell copies the rows into the grid's own cells first.
+    void SetRows(std::shared_ptr<const TGridRows> rows);
     // Row 0 is the column's title. Outside the grid: an empty text, and a write is ignored.
     QString Cells(int column, int row) const;
     void SetCells(int column, int row, const QString &text);
@@ -102,6 +129,20 @@ public:
     void SetFilterActive(bool active);
     void ApplyFilter();
     bool RowVisible(int row) const;
+    // The data rows shown (title row not counted), and the mapping between the rows as
+    // shown (1 = the first row under the title) and the data rows; -1 when out of range or
+    // filtered out.
+    int ShownRowCount() const;
+    int DataRow(int shownRow) const;
+    int ShownRow(int dataRow) const;
+    // Orders the shown rows by a column (numbers, date-times or text, as the column's key
+    // kind or its texts tell), keeping the fill order among equal cells; a column of -1
+    // restores the fill order.
+    void SortByColumn(int column, Qt::SortOrder order = Qt::AscendingOrder);
+    int SortColumn() const { return sortColumn_; }
+    // The number or date-time of a data cell of a keyed column, as the rows shown through
+    // SetRows give it; false when the cell has none (then read its text).
+    bool CellKey(int column, int row, double &key) const;
     // The user chose entry itemIndex of a column's drop-down: asks OnFilterSelect for the
     // condition and applies it.
     void SelectFilterItem(int column, int itemIndex);
@@ -142,15 +183,40 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    QStandardItem *Item(int column, int row) const;
-    void FilterRow(int row);
-    void CellChanged(QStandardItem *item);
+    friend class KGridModel;
+    // One data row of the grid's own cells; check: -1 no box, 0 clear, 1 ticked.
+    struct Row {
+        std::vector<QString> cells;
+        std::vector<int8_t> checks;
+    };
+    int DataCount() const;
+    void OwnRows();
+    Row *OwnRow(int row);
+    void CellChanged(int column, int row);
+    // Rebuilds the rows shown from the sort order and the filter.
+    void Refilter();
+    void CompileFilters();
+    bool Passes(int row) const;
+    // Filters one changed data row again, keeping the others where they are.
+    void RefilterRow(int row);
+    bool ShowsAll() const { return shownAll_; }
     bool CanTakeFocus() const;
     void RefreshHeader(int column);
     std::vector<int> ShownRows() const;
     std::vector<int> ShownColumns() const;
 
-    QStandardItemModel *model_;
+    KGridModel *model_;
+    struct CompiledFilters;
+    std::unique_ptr<CompiledFilters> compiled_;
+    std::vector<Row> rows_;
+    std::shared_ptr<const TGridRows> source_;
+    // Rows shown: data rows (from 1) in view order, unless every row shows in fill order.
+    bool shownAll_ = true;
+    std::vector<int> shown_;
+    std::vector<int> shownIndex_;  // data row - 1 -> shown row - 1, or -1
+    std::vector<int> order_;       // sort order of the data rows; empty: fill order
+    int sortColumn_ = -1;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     std::vector<TGridColumn> columns_;
     std::vector<QString> filters_;
     bool filterActive_ = false;

@@ -12,13 +12,13 @@
 
 #include "commands/command.h"
 #include "commands/framecomm.h"
-#include "pages/status/pagehost.h"
 #include "halcrest/halcrest.h"
 #include "platform/clock.h"
 #include "platform/library.h"
 #include "platform/messages.h"
 #include "shell/accessdialogs.h"
 #include "shell/configfile.h"
+#include "shell/pagehost.h"
 #include "shell/statemgr.h"
 
 class CommandServices;
@@ -143,6 +143,9 @@ public:
     // The tab show handler of a page, and the maintenance tab's hide handler.
     void ShowPage(int pageIndex);
     void TabSheetFCHide();
+    // Ends direct control of the analyzer's outputs when the Maintenance page holds it
+    // (before a logoff or the program's end).
+    void EndDirectControl();
 
     // For the pages and tests.
     QAction *Action(const QString &objectName) const;

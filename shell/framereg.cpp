@@ -36,6 +36,7 @@ std::array<PageFactory, page::Count> &Factories()
 }
 
 FrameRegistry *g_registry = nullptr;
+TimeSyncPrompt g_timeSyncPrompt = nullptr;
 
 } // namespace
 
@@ -66,6 +67,17 @@ PageFactory GetPageFactory(int pageIndex)
 void ResetPageFactories()
 {
     Factories().fill(nullptr);
+    g_timeSyncPrompt = nullptr;
+}
+
+void SetTimeSyncPrompt(TimeSyncPrompt prompt)
+{
+    g_timeSyncPrompt = prompt;
+}
+
+TimeSyncPrompt GetTimeSyncPrompt()
+{
+    return g_timeSyncPrompt;
 }
 
 FrameRegistry *FrameRegistry::Instance()

@@ -5,6 +5,8 @@
 // page index, and the registry that finds a frame by its page index.
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 
 class QTabWidget;
 class QWidget;
@@ -19,8 +21,12 @@ public:
     // Factory page: show or hide the page's content, and lock or unlock its controls.
     virtual void ShowContent(bool) {}
     virtual void LockControls(bool) {}
-    // Maintenance page: untick the direct-control box (without writing it).
+    // Maintenance page: end direct control as the page is left (release what the page
+    // forced, write point 332 "False", untick the box); whether direct control (or a
+    // forced analog output) is on; the link was lost while it was on.
     virtual void ClearDirectControl() {}
+    virtual bool DirectControlActive() const { return false; }
+    virtual void DirectControlLost() {}
     // Access modes: archive and Modbus pages lock, the sequencer turns read-only, the
     // streams page enables or disables its editors.
     virtual void SetLocked(bool) {}
@@ -81,6 +87,13 @@ using PageFactory = QWidget *(*)(QWidget *owner);
 void SetPageFactory(int pageIndex, PageFactory factory);
 PageFactory GetPageFactory(int pageIndex);
 void ResetPageFactories();
+
+// The clock dialog behind the toolbar's time button: shows it over the owner and returns
+// the analyzer time token chosen, or nothing when the user cancelled. The status pages
+// install it with their frames; ResetPageFactories removes it too.
+using TimeSyncPrompt = std::optional<uint32_t> (*)(QWidget *owner);
+void SetTimeSyncPrompt(TimeSyncPrompt prompt);
+TimeSyncPrompt GetTimeSyncPrompt();
 
 // The process-wide table of page frames by page index and the tab control.
 class FrameRegistry {

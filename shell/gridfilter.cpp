@@ -11,53 +11,36 @@ namespace gridfilter {
 
 namespace {
 
-enum class Op { Less, Greater, LessEqual, GreaterEqual, Equal, NotEqual, Pattern };
+int Sign(double a, double b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
-struct Term {
-    Op op = Op::Pattern;
-    QString operand;
-};
+} // namespace
 
-Term ParseTerm(const QString &text)
+Condition::Term Condition::MakeTerm(const QString &text)
 {
     static const std::pair<const char *, Op> prefixes[] = {
         {"<=", Op::LessEqual}, {">=", Op::GreaterEqual}, {"<>", Op::NotEqual},
         {"<", Op::Less},       {">", Op::Greater},       {"=", Op::Equal},
     };
+    Term term;
     const QString trimmed = text.trimmed();
+    term.operand = trimmed;
     for (const auto &[prefix, op] : prefixes)
-        if (trimmed.startsWith(QLatin1String(prefix)))
-            return Term{op, trimmed.mid(static_cast<int>(qstrlen(prefix))).trimmed()};
-    return Term{Op::Pattern, trimmed};
-}
-
-// -1, 0 or 1: numbers as numbers, dates as dates, anything else as text without case.
-int Compare(const QString &cell, const QString &operand)
-{
-    double a = 0, b = 0;
-    if (platform::TryStrToFloat(cell.trimmed(), a) && platform::TryStrToFloat(operand, b))
-        return a < b ? -1 : (a > b ? 1 : 0);
-    const std::optional<QDateTime> da = ParseDate(cell);
-    const std::optional<QDateTime> db = ParseDate(operand);
-    if (da && db)
-        return *da < *db ? -1 : (*da > *db ? 1 : 0);
-    const int c = QString::compare(cell.trimmed(), operand, Qt::CaseInsensitive);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
-
-bool MatchesTerm(const QString &cell, const Term &term)
-{
-    switch (term.op) {
-    case Op::Less: return Compare(cell, term.operand) < 0;
-    case Op::Greater: return Compare(cell, term.operand) > 0;
-    case Op::LessEqual: return Compare(cell, term.operand) <= 0;
-    case Op::GreaterEqual: return Compare(cell, term.operand) >= 0;
-    case Op::Equal: return Compare(cell, term.operand) == 0;
-    case Op::NotEqual: return Compare(cell, term.operand) != 0;
-    case Op::Pattern: break;
+        if (trimmed.startsWith(QLatin1String(prefix))) {
+            term.op = op;
+            term.operand = trimmed.mid(static_cast<int>(qstrlen(prefix))).trimmed();
+            break;
+        }
+    if (term.op != Op::Pattern) {
+        double number = 0;
+        if (platform::TryStrToFloat(term.operand, number))
+            term.number = number;
+        term.date = ParseDate(term.operand);
+        if (term.date)
+            term.dateKey = platform::QDateTimeToDateTime(*term.date);
+        return term;
     }
     if (term.operand.isEmpty())
-        return cell.isEmpty();
+        return term;
     // '*' and '?' are the only special characters; '/' and '[' mean themselves.
     QString expression;
     for (const QChar c : term.operand) {
@@ -68,13 +51,98 @@ bool MatchesTerm(const QString &cell, const Term &term)
         else
             expression += QRegularExpression::escape(QString(c));
     }
-    const QRegularExpression pattern(QRegularExpression::anchoredPattern(expression),
-                                     QRegularExpression::CaseInsensitiveOption |
-                                         QRegularExpression::DotMatchesEverythingOption);
-    return pattern.match(cell).hasMatch();
+    term.pattern = QRegularExpression(QRegularExpression::anchoredPattern(expression),
+                                      QRegularExpression::CaseInsensitiveOption |
+                                          QRegularExpression::DotMatchesEverythingOption);
+    return term;
 }
 
-} // namespace
+Condition::Condition(const QString &condition)
+{
+    const QString trimmed = condition.trimmed();
+    all_ = trimmed.isEmpty() || trimmed == QLatin1String("*");
+    if (all_)
+        return;
+    for (const QString &alternative : trimmed.split(QLatin1Char('^'))) {
+        std::vector<Term> terms;
+        for (const QString &term : alternative.split(QLatin1Char('&')))
+            terms.push_back(MakeTerm(term));
+        alternatives_.push_back(std::move(terms));
+    }
+}
+
+bool Condition::NeedsText(KeyKind kind) const
+{
+    for (const auto &terms : alternatives_)
+        for (const Term &term : terms) {
+            if (term.op == Op::Pattern)
+                return true;
+            if (kind == KeyKind::Number && !term.number)
+                return true;
+            if (kind == KeyKind::DateTime && !term.date)
+                return true;
+            if (kind == KeyKind::None)
+                return true;
+        }
+    return false;
+}
+
+bool Condition::MatchesTerm(const Term &term, const QString &cell, KeyKind kind, double key) const
+{
+    int order = 0;
+    switch (term.op) {
+    case Op::Pattern:
+        if (term.operand.isEmpty())
+            return cell.isEmpty();
+        return term.pattern.match(cell).hasMatch();
+    default:
+        break;
+    }
+    // -1, 0 or 1: numbers as numbers, dates as dates, anything else as text without case.
+    double number = 0;
+    std::optional<QDateTime> date;
+    if (kind == KeyKind::Number && term.number) {
+        order = Sign(key, *term.number);
+    } else if (kind == KeyKind::DateTime && term.date) {
+        order = Sign(key, term.dateKey);
+    } else if (term.number && platform::TryStrToFloat(cell.trimmed(), number)) {
+        order = Sign(number, *term.number);
+    } else if (term.date && (date = ParseDate(cell))) {
+        order = *date < *term.date ? -1 : (*date > *term.date ? 1 : 0);
+    } else {
+        const int c = QString::compare(cell.trimmed(), term.operand, Qt::CaseInsensitive);
+        order = c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    switch (term.op) {
+    case Op::Less: return order < 0;
+    case Op::Greater: return order > 0;
+    case Op::LessEqual: return order <= 0;
+    case Op::GreaterEqual: return order >= 0;
+    case Op::Equal: return order == 0;
+    case Op::NotEqual: return order != 0;
+    case Op::Pattern: break;
+    }
+    return false;
+}
+
+bool Condition::Matches(const QString &cellText) const { return Matches(cellText, KeyKind::None, 0); }
+
+bool Condition::Matches(const QString &cellText, KeyKind kind, double key) const
+{
+    if (all_)
+        return true;
+    for (const auto &terms : alternatives_) {
+        bool every = true;
+        for (const Term &term : terms)
+            if (!MatchesTerm(term, cellText, kind, key)) {
+                every = false;
+                break;
+            }
+        if (every)
+            return true;
+    }
+    return false;
+}
 
 std::optional<QDateTime> ParseDate(const QString &text)
 {
@@ -106,20 +174,7 @@ std::optional<QDateTime> ParseDate(const QString &text)
 
 bool Matches(const QString &cellText, const QString &condition)
 {
-    const QString trimmed = condition.trimmed();
-    if (trimmed.isEmpty() || trimmed == QLatin1String("*"))
-        return true;
-    for (const QString &alternative : trimmed.split(QLatin1Char('^'))) {
-        bool all = true;
-        for (const QString &term : alternative.split(QLatin1Char('&')))
-            if (!MatchesTerm(cellText, ParseTerm(term))) {
-                all = false;
-                break;
-            }
-        if (all)
-            return true;
-    }
-    return false;
+    return Condition(condition).Matches(cellText);
 }
 
 std::optional<QString> DateChoiceCondition(const QString &choice, const QDate &today, const DateRangeQuestion &askRange)

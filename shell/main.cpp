@@ -11,6 +11,8 @@
 #include "logs/logpages.h"
 #include "pages/config/configpages.h"
 #include "pages/config/modbuspage.h"
+#include "pages/status/factory.h"
+#include "pages/status/maintenancepages.h"
 #include "pages/status/sequencingpages.h"
 #include "pages/status/statuspages.h"
 #include "platform/restart.h"
@@ -35,6 +37,8 @@ int main(int argc, char **argv)
         InstallModbusPage();
         InstallSequencingPages();
         InstallStatusPages();
+        InstallMaintenancePage();
+        InstallFactoryPage();
         TFormMainOptions options;
         options.splash = splash;
         form = std::make_unique<TFormMain>(std::move(options));

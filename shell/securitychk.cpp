@@ -97,9 +97,10 @@ QString SecurityChk::DataPath(const QString &fileName) const
 {
     if (QFileInfo(fileName).isAbsolute())
         return fileName;
-    if (dataFolder_.isEmpty())
+    const QString folder = GetDataFolder();
+    if (folder.isEmpty())
         return {};
-    return QDir(dataFolder_).absoluteFilePath(fileName);
+    return QDir(folder).absoluteFilePath(fileName);
 }
 
 bool SecurityChk::CheckPassword(const QString &text)
@@ -168,15 +169,18 @@ int SecurityChk::WriteDigest(const QString &fileName)
     return file.commit() ? 0 : 1;
 }
 
-void SecurityChk::InitDataFolder()
+void SecurityChk::InitDataFolder() { GetDataFolder(); }
+
+QString SecurityChk::GetDataFolder() const
 {
     const QString folder = platform::AppDataFolder();
-    dataFolder_ = !folder.isEmpty() && QDir(folder).exists() ? QDir(folder).absolutePath() : QString();
+    return !folder.isEmpty() && QDir(folder).exists() ? QDir(folder).absolutePath() : QString();
 }
 
 void SecurityChk::InitStartFolder() { startFolder_ = QDir::currentPath(); }
 
 bool SecurityChk::ChangeToDataFolder() const
 {
-    return !dataFolder_.isEmpty() && QDir::setCurrent(dataFolder_);
+    const QString folder = GetDataFolder();
+    return !folder.isEmpty() && QDir::setCurrent(folder);
 }

@@ -43,11 +43,12 @@ public:
     int WriteDigest(const QString &fileName);
 
     // The user's application-data folder, created when missing; empty when there is none.
+    // Looked up at every use, so it always follows the per-user location in force.
     void InitDataFolder();
     void InitStartFolder();
     // Makes the data folder the process's current directory; false when it cannot.
     bool ChangeToDataFolder() const;
-    QString GetDataFolder() const { return dataFolder_; }
+    QString GetDataFolder() const;
     QString GetStartFolder() const { return startFolder_; }
 
     static Digest Md5(const QByteArray &bytes);
@@ -58,6 +59,5 @@ private:
 
     bool readOnly_ = true;
     Digest digest_{};
-    QString dataFolder_;
     QString startFolder_;
 };

@@ -3,9 +3,6 @@
 #include <QLabel>
 #include <QRegularExpression>
 
-#include "commands/activeobjectengine.h"
-#include "commands/commandnames.h"
-#include "commands/pointcommands.h"
 #include "database/database.h"
 #include "platform/convert.h"
 #include "platform/dialogs.h"
@@ -31,28 +28,6 @@ ConfigPageHost &Host()
 void SetHost(ConfigPageHost *host)
 {
     installed = host;
-}
-
-void WriteSinglePoint(int16_t id, const char *text)
-{
-    if (!MyActiveObjectEngine::Exists())
-        return;
-    MyActiveObjectEngine &engine = MyActiveObjectEngine::Instance();
-    if (auto *write = dynamic_cast<WriteSinglePointCommand *>(engine.FindCommand(cmdname::WriteSinglePoint))) {
-        write->SetPoint(id, text);
-        engine.RunCommand(cmdname::WriteSinglePoint);
-    }
-}
-
-void RunCommand(const char *name)
-{
-    MyActiveObjectEngine::Instance().RunCommand(name);
-}
-
-int CurrentScanPage()
-{
-    DataBase *db = DataBase::Instance();
-    return db ? db->GetExpressScan().GetPage() : -1;
 }
 
 void SetScanList(std::initializer_list<int> ids, int page)

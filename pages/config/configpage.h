@@ -11,6 +11,7 @@
 #include <string>
 
 #include "controls/Kcomponentcommon.h"
+#include "pages/status/pagehost.h"
 
 class QLabel;
 class QWidget;
@@ -29,14 +30,11 @@ ConfigPageHost &Host();
 // Installs a host (not owned; nullptr restores the stand-in).
 void SetHost(ConfigPageHost *host);
 
-// Queues "WriteSinglePoint" for the point: with a value text it is set first, without one
-// the point's pending value is written as it is. Nothing happens when the command is not
-// registered.
-void WriteSinglePoint(int16_t id, const char *text);
-// Queues a command by name with an empty parameter.
-void RunCommand(const char *name);
-// The current scan page of the point database (-1 when there is none).
-int CurrentScanPage();
+// The single-point write, a queued command and the current scan page, as every page has
+// them (pages/status/pagehost.h).
+using pagehost::CurrentScanPage;
+using pagehost::RunCommand;
+using pagehost::WriteSinglePoint;
 // Replaces the scan lists with ids and makes page current (no secondary list, wait).
 void SetScanList(std::initializer_list<int> ids, int page);
 

@@ -1,31 +1,11 @@
 #include "pages/status/pagehost.h"
 
-#include "platform/timetoken.h"
+#include "commands/activeobjectengine.h"
+#include "commands/commandnames.h"
+#include "commands/pointcommands.h"
+#include "database/database.h"
 
 namespace pagehost {
-namespace {
-
-class StandIn : public PageHost {
-public:
-    void SetStreamDisplay(const QString &) override {}
-    platform::TDateTime TimestampTokenToDate(uint32_t token) override { return platform::TimeTokenToDateTime(token); }
-    uint32_t DateToTimestampToken(platform::TDateTime value) override { return platform::DateTimeToTimeToken(value); }
-};
-
-StandIn standIn;
-PageHost *installed = nullptr;
-
-} // namespace
-
-PageHost &Host()
-{
-    return installed ? *installed : standIn;
-}
-
-void SetHost(PageHost *host)
-{
-    installed = host;
-}
 
 std::optional<int> StreamValue(const char *value, bool &doDefault)
 {
@@ -66,6 +46,29 @@ std::optional<QString> SequencerStateText(const char *value)
     if (*v == 2)
         return QStringLiteral("Manual Sequencer On");
     return QStringLiteral("Manual Sequencer %1 On").arg(*v - 2);
+}
+
+void WriteSinglePoint(int16_t id, const char *text)
+{
+    if (!MyActiveObjectEngine::Exists())
+        return;
+    MyActiveObjectEngine &engine = MyActiveObjectEngine::Instance();
+    if (auto *write = dynamic_cast<WriteSinglePointCommand *>(engine.FindCommand(cmdname::WriteSinglePoint))) {
+        write->SetPoint(id, text);
+        engine.RunCommand(cmdname::WriteSinglePoint);
+    }
+}
+
+void RunCommand(const char *name)
+{
+    if (MyActiveObjectEngine::Exists())
+        MyActiveObjectEngine::Instance().RunCommand(name);
+}
+
+int CurrentScanPage()
+{
+    DataBase *db = DataBase::Instance();
+    return db ? db->GetExpressScan().GetPage() : -1;
 }
 
 std::optional<int> IntValue(const char *value)

@@ -1,31 +1,15 @@
 #pragma once
-// What the status pages need of the main window besides the command engine: its stream
-// count display and the two time-token conversions of the GUI-routines library it has
-// bound. The main window installs itself at start-up; tests install their own host.
+// Helpers the pages share for the main window's stream display and their point values;
+// the host itself (PageHost, pagehost::Host) is the shell's.
 #include <QString>
 #include <cstdint>
 #include <optional>
 
 #include "database/idatabaseglue.h"
 #include "platform/convert.h"
-
-class PageHost {
-public:
-    virtual ~PageHost() = default;
-    // Sets the text of the main window's stream count display.
-    virtual void SetStreamDisplay(const QString &text) = 0;
-    // The library's conversions between an analyzer time token and a date-time.
-    virtual platform::TDateTime TimestampTokenToDate(uint32_t token) = 0;
-    virtual uint32_t DateToTimestampToken(platform::TDateTime value) = 0;
-};
+#include "shell/pagehost.h"
 
 namespace pagehost {
-
-// The installed host, or a stand-in that shows no stream count and converts tokens with
-// the platform's own routines (which the library wraps) when none is installed.
-PageHost &Host();
-// Installs a host (not owned; nullptr restores the stand-in).
-void SetHost(PageHost *host);
 
 // A 0-based stream value (point 20, streams less one; point 392, the current stream): a
 // non-empty text clears doDefault, so the control shows no raw number; the value when it
@@ -52,6 +36,15 @@ T *Bind(T *control, const QString &name, TDbId id)
 // Sequencer On", "Manual Sequencer On", "Manual Sequencer 1 On" .. "Manual Sequencer 8 On"
 // for 0 to 10; nothing for any other value.
 std::optional<QString> SequencerStateText(const char *value);
+
+// Queues "WriteSinglePoint" for the point: with a value text it is set first, without one
+// the point's pending value is written as it is. Nothing happens when the command is not
+// registered.
+void WriteSinglePoint(int16_t id, const char *text);
+// Queues a command by name with an empty parameter.
+void RunCommand(const char *name);
+// The current scan page of the point database (-1 when there is none).
+int CurrentScanPage();
 
 // A value text read as a whole decimal number; nothing when it is not one.
 std::optional<int> IntValue(const char *value);

@@ -52,7 +52,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "korrin-analyzer: cannot listen on port %s\n", qPrintable(parser.value(tcp)));
             return 1;
         }
-        std::printf("listening on 127.0.0.1:%u\n", port);
+        std::printf("listening on 127.0.0.1:%u and [::1]:%u (localhost)\n", port, port);
     }
     if (parser.isSet(pty)) {
         const QString device = analyzer.OpenPty();

@@ -42,6 +42,7 @@ AnalyzerModel::AnalyzerModel()
         Point &p = points_[static_cast<size_t>(i)];
         const uint16_t index = static_cast<uint16_t>(i);
         index_.emplace(catalogue.Id(index), index);
+        ids_.push_back(catalogue.Id(index));
         const int type = catalogue.Type(index);
         // Logged widths: float, unsigned 32-bit and the time token (type 19) take 4 bytes.
         logWidth_[static_cast<size_t>(i)] = type == 0 || type == 1 || type == 19 ? 4 : type == 2 ? 2 : 1;
@@ -338,6 +339,7 @@ Answer AnalyzerModel::WritePoint(const Bytes &r)
     if (index >= points_.size() || points_[index].text || !points_[index].writable)
         return kRefused;
     SetValue(index, U32(r, 4));
+    DirectControl(index);
     return Ack();
 }
 

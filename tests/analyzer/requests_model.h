@@ -49,6 +49,10 @@ public:
     void SetValue(uint16_t index, uint32_t value);
     std::string Text(uint16_t index) const { return points_.at(index).textValue; }
     void SetText(uint16_t index, const std::string &text) { points_.at(index).textValue = text; }
+    // The analyzer index of a point id; -1 when the catalogue has none.
+    int IndexOf(uint16_t id) const;
+    // A point's value by id (0 for an unknown id).
+    uint32_t ValueOf(uint16_t id) const;
 
     // Memories the block reads serve; sizes follow the contents.
     Bytes logMemory;
@@ -106,6 +110,10 @@ private:
     Answer ReadBatch(const Bytes &request);
     Answer ReadMemory(const Bytes &memory, const Bytes &request);
     Answer WriteImageBlock(const Bytes &request);
+    // Direct control: a write of point 332 confirms itself in 333, and "False" releases
+    // every relay, solenoid and both bypass points of every analog output; relay and
+    // solenoid writes drive the outputs (point 380) only while direct control is on.
+    void DirectControl(uint16_t index);
     Answer BusyPoll(int &remaining);
     Answer Ack(std::initializer_list<uint8_t> payload = {}) const;
     Answer Data(const uint8_t *payload, size_t size) const;
@@ -114,6 +122,7 @@ private:
     std::vector<Point> points_;
     std::vector<int> logWidth_;          // by analyzer index
     std::map<uint16_t, uint16_t> index_;  // point id -> analyzer index
+    std::vector<uint16_t> ids_;           // analyzer index -> point id
     uint8_t replyType_ = 0;
     int flashBusy_ = 0;
     int imageBusy_ = 0;

@@ -152,18 +152,40 @@ void SimAnalyzer::ClearFaults()
     standing_ = Fault{};
 }
 
+QTcpServer *SimAnalyzer::MakeServer()
+{
+    auto *server = new QTcpServer(this);
+    connect(server, &QTcpServer::newConnection, this, [this, server] {
+        while (QTcpSocket *socket = server->nextPendingConnection())
+            links_.emplace_back(new TcpLink(this, socket));
+    });
+    return server;
+}
+
 quint16 SimAnalyzer::ListenTcp(quint16 port)
 {
+    // One port on both loopback addresses: a standard hosts file maps "localhost" to ::1
+    // as well, and a client or proxy given that name may try IPv6 first. A system without
+    // IPv6 loopback keeps the IPv4 one alone.
     if (!server_) {
-        server_ = new QTcpServer(this);
-        connect(server_, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = server_->nextPendingConnection())
-                links_.emplace_back(new TcpLink(this, socket));
-        });
+        server_ = MakeServer();
+        server6_ = MakeServer();
     }
-    if (!server_->isListening() && !server_->listen(QHostAddress::LocalHost, port))
-        return 0;
-    return server_->serverPort();
+    if (server_->isListening())
+        return server_->serverPort();
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (!server_->listen(QHostAddress::LocalHost, port))
+            return 0;
+        const quint16 bound = server_->serverPort();
+        if (server6_->listen(QHostAddress::LocalHostIPv6, bound)
+            || server6_->serverError() != QAbstractSocket::AddressInUseError)
+            return bound;
+        // The IPv6 side of an ephemeral port is taken by someone else: take another port.
+        server_->close();
+        if (port != 0)
+            return 0;
+    }
+    return 0;
 }
 
 QString SimAnalyzer::OpenPty()
@@ -202,6 +224,8 @@ void SimAnalyzer::Close()
 {
     if (server_)
         server_->close();
+    if (server6_)
+        server6_->close();
     for (auto &link : links_)
         delete link.data();
     links_.clear();

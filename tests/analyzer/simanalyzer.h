@@ -140,7 +140,9 @@ private:
     std::vector<RecordedRequest> requests_;
     int repliesSent_ = 0;
     qint64 bytesReceived_ = 0;
+    QTcpServer *MakeServer();
     QTcpServer *server_ = nullptr;
+    QTcpServer *server6_ = nullptr;
     std::vector<QPointer<Link>> links_;
     bool gateway_ = false;
     QList<QByteArray> gatewayEntries_;

@@ -115,6 +115,9 @@ protected:
         MyActiveObjectEngine::Shutdown();
         DataBase::Shutdown();
         CommDBPointFacade::Release();
+        // An error text asked for during the case may have bound the program's own instance
+        // as well; the library's engine goes with the last binding, so both go here.
+        Communications::Release();
         link.reset();
         platform::SetDialogs(nullptr);
     }

@@ -1,7 +1,11 @@
 // The data-aware edit: key filter, validation, error reports, Enter, leaving, help.
+#include <QApplication>
 #include <QClipboard>
 #include <QFocusEvent>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QTest>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -9,6 +13,7 @@
 
 #include "control_fixture.h"
 #include "controls/Kedit.h"
+#include "controls/Klabelededit.h"
 #include "controls/Kstatusbar.h"
 
 namespace {
@@ -317,6 +322,33 @@ TEST_F(EditTest, DataTypeAndRangeSettersGuardEachOther)
     EXPECT_EQ(edit->DataType(), dtText);
     EXPECT_FALSE(edit->RangeEdit());
     EXPECT_EQ(dialogs->Records().back().text, QStringLiteral("Must turn off RangeEdit for non-numeric DataType.  Continue?"));
+}
+
+// A labelled edit's caption stays where a layout puts it, also a layout nested in the
+// form's own; without a layout it follows the edit, just above it.
+TEST(LabeledEditCaption, LayoutsKeepItAndOtherwiseItFollowsTheEdit)
+{
+    QWidget form;
+    auto *grid = new QGridLayout(&form);
+    auto *row = new QHBoxLayout;
+    auto *nested = new TKLabeledEdit(&form);
+    nested->EditLabel()->setText(QStringLiteral("Supply 1 Description:"));
+    row->addWidget(nested->EditLabel());
+    row->addWidget(nested);
+    grid->addLayout(row, 0, 0);
+    form.resize(400, 100);
+    form.show();
+    QApplication::processEvents();
+    EXPECT_LT(nested->EditLabel()->geometry().right(), nested->x());
+    EXPECT_EQ(nested->EditLabel()->geometry().center().y(), nested->geometry().center().y());
+
+    QWidget loose;
+    auto *free = new TKLabeledEdit(&loose);
+    loose.resize(200, 100);
+    loose.show();
+    free->move(10, 50);
+    EXPECT_EQ(free->EditLabel()->x(), 10);
+    EXPECT_LT(free->EditLabel()->geometry().bottom(), 50);
 }
 
 } // namespace

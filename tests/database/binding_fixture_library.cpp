@@ -41,6 +41,8 @@ EXPORT int SendReceive(const void *request, int length, void *reply, int *replyL
 
 // Test controls.
 EXPORT const char *FixtureLog() { return g_log.c_str(); }
+// The library may stay loaded from one test case to the next: each case starts a new log.
+EXPORT void FixtureReset() { g_log.clear(); }
 EXPORT void FixtureScript(int result, const uint8_t *reply, int size, int claimedLength)
 {
     g_result = result;

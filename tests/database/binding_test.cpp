@@ -17,11 +17,16 @@ const char *kWithoutIsOnline = "liblintrel_fixture_partial.so";
 struct FixtureControls {
     const char *(*Log)() = nullptr;
     void (*Script)(int, const uint8_t *, int, int) = nullptr;
+    void (*Reset)() = nullptr;
     platform::SharedLibrary lib;
+    // Starts a new log: the file may still be loaded from an earlier case.
     explicit FixtureControls(const char *file)
     {
-        EXPECT_TRUE(lib.Load(QString::fromLatin1(file),
-                             {platform::Bind("FixtureLog", Log), platform::Bind("FixtureScript", Script)}));
+        EXPECT_TRUE(lib.Load(QString::fromLatin1(file), {platform::Bind("FixtureLog", Log),
+                                                         platform::Bind("FixtureScript", Script),
+                                                         platform::Bind("FixtureReset", Reset)}));
+        if (Reset)
+            Reset();
     }
 };
 
@@ -44,6 +49,9 @@ TEST(BindingTest, LibraryMissingOrLackingAnEntryPointIsNeverCalled)
     for (const Case &c : {Case{kWithoutIsOnline, "IsOnline"}, Case{"libnot_there.so", "libnot_there.so"}}) {
         SCOPED_TRACE(c.file);
         auto *dialogs = InstallScriptedDialogs();
+        std::unique_ptr<FixtureControls> fixture;
+        if (c.file == kWithoutIsOnline)
+            fixture = std::make_unique<FixtureControls>(kWithoutIsOnline);
         {
             Communications comm{QString::fromLatin1(c.file)};
             EXPECT_FALSE(comm.Loaded());
@@ -66,10 +74,8 @@ TEST(BindingTest, LibraryMissingOrLackingAnEntryPointIsNeverCalled)
             EXPECT_EQ(comm.ErrorText(2), "unknown error");
             EXPECT_EQ(comm.ErrorText(21), "Unexpected response type received.");
         }
-        if (c.file == kWithoutIsOnline) {
-            FixtureControls fixture(kWithoutIsOnline);
-            EXPECT_STREQ(fixture.Log(), "") << "no entry point, not even _Initialize or _Cleanup, was called";
-        }
+        if (fixture)
+            EXPECT_STREQ(fixture->Log(), "") << "no entry point, not even _Initialize or _Cleanup, was called";
     }
 }
 

@@ -1,6 +1,7 @@
 // The archive page's chart: graphing a selected column, its statistics, the zoom history
 // and the colours kept in the settings.
 #include <QAction>
+#include <QTest>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QComboBox>
@@ -62,6 +63,18 @@ protected:
                                           TfraArchiveViewer::kFirstValueColumn, bottom < 0 ? int(texts.size()) : bottom);
         page->btnGraphSelColClick();
     }
+    // Values 0, 5, ..., 100 graphed on a shown page.
+    TArchiveChart *ShowRamp()
+    {
+        std::vector<std::string> texts;
+        for (int i = 0; i < 21; ++i)
+            texts.push_back(std::to_string(i * 5));
+        Graph(texts);
+        page->resize(800, 500);
+        page->show();
+        QCoreApplication::processEvents();
+        return page->chartArchive;
+    }
     double LineY(QLineSeries *series) const { return series->points().value(0).y(); }
 };
 
@@ -110,14 +123,7 @@ TEST_F(ArchiveChartTest, MarkersOnlyForAtMost51Rows)
 
 TEST_F(ArchiveChartTest, ZoomClicksHalveTheRangesAndRightClicksStepBack)
 {
-    std::vector<std::string> texts;
-    for (int i = 0; i < 21; ++i)
-        texts.push_back(std::to_string(i * 5));
-    Graph(texts);
-    TArchiveChart *chart = page->chartArchive;
-    page->resize(800, 500);
-    page->show();
-    QCoreApplication::processEvents();
+    TArchiveChart *chart = ShowRamp();
     chart->SetAxes(0, 40, 0, 200);
     const QPoint middle = chart->mapFromScene(chart->Chart()->mapToPosition(QPointF(20, 100), chart->Series1));
     page->tbtnZoomMode->setChecked(true);
@@ -233,6 +239,70 @@ TEST_F(ArchiveChartTest, Screenshot)
     Graph(texts);
     page->resize(1000, 700);
     EXPECT_TRUE(testsupport::GrabToPng(page.get(), testsupport::ShotsFolder() + "/archive_chart.png"));
+}
+
+TEST_F(ArchiveChartTest, AGraphOfAFilteredColumnDescribesOnlyTheRowsShown)
+{
+    Graph({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"});
+    KAdvColumnGrid *grid = page->gridArchive;
+    grid->SetFilter(TfraArchiveViewer::kFirstValueColumn, ">5");
+    ASSERT_EQ(grid->ShownRowCount(), 5);
+    grid->setCurrentIndex(grid->model()->index(0, TfraArchiveViewer::kFirstValueColumn));
+    page->gridArchiveSelectionChanged(TfraArchiveViewer::kFirstValueColumn, 1, TfraArchiveViewer::kFirstValueColumn, 5);
+    page->btnGraphSelColClick();
+    // 6 to 10: mean 8, sample deviation sqrt(2.5).
+    EXPECT_EQ(page->Foot, "Samples: 5     Average: 8.00000     Standard Deviation: 1.58114     %RSD: 19.76424%");
+    EXPECT_EQ(page->chartArchive->Data().size(), 5);
+    EXPECT_EQ(page->chartArchive->Data().first(), QPointF(6, 6));
+}
+
+TEST_F(ArchiveChartTest, OneZoomModeClickRecordsOneZoom)
+{
+    TArchiveChart *chart = ShowRamp();
+    QTest::mouseClick(page->tbtnZoomMode, Qt::LeftButton);
+    ASSERT_TRUE(page->zoomMode);
+    const QPoint middle = chart->mapFromScene(chart->Chart()->mapToPosition(QPointF(11, 50), chart->Series1));
+    QTest::mouseClick(chart->viewport(), Qt::LeftButton, {}, middle);
+    EXPECT_EQ(page->ZoomInfo->GetZoomLevel(), 0);
+    QTest::mouseClick(chart->viewport(), Qt::LeftButton, {}, middle);
+    EXPECT_EQ(page->ZoomInfo->GetZoomLevel(), 1);
+    QTest::mouseClick(chart->viewport(), Qt::RightButton, {}, middle);
+    EXPECT_EQ(page->ZoomInfo->GetZoomLevel(), 0);
+    // A hand that moves while clicking still makes one zoom.
+    QTest::mousePress(chart->viewport(), Qt::LeftButton, {}, middle);
+    QTest::mouseMove(chart->viewport(), middle + QPoint(20, 15));
+    QTest::mouseRelease(chart->viewport(), Qt::LeftButton, {}, middle + QPoint(20, 15));
+    EXPECT_EQ(page->ZoomInfo->GetZoomLevel(), 1);
+}
+
+TEST_F(ArchiveChartTest, HalfAMillionPointsDrawTwoPerPixelColumnWithEveryExtremeKept)
+{
+    TArchiveChart chart;
+    chart.resize(900, 500);
+    chart.show();
+    QCoreApplication::processEvents();
+    QList<QPointF> points;
+    for (int i = 0; i < 500000; ++i)
+        points.append(QPointF(i, i == 123457 ? 1000.0 : (i == 400001 ? -1000.0 : double(i % 7))));
+    chart.SetData(points);
+    chart.UndoZoom();
+    const int width = static_cast<int>(chart.Chart()->plotArea().width());
+    EXPECT_LE(chart.Series1->count(), 2 * width + 4);
+    double low = 0, high = 0;
+    for (const QPointF &p : chart.Series1->points()) {
+        low = std::min(low, p.y());
+        high = std::max(high, p.y());
+    }
+    EXPECT_EQ(high, 1000.0);
+    EXPECT_EQ(low, -1000.0);
+    EXPECT_EQ(chart.FirstVisibleIndex(), 0);
+    EXPECT_EQ(chart.LastVisibleIndex(), 499999);
+
+    // Zoomed in far enough, every point of the range is drawn.
+    chart.SetAxes(1000, 1100, -10, 10);
+    EXPECT_EQ(chart.Series1->count(), 103);
+    EXPECT_EQ(chart.FirstVisibleIndex(), 1000);
+    EXPECT_EQ(chart.LastVisibleIndex(), 1100);
 }
 
 } // namespace

@@ -1,6 +1,11 @@
 // The archive page's table: activation, the fill of the last N records, titles, the
 // display range, filters, column hiding and the read buttons.
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QHeaderView>
+#include <QTest>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QComboBox>
@@ -264,6 +269,110 @@ TEST_F(ArchiveTable, Screenshot)
     page->resize(900, 500);
     page->UpdateLogView();
     EXPECT_TRUE(testsupport::GrabToPng(page.get(), testsupport::ShotsFolder() + "/archive_table.png"));
+}
+
+// A plain RFC 4180 reader, written apart from the grid's writer.
+std::vector<QStringList> ReadCsv(const QByteArray &bytes)
+{
+    std::vector<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool quoted = false, any = false;
+    const QString text = QString::fromUtf8(bytes);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            row << field;
+            field.clear();
+        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            row << field;
+            field.clear();
+            rows.push_back(row);
+            row.clear();
+            ++i;
+        } else {
+            field += c;
+        }
+        any = true;
+    }
+    if (any && (!field.isEmpty() || !row.isEmpty()))
+        rows.push_back(row << field);
+    return rows;
+}
+
+TEST_F(ArchiveTable, AHundredThousandRowsFilterSortHideCopyAndExportAgreeWithTheRecords)
+{
+    constexpr int kRecords = 100000;
+    const platform::TDateTime start = platform::EncodeDateTime(2026, 12, 14, 10, 15);
+    Configure(2, {20, 29});
+    AddRecords(2, kRecords, 2, start);
+    page->resize(900, 500);
+    page->show();
+    page->edtDispRange->setText(QString::number(kRecords));
+    page->ShowArchive(2);
+    ASSERT_EQ(Grid()->RowCount(), kRecords + 1);
+    const int v0 = TfraArchiveViewer::kFirstValueColumn;
+
+    // Record i (from 1) holds "i.0" and "i.1". Keep 1000 <= i < 91000, newest first.
+    Grid()->SetFilter(v0, ">=1000 & <91000");
+    Grid()->SortByColumn(page->colTS, Qt::DescendingOrder);
+    auto expected = [&](int shownRow) { return 91000 - shownRow; };  // record number
+    ASSERT_EQ(Grid()->ShownRowCount(), 90000);
+
+    // Hide the Log Name column the way a user does: select it by its title, then the menu.
+    QHeaderView *header = Grid()->horizontalHeader();
+    const int x = header->sectionViewportPosition(page->colLogID) + header->sectionSize(page->colLogID) / 3;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+    ASSERT_TRUE(page->mnuHideSelectedColumn->isVisible());
+    page->mnuHideSelectedColumnClick();
+    ASSERT_TRUE(Grid()->isColumnHidden(page->colLogID));
+
+    // Copy shown rows 3 to 6 of the first four columns with the keyboard.
+    Grid()->setFocus();
+    const QRect first = Grid()->visualRect(Grid()->model()->index(2, 0));
+    const QRect last = Grid()->visualRect(Grid()->model()->index(5, v0 + 1));
+    QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, first.center());
+    QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, Qt::ShiftModifier, last.center());
+    QTest::keyClick(Grid(), Qt::Key_C, Qt::ControlModifier);
+    const QStringList lines = QApplication::clipboard()->text().split('\n');
+    ASSERT_EQ(lines.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const int record = expected(3 + i);
+        EXPECT_EQ(lines[i].split('\t'),
+                  (QStringList{QString::number(record), platform::DateTimeToStr(start + (record - 1) / 24.0),
+                               QStringLiteral("%1.0").arg(record), QStringLiteral("%1.1").arg(record)}))
+            << "line " << i;
+    }
+
+    // The grid's CSV export holds the rows and columns shown, read back by a reader of its own.
+    const QString path = Path("table.csv");
+    Grid()->SaveToCSV(path);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::vector<QStringList> rows = ReadCsv(file.readAll());
+    ASSERT_EQ(rows.size(), 90001u);
+    EXPECT_EQ(rows[0].mid(0, 2), (QStringList{"Seq", "Timestamp"}));
+    for (int shown = 1; shown <= 90000; ++shown) {
+        const int record = expected(shown);
+        const QStringList want{QString::number(record), platform::DateTimeToStr(start + (record - 1) / 24.0),
+                               QStringLiteral("%1.0").arg(record), QStringLiteral("%1.1").arg(record),
+                               "", "", "", "", "", ""};
+        if (rows[static_cast<size_t>(shown)] != want) {
+            ADD_FAILURE() << "row " << shown << ": " << qPrintable(rows[static_cast<size_t>(shown)].join('|'));
+            break;
+        }
+    }
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 #include <QDateTime>
 #include <QLocale>
-#include <clocale>
 #include <gtest/gtest.h>
 
 #include "platform/convert.h"
+#include "support/commalocale.h"
 
 using namespace platform;
 
@@ -76,15 +76,16 @@ TEST(Convert, SingleTextsRoundTrip)
 
 TEST(Convert, ValueTextsIgnoreACommaDecimalLocale)
 {
-    const QLocale previous;
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    std::setlocale(LC_ALL, "de_DE.UTF-8");  // may not exist; the Qt default still changes
-    EXPECT_EQ(FloatToStr(2.5), QStringLiteral("2.5"));
+    testsupport::CommaDecimalLocale german;
+    ASSERT_TRUE(german.Ok()) << "no comma-decimal locale (the locales package and localedef make one)";
+    struct Out { double value; const char *text; } outs[] = {
+        {2.5, "2.5"}, {10, "10"}, {-0.125, "-0.125"}, {1.0 / 3, "0.333333333333333"}, {1.5e-7, "1.5E-7"}, {2.5e20, "2.5E20"},
+    };
+    for (const auto &o : outs)
+        EXPECT_EQ(FloatToStr(o.value), QString::fromLatin1(o.text)) << o.text;
     EXPECT_EQ(SingleToStr(0.25f), QStringLiteral("0.25"));
     EXPECT_DOUBLE_EQ(StrToFloat(QStringLiteral("2.5")), 2.5);
     EXPECT_THROW(StrToFloat(QStringLiteral("2,5")), EConvertError);
-    std::setlocale(LC_ALL, "C");
-    QLocale::setDefault(previous);
 }
 
 TEST(Convert, DateTimesCountDaysFrom1899)

@@ -40,6 +40,7 @@
 #include "platform/paths.h"
 #include "platform/settings.h"
 #include "shell/formmain.h"
+#include "shell/wait.h"
 #include "shell/framereg.h"
 #include "shell/securitychk.h"
 #include "shell/smallforms.h"
@@ -153,6 +154,7 @@ protected:
     void TearDown() override
     {
         window.reset();
+        CleanupWait();  // the shared wait window keeps its progress otherwise
         ResetPageFactories();
         platform::SetDialogs(nullptr);
         PollingHalted = false;

@@ -1,0 +1,37 @@
+#include "pages/status/maintenancecommands.h"
+
+#include "commands/activeobjectengine.h"
+#include "commands/commandnames.h"
+#include "commands/pointcommands.h"
+#include "pages/status/pagehost.h"
+#include "platform/dialogs.h"
+
+namespace maintenance {
+
+void WriteSinglePoint(TDbId id, const QString &text)
+{
+    pagehost::WriteSinglePoint(static_cast<int16_t>(id), text.toUtf8().constData());
+}
+
+void ReadSinglePoint(TDbId id)
+{
+    if (!MyActiveObjectEngine::Exists())
+        return;
+    MyActiveObjectEngine &engine = MyActiveObjectEngine::Instance();
+    if (auto *read = dynamic_cast<ReadSinglePointCommand *>(engine.FindCommand(cmdname::ReadSinglePoint))) {
+        read->SetPointId(static_cast<int16_t>(id));
+        engine.RunCommand(cmdname::ReadSinglePoint);
+    }
+}
+
+void RunCommand(const char *name)
+{
+    pagehost::RunCommand(name);
+}
+
+void Warn(const QString &text)
+{
+    platform::Dialogs().MessageDlg(text, platform::MsgDlgType::Warning, platform::mbOK);
+}
+
+} // namespace maintenance

@@ -1,0 +1,20 @@
+#pragma once
+// How the Maintenance page and its calibration frames reach the analyzer: single-point
+// writes and reads and named commands, all through the command engine, one at a time in
+// the order they are asked for.
+#include <QString>
+
+#include "database/idatabaseglue.h"
+
+namespace maintenance {
+
+// Queues "WriteSinglePoint" with the point and its value text.
+void WriteSinglePoint(TDbId id, const QString &text);
+// Queues "ReadSinglePoint" for the point (nothing when the command is not registered).
+void ReadSinglePoint(TDbId id);
+// Queues a command by name with an empty parameter.
+void RunCommand(const char *name);
+// A refused entry or a failure the user must know of: a warning box with OK.
+void Warn(const QString &text);
+
+} // namespace maintenance

@@ -1,0 +1,167 @@
+// Logon and logoff, the access modes (read only, update) and the password change.
+#include "shell/formmain.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QTabWidget>
+
+#include "commands/commandnames.h"
+#include "database/database.h"
+#include "platform/dialogs.h"
+#include "shell/formmain_parts.h"
+#include "shell/framereg.h"
+#include "shell/securitychk.h"
+#include "shell/wait.h"
+
+using namespace formmainparts;
+
+void TFormMain::ReadOnlyMode()
+{
+    SecurityChk::Instance()->SetReadOnly(true);
+    StateMgr::Instance()->SetReadOnlyMode();
+    Action(QStringLiteral("mnuUpdateMode"))->setChecked(false);
+    Action(QStringLiteral("mnuReboot"))->setEnabled(false);
+    modeDisp_->setText(QStringLiteral("READ ONLY"));
+    StateMgr::Instance()->SetBusy();
+}
+
+void TFormMain::UpdateMode()
+{
+    SecurityChk::Instance()->SetReadOnly(false);
+    Action(QStringLiteral("mnuUpdateMode"))->setChecked(true);
+    Action(QStringLiteral("mnuReboot"))->setEnabled(true);
+    StateMgr::Instance()->SetUpdateMode();
+    modeDisp_->setText(QStringLiteral("UPDATE"));
+    StateMgr::Instance()->SetIdle();
+}
+
+bool TFormMain::PasswordAccepted(const QString &text)
+{
+    return StateMgr::Instance()->IsTableKnown() && SecurityChk::Instance()->CheckPassword(text);
+}
+
+void TFormMain::tbtnLogonClick()
+{
+    SetActivePage(page::Analysis);
+    StopPolling(false);
+    waitFollowsProgress_ = true;
+    TAdvProgressBar *bar = Wait()->Progress;
+    bar->setMaximum(coreCreated_ ? DataBase::Instance()->CountReadAllRequests() + 12 : 12);
+    bar->SetSteps(1);
+    ShowProgressWait();
+    Action(QStringLiteral("tbtnLogon"))->setEnabled(false);
+    Enable(QStringLiteral("tbtnUpgrade"), false);
+    Enable(QStringLiteral("tbtnComm"), false);
+
+    Run(cmdname::Logon);
+
+    if (!Connected()) {
+        Enable(QStringLiteral("tbtnUpgrade"), true);
+        Enable(QStringLiteral("tbtnComm"), true);
+        HideWait();
+        return;
+    }
+    HideWait();
+    if (prompts_->AskMode() == AccessPrompts::Mode::ReadOnly) {
+        ReadOnlyMode();
+    } else if (const auto password = prompts_->AskPassword(QStringLiteral("Update Mode Logon")); !password) {
+        ReadOnlyMode();
+    } else if (!password->isEmpty() && PasswordAccepted(*password)) {
+        UpdateMode();
+    } else {
+        // An empty password is refused like a wrong one: a connected program always
+        // ends in a mode of its own.
+        platform::Dialogs().MessageDlg(QStringLiteral("Invalid password!\n Read Only Mode"), platform::MsgDlgType::Warning,
+                                       platform::mbOK);
+        ReadOnlyMode();
+    }
+    UpdateTabVisibility();
+    Action(QStringLiteral("mnuUpdateMode"))->setEnabled(true);
+
+    const int active = FrameRegistry::Instance()->ActivePageIndex();
+    if (active == page::Analysis) {
+        OnPage(page::Analysis, [&](ShellPage &analysis) { analysis.ActivatePage(); });
+        StopPolling(true);
+        Run(cmdname::PeriodicPoll);
+        StateMgr::Instance()->SetBusy();
+    } else if (active == page::Alarms || active == page::AnalogInput || active == page::Status) {
+        StopPolling(true);
+        Run(cmdname::PeriodicPoll);
+    } else {
+        for (const char *name : {"tbtnPoll", "tbtnSave", "tbtnSaveAs", "tbtnOpen"})
+            Enable(QString::fromLatin1(name), true);
+    }
+    bar->SetSteps(10);
+    bar->setMaximum(100);
+}
+
+void TFormMain::tbtnLogoffClick()
+{
+    if (FrameRegistry::Instance()->ActivePageIndex() == page::Analysis)
+        StopPolling(false);
+    EndDirectControl();
+    Action(QStringLiteral("tbtnLogoff"))->setEnabled(false);
+    Run(cmdname::Logoff);
+    SecurityChk::Instance()->SetReadOnly(true);
+    StateMgr::Instance()->SetReadOnlyMode();
+    if (coreCreated_)
+        DataBase::Instance()->GetWriteLogRecords().Clear();
+    ShowOffLine();
+}
+
+// The displays and menu of a window with no analyzer behind it.
+void TFormMain::ShowOffLine()
+{
+    modeDisp_->setText(kOffLine);
+    streamDisp_->setText(QStringLiteral(" "));
+    Action(QStringLiteral("mnuUpdateMode"))->setEnabled(false);
+    Action(QStringLiteral("mnuUpdateMode"))->setChecked(false);
+    Enable(QStringLiteral("tbtnComm"), true);
+    Enable(QStringLiteral("tbtnUpgrade"), true);
+    waitFollowsProgress_ = true;
+}
+
+void TFormMain::mnuUpdateModeClick()
+{
+    // The action has already inverted its tick.
+    QAction *item = Action(QStringLiteral("mnuUpdateMode"));
+    if (item->isChecked()) {
+        const auto password = prompts_->AskPassword(QStringLiteral("Update Mode Logon"));
+        if (!password)
+            ReadOnlyMode();
+        else if (password->isEmpty())
+            item->setChecked(false);
+        else if (PasswordAccepted(*password))
+            UpdateMode();
+        else
+            ReadOnlyMode();
+    } else {
+        ReadOnlyMode();
+    }
+    UpdateTabVisibility();
+    if (FrameRegistry::Instance()->ActivePageIndex() == page::Analysis)
+        StateMgr::Instance()->SetBusy();
+}
+
+void TFormMain::mnuChangePasswordClick()
+{
+    const auto change = prompts_->AskNewPassword();
+    if (!change)
+        return;
+    SecurityChk *check = SecurityChk::Instance();
+    if (!check->CheckPassword(change->oldText)) {
+        platform::Dialogs().MessageDlg(QStringLiteral("Old password is invalid. Please try again."),
+                                       platform::MsgDlgType::Warning, platform::mbOK);
+        return;
+    }
+    if (!check->SetPassword(change->newText))
+        platform::Dialogs().MessageDlg(QStringLiteral("The new password could not be stored; the old password stays."),
+                                       platform::MsgDlgType::Error, platform::mbOK);
+}
+
+void TFormMain::UpdateTabVisibility()
+{
+    const int limit = Action(QStringLiteral("mnuUpdateMode"))->isChecked() ? 4 : 2;
+    for (int tab = 0; tab < pageControl_->count(); ++tab)
+        pageControl_->setTabVisible(tab, pageControl_->widget(tab)->property("Tag").toInt() < limit);
+}

@@ -1,0 +1,90 @@
+// Handlers of the main window's toolbar buttons and menu items (logon, logoff and the
+// access modes are in formmain_access.cpp).
+#include "shell/formmain.h"
+
+#include "commands/activeobjectengine.h"
+#include "commands/commandnames.h"
+#include "commands/servicecommands.h"
+#include "database/communications.h"
+#include "database/database.h"
+#include "platform/dialogs.h"
+#include "shell/configfile.h"
+#include "shell/framereg.h"
+#include "shell/smallforms.h"
+
+void TFormMain::tbtnCommClick()
+{
+    if (coreCreated_)
+        Communications::Instance()->ShowCommSetup();
+}
+
+void TFormMain::tbtnWriteClick()
+{
+    Run(cmdname::WriteMain);
+    Run(cmdname::ExpressRead);
+}
+
+void TFormMain::tbtnPollClick()
+{
+    Run(cmdname::ExpressRead);
+}
+
+void TFormMain::tbtnSyncClick()
+{
+    DataBase::Instance()->MarkLoaded(SyncClockCommand::ClockId);
+    const TimeSyncPrompt prompt = GetTimeSyncPrompt();
+    const std::optional<uint32_t> token = prompt ? prompt(this) : std::nullopt;
+    if (!token)
+        return;
+    if (auto *sync = dynamic_cast<SyncClockCommand *>(MyActiveObjectEngine::Instance().FindCommand(cmdname::SyncClock))) {
+        sync->SetTimeToken(static_cast<int32_t>(*token));
+        Run(cmdname::SyncClock);
+    }
+}
+
+void TFormMain::tbtnAcknowledgeClick()
+{
+    Run(cmdname::ResetLatches);
+}
+
+void TFormMain::tbtnBypassClick()
+{
+    Run(cmdname::SetBypass);
+}
+
+void TFormMain::tbtnTapeAdvanceClick()
+{
+    Run(cmdname::TapeAdvance);
+}
+
+void TFormMain::mnuRebootClick()
+{
+    StopPolling(false);
+    platform::Dialogs().ShowMessage(QStringLiteral("The analyzer will reboot. The GUI will LOG OFF.\n") +
+                                    QStringLiteral("When analyzer is ready, please LOG ON again."));
+    Run(cmdname::Reboot);
+    tbtnLogoffClick();
+}
+
+void TFormMain::About1Click()
+{
+    AboutForm()->exec();
+}
+
+void TFormMain::tbtnOpenClick()
+{
+    if (configFile_)
+        configFile_->tbtnOpenClick();
+}
+
+void TFormMain::tbtnSaveClick()
+{
+    if (configFile_)
+        configFile_->tbtnSaveClick();
+}
+
+void TFormMain::tbtnSaveAsClick()
+{
+    if (configFile_)
+        configFile_->tbtnSaveAsClick();
+}

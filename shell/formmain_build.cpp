@@ -1,0 +1,237 @@
+// The main window's controls: its actions, tool bars with the mode and stream displays,
+// menu, and the tab control with one tab sheet per page frame.
+#include "shell/formmain.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QUrl>
+
+#include "shell/formmain_parts.h"
+#include "shell/framereg.h"
+#include "shell/securitychk.h"
+
+using namespace formmainparts;
+
+QAction *TFormMain::AddAction(const char *name, const QString &hint, bool enabled)
+{
+    const QString shortHint = hint.section(QLatin1Char('|'), 0, 0);
+    const QString longHint = hint.contains(QLatin1Char('|')) ? hint.section(QLatin1Char('|'), 1) : shortHint;
+    auto *action = new QAction(shortHint, this);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setToolTip(shortHint);
+    action->setStatusTip(longHint);
+    action->setEnabled(enabled);
+    actions_[action->objectName()] = action;
+    return action;
+}
+
+QAction *TFormMain::Action(const QString &objectName) const
+{
+    const auto found = actions_.find(objectName);
+    return found == actions_.end() ? nullptr : found->second;
+}
+
+void TFormMain::MarkUnavailable(const QString &name, const QString &reason)
+{
+    unavailable_[name] = reason;
+    if (QAction *action = Action(name)) {
+        action->setEnabled(false);
+        action->setToolTip(action->toolTip() + QStringLiteral(" (") + reason + QLatin1Char(')'));
+        action->setStatusTip(reason);
+    }
+}
+
+void TFormMain::Enable(const QString &name, bool enabled)
+{
+    if (QAction *action = Action(name))
+        action->setEnabled(enabled && !unavailable_.count(name));
+}
+
+void TFormMain::BuildActions()
+{
+    QStyle *s = style();
+    auto icon = [s](QStyle::StandardPixmap pixmap) { return s->standardIcon(pixmap); };
+    AddAction("tbtnLogon", QStringLiteral("Logon|Connect to Unit"))->setIcon(icon(QStyle::SP_DialogYesButton));
+    AddAction("tbtnLogoff", QStringLiteral("Logoff|Disconnect from Unit"), false)->setIcon(icon(QStyle::SP_DialogNoButton));
+    AddAction("tbtnComm", QStringLiteral("Communication Settings"))->setIcon(icon(QStyle::SP_DriveNetIcon));
+    AddAction("tbtnWrite", QStringLiteral("Temporary Write To Analyzer"), false)->setIcon(icon(QStyle::SP_ArrowUp));
+    AddAction("WriteConfig", QStringLiteral("Permanent Configuration Write  to Analyzer"), false)
+        ->setIcon(icon(QStyle::SP_DriveHDIcon));
+    AddAction("tbtnPoll", QStringLiteral("Poll Page Once"), false)->setIcon(icon(QStyle::SP_BrowserReload));
+    AddAction("tbtnSync", QStringLiteral("Synchronize Time"), false)->setIcon(icon(QStyle::SP_FileDialogDetailedView));
+    AddAction("tbtnAcknowledge", QStringLiteral("Acknowledge All Latches"), false)->setIcon(icon(QStyle::SP_DialogApplyButton));
+    QAction *bypass = AddAction("tbtnBypass", QStringLiteral("Bypass Alarms"), false);
+    bypass->setIcon(icon(QStyle::SP_MessageBoxWarning));
+    bypass->setCheckable(true);
+    AddAction("tbtnTapeAdvance", QStringLiteral("Tape Advance"), false)->setIcon(icon(QStyle::SP_MediaSeekForward));
+    AddAction("tbtnUpgrade", QStringLiteral("Upgrade Firmware"))->setIcon(icon(QStyle::SP_ComputerIcon));
+    AddAction("tbtnOpen", QStringLiteral("Open|Opens an existing file"))->setIcon(icon(QStyle::SP_DialogOpenButton));
+    AddAction("tbtnSave", QStringLiteral("Save|Save current configuration"), false)->setIcon(icon(QStyle::SP_DialogSaveButton));
+    AddAction("tbtnSaveAs", QStringLiteral("Save As|Save configuration to a new file"), false)
+        ->setIcon(icon(QStyle::SP_FileDialogNewFolder));
+    AddAction("tbtnExit", QStringLiteral("Exit|Exit"))->setIcon(icon(QStyle::SP_DialogCloseButton));
+
+    AddAction("Exit1", QStringLiteral("E&xit"));
+    for (const char *bar : {"CommunicateBar", "OperationBar", "GeneralBar"})
+        AddAction(bar, QString())->setCheckable(true);
+    Action(QStringLiteral("CommunicateBar"))->setText(QStringLiteral("Communicate ToolBar"));
+    Action(QStringLiteral("OperationBar"))->setText(QStringLiteral("Operation ToolBar"));
+    Action(QStringLiteral("GeneralBar"))->setText(QStringLiteral("General ToolBar"));
+    AddAction("UpgradeWindow", QStringLiteral("Upgrade Window"))->setCheckable(true);
+    AddAction("mnuUpdateMode", QStringLiteral("Update Mode"))->setCheckable(true);
+    AddAction("mnuChangePassword", QStringLiteral("Change Password"));
+    AddAction("mnuReboot", QStringLiteral("Reboot"), false);
+    AddAction("WiringBook", QStringLiteral("Wiring Book"));
+    AddAction("Manual", QStringLiteral("Manual"));
+    AddAction("About1", QStringLiteral("&About..."));
+    for (auto &[name, action] : actions_)
+        action->setText(action->text().isEmpty() ? action->toolTip() : action->text());
+
+    // Parts of the program that this build does not have yet.
+    MarkUnavailable(QStringLiteral("tbtnUpgrade"), QStringLiteral("the firmware upgrade is not available in this build"));
+    MarkUnavailable(QStringLiteral("UpgradeWindow"), QStringLiteral("the firmware upgrade is not available in this build"));
+    MarkUnavailable(QStringLiteral("WriteConfig"), QStringLiteral("the permanent write is not available in this build"));
+
+    auto on = [this](const char *name, void (TFormMain::*handler)()) {
+        connect(Action(QString::fromLatin1(name)), &QAction::triggered, this, [this, handler] { Guarded([&] { (this->*handler)(); }); });
+    };
+    on("tbtnLogon", &TFormMain::tbtnLogonClick);
+    on("tbtnLogoff", &TFormMain::tbtnLogoffClick);
+    on("tbtnComm", &TFormMain::tbtnCommClick);
+    on("tbtnWrite", &TFormMain::tbtnWriteClick);
+    on("tbtnPoll", &TFormMain::tbtnPollClick);
+    on("tbtnSync", &TFormMain::tbtnSyncClick);
+    on("tbtnAcknowledge", &TFormMain::tbtnAcknowledgeClick);
+    on("tbtnBypass", &TFormMain::tbtnBypassClick);
+    on("tbtnTapeAdvance", &TFormMain::tbtnTapeAdvanceClick);
+    on("tbtnExit", &TFormMain::tbtnExitClick);
+    on("tbtnOpen", &TFormMain::tbtnOpenClick);
+    on("tbtnSave", &TFormMain::tbtnSaveClick);
+    on("tbtnSaveAs", &TFormMain::tbtnSaveAsClick);
+    on("Exit1", &TFormMain::tbtnExitClick);
+    on("mnuUpdateMode", &TFormMain::mnuUpdateModeClick);
+    on("mnuChangePassword", &TFormMain::mnuChangePasswordClick);
+    on("mnuReboot", &TFormMain::mnuRebootClick);
+    on("About1", &TFormMain::About1Click);
+    auto document = [this](const char *name, const QString &file) {
+        connect(Action(QString::fromLatin1(name)), &QAction::triggered, this, [file] {
+            // A missing document is not reported.
+            QDesktopServices::openUrl(QUrl::fromLocalFile(SecurityChk::Instance()->GetDataFolder() + QLatin1Char('/') + file));
+        });
+    };
+    document("WiringBook", QStringLiteral("640_WIRING_BOOK.pdf"));
+    document("Manual", QStringLiteral("640 Manual- Rev3 August 6, 2009.pdf"));
+}
+
+void TFormMain::BuildToolBars()
+{
+    auto bar = [this](const char *name, const QString &caption, std::initializer_list<const char *> buttons) {
+        auto *toolBar = new QToolBar(caption, this);
+        toolBar->setObjectName(QString::fromLatin1(name));
+        toolBar->setAccessibleName(caption);
+        toolBar->setIconSize(QSize(24, 24));
+        for (const char *button : buttons)
+            toolBar->addAction(Action(QString::fromLatin1(button)));
+        addToolBar(Qt::TopToolBarArea, toolBar);
+        return toolBar;
+    };
+    AdvToolBarComm = bar("AdvToolBarComm", QStringLiteral("Communicate"), {"tbtnLogon", "tbtnLogoff", "tbtnComm"});
+    AdvToolBarOp = bar("AdvToolBarOp", QStringLiteral("Operation"),
+                       {"tbtnWrite", "WriteConfig", "tbtnPoll", "tbtnSync", "tbtnAcknowledge", "tbtnBypass",
+                        "tbtnTapeAdvance", "tbtnUpgrade"});
+    AdvToolBarGen = bar("AdvToolBarGen", QStringLiteral("General"), {"tbtnOpen", "tbtnSave", "tbtnSaveAs", "tbtnExit"});
+
+    // The mode and stream displays: two yellow panels on the dock.
+    auto *displays = new QToolBar(QStringLiteral("Mode"), this);
+    displays->setObjectName(QStringLiteral("ModeBar"));
+    displays->setMovable(false);
+    auto panel = [displays](const char *name, const QString &text, const QString &accessible) {
+        auto *label = new QLabel(text, displays);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setAccessibleName(accessible);
+        label->setAlignment(Qt::AlignCenter);
+        label->setMinimumWidth(120);
+        label->setStyleSheet(QStringLiteral(
+            "QLabel { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fff9b0, stop:1 #f0d000);"
+            " border: 1px solid #8a7a00; font-weight: bold; padding: 4px 10px; color: #202020; }"));
+        displays->addWidget(label);
+        return label;
+    };
+    modeDisp_ = panel("ModeDisp", kOffLine, QStringLiteral("Access mode"));
+    displays->addSeparator();
+    streamDisp_ = panel("StreamDisp", QStringLiteral(" "), QStringLiteral("Stream count"));
+    addToolBar(Qt::TopToolBarArea, displays);
+
+    // A tool bar closed by the user unticks its menu item.
+    const std::pair<QToolBar *, const char *> toggles[] = {
+        {AdvToolBarComm, "CommunicateBar"}, {AdvToolBarOp, "OperationBar"}, {AdvToolBarGen, "GeneralBar"}};
+    for (const auto &[toolBar, item] : toggles) {
+        QAction *menuItem = Action(QString::fromLatin1(item));
+        menuItem->setChecked(true);
+        connect(menuItem, &QAction::triggered, toolBar, [toolBar](bool ticked) { toolBar->setVisible(ticked); });
+        connect(toolBar, &QToolBar::visibilityChanged, menuItem, [toolBar, menuItem](bool visible) {
+            if (!visible && !toolBar->isHidden())
+                return;  // minimised or the window hidden, not closed
+            menuItem->setChecked(visible);
+        });
+    }
+}
+
+void TFormMain::BuildMenu()
+{
+    QMenuBar *bar = menuBar();
+    QMenu *system = bar->addMenu(QStringLiteral("&System"));
+    system->addAction(Action(QStringLiteral("Exit1")));
+    QMenu *view = bar->addMenu(QStringLiteral("&View"));
+    for (const char *item : {"CommunicateBar", "OperationBar", "GeneralBar", "UpgradeWindow"})
+        view->addAction(Action(QString::fromLatin1(item)));
+    QMenu *others = bar->addMenu(QStringLiteral("Others"));
+    others->addAction(Action(QStringLiteral("mnuUpdateMode")));
+    others->addAction(Action(QStringLiteral("mnuChangePassword")));
+    others->addSeparator();
+    others->addAction(Action(QStringLiteral("mnuReboot")));
+    QMenu *help = bar->addMenu(QStringLiteral("&Help"));
+    for (const char *item : {"WiringBook", "Manual", "About1"})
+        help->addAction(Action(QString::fromLatin1(item)));
+}
+
+void TFormMain::BuildPages()
+{
+    pageControl_ = new QTabWidget(this);
+    pageControl_->setObjectName(QStringLiteral("PageControlMain"));
+    pageControl_->setAccessibleName(QStringLiteral("Pages"));
+    pageControl_->setTabPosition(QTabWidget::South);
+    pageControl_->setDocumentMode(false);
+    pageControl_->tabBar()->setExpanding(false);
+    setCentralWidget(pageControl_);
+
+    FrameRegistry *registry = FrameRegistry::Instance();
+    for (int index : PageCreationOrder()) {
+        const PageInfo &info = Pages()[static_cast<size_t>(index)];
+        if (info.splashSuffix) {
+            if (index == page::Events)
+                SplashStep(QString());
+            SplashStep(kLoading + QString::fromLatin1(info.splashSuffix));
+        }
+        if (PageFactory factory = GetPageFactory(index))
+            registry->SetFrame(index, factory(this));
+    }
+    // One tab sheet per page that has a frame, in page-index order.
+    for (const PageInfo &info : Pages()) {
+        if (!registry->Frame(info.index))
+            continue;
+        auto *sheet = new QWidget(pageControl_);
+        sheet->setObjectName(QString::fromLatin1(info.sheetName));
+        sheet->setAccessibleName(QString::fromLatin1(info.caption).trimmed());
+        sheet->setProperty("pageIndex", info.index);
+        sheet->setProperty("Tag", info.tag);
+        pageControl_->addTab(sheet, QString::fromLatin1(info.caption));
+    }
+}

@@ -1,0 +1,246 @@
+// Running commands from the main window, and the commands' callbacks into it (FrameComm,
+// the busy display and the wait window).
+#include "shell/formmain.h"
+
+#include <QAction>
+#include <QTabWidget>
+
+#include "commands/activeobjectengine.h"
+#include "commands/commandnames.h"
+#include "commands/pointcommands.h"
+#include "commands/polling.h"
+#include "database/database.h"
+#include "platform/dialogs.h"
+#include "shell/formmain_parts.h"
+#include "shell/framereg.h"
+#include "shell/wait.h"
+
+namespace {
+
+const char *kConfigFileType = "Veltranix DataBase Config v1.00a";
+
+// Passes every dialog on and counts the message boxes: a command reports its failures in
+// one, so a run that showed none completed.
+class CountingDialogs : public platform::DialogService {
+public:
+    explicit CountingDialogs(platform::DialogService &inner) : inner_(inner) {}
+    int MessageDlg(const QString &text, platform::MsgDlgType type, platform::MsgDlgButtons buttons, int help) override
+    {
+        ++boxes;
+        return inner_.MessageDlg(text, type, buttons, help);
+    }
+    void ShowMessage(const QString &text) override
+    {
+        ++boxes;
+        inner_.ShowMessage(text);
+    }
+    int MessageBox(const QString &text, const QString &caption, unsigned flags) override
+    {
+        ++boxes;
+        return inner_.MessageBox(text, caption, flags);
+    }
+    bool OpenDialog(platform::FileDialogSpec &spec) override { return inner_.OpenDialog(spec); }
+    bool SaveDialog(platform::FileDialogSpec &spec) override { return inner_.SaveDialog(spec); }
+    bool InputQuery(const QString &caption, const QString &prompt, QString &value) override
+    {
+        return inner_.InputQuery(caption, prompt, value);
+    }
+    int boxes = 0;
+
+private:
+    platform::DialogService &inner_;
+};
+
+
+} // namespace
+
+void TFormMain::Run(const char *command)
+{
+    if (MyActiveObjectEngine::Exists())
+        MyActiveObjectEngine::Instance().RunCommand(command);
+}
+
+void TFormMain::StopPolling(bool pollingEnabled)
+{
+    if (!MyActiveObjectEngine::Exists())
+        return;
+    MyActiveObjectEngine &engine = MyActiveObjectEngine::Instance();
+    if (auto *stop = dynamic_cast<StopPollCommand *>(engine.FindCommand(cmdname::StopPoll))) {
+        stop->SetPollingEnabled(pollingEnabled);
+        engine.RunCommand(cmdname::StopPoll);
+    }
+}
+
+bool TFormMain::Connected() const
+{
+    return !Action(QStringLiteral("tbtnLogon"))->isEnabled();
+}
+
+void TFormMain::WriteSinglePoint(int16_t id, const QString &text)
+{
+    if (!MyActiveObjectEngine::Exists())
+        return;
+    MyActiveObjectEngine &engine = MyActiveObjectEngine::Instance();
+    if (auto *write = dynamic_cast<WriteSinglePointCommand *>(engine.FindCommand(cmdname::WriteSinglePoint))) {
+        const QByteArray value = text.toUtf8();
+        write->SetPoint(id, value.constData());
+        engine.RunCommand(cmdname::WriteSinglePoint);
+    }
+}
+
+std::size_t TFormMain::QueuedCommands()
+{
+    if (!MyActiveObjectEngine::Exists())
+        return 0;
+    const MyActiveObjectEngine &engine = MyActiveObjectEngine::Instance();
+    return engine.QueueCount() + (engine.IsRunning() ? 1 : 0);
+}
+
+bool TFormMain::RunCommand(const std::string &name, const std::string &param)
+{
+    if (!MyActiveObjectEngine::Exists())
+        return false;
+    MyActiveObjectEngine &engine = MyActiveObjectEngine::Instance();
+    // A run in progress would only queue the command, and its outcome would be unknown.
+    if (!engine.FindCommand(name) || engine.IsRunning() || engine.QueueCount() > 0)
+        return false;
+    // The wrapper stands in for the process's dialog service while the command runs and
+    // hands it back afterwards, whatever happens.
+    std::unique_ptr<platform::DialogService> previous = platform::SetDialogs(nullptr);
+    platform::QtDialogService qtDialogs;
+    platform::DialogService &inner = previous ? *previous : static_cast<platform::DialogService &>(qtDialogs);
+    auto counting = std::make_unique<CountingDialogs>(inner);
+    CountingDialogs *counter = counting.get();
+    platform::SetDialogs(std::move(counting));
+    struct Restore {
+        std::unique_ptr<platform::DialogService> &previous;
+        ~Restore() { platform::SetDialogs(std::move(previous)); }
+    } restore{previous};
+    engine.RunCommand(name, param);
+    return !engine.LastRunFailed() && counter->boxes == 0;
+}
+
+// ---- FrameComm ----
+
+void TFormMain::SetFlag(std::string action, bool value)
+{
+    FrameRegistry *registry = FrameRegistry::Instance();
+    if (action == "tbtnLogoff") {
+        Action(QStringLiteral("tbtnLogoff"))->setEnabled(value);
+    } else if (action == "SetLogOff") {
+        StateMgr::Instance()->SetLogOff();
+    } else if (action == "SetLogOn") {
+        StateMgr::Instance()->SetLogOn();
+    } else if (action == "tbtnLogon") {
+        // Off line with direct control still on: the link was lost under it.
+        if (value && Connected())
+            formmainparts::OnPage(page::Maintenance, [](ShellPage &maintenance) { maintenance.DirectControlLost(); });
+        Action(QStringLiteral("tbtnLogon"))->setEnabled(value);
+        if (value) {
+            HideWait();
+            ShowOffLine();
+        }
+    } else if (action == "SetDatabaseConfigFileTypeID") {
+        if (coreCreated_)
+            DataBase::Instance()->SetConfigFileTypeID(kConfigFileType);
+    } else if (action == "tbtnExit") {
+        Action(QStringLiteral("tbtnExit"))->setEnabled(value);
+        Action(QStringLiteral("Exit1"))->setEnabled(value);
+    } else if (action == "AuditFinish") {
+        if (ShellPage *events = registry->Page(page::Events))
+            events->RefreshFromDatabase();
+    } else if (action == "UpdateLogView") {
+        if (ShellPage *archive = registry->Page(page::Archive))
+            archive->UpdateLogView();
+    } else if (action == "ReadALog2") {
+        if (ShellPage *archive = registry->Page(page::Archive); archive && archive->LoadArchiveXml())
+            archive->UpdateLogView();
+    } else if (action == "SaveLogFile") {
+        if (ShellPage *archive = registry->Page(page::Archive))
+            archive->SaveArchiveFile();
+    } else if (action == "EnablePages") {
+        pageControl_->setEnabled(true);
+    } else if (action == "DisablePages") {
+        pageControl_->setEnabled(false);
+    }
+}
+
+bool TFormMain::GetFlag(std::string action)
+{
+    if (action == "LoggingOn")
+        return Action(QStringLiteral("tbtnLogon"))->isEnabled();
+    if (action == "tbtnPollDown")
+        return Action(QStringLiteral("tbtnPoll"))->isChecked();
+    if (action == "tbtnBypass")
+        return Action(QStringLiteral("tbtnBypass"))->isChecked();
+    return false;
+}
+
+int32_t TFormMain::GetNumber(std::string action, void *value)
+{
+    if (action == "SendToDatabase")
+        return SendToDatabaseResult();
+    if (action == "DateToTimestampToken" && value && dateToTimestampToken_)
+        return static_cast<int32_t>(dateToTimestampToken_(*static_cast<const double *>(value)));
+    return -1;
+}
+
+platform::TDateTime TFormMain::GetDate(std::string action, int32_t value)
+{
+    if (action == "TimestampTokenToDate" && timestampTokenToDate_)
+        return timestampTokenToDate_(static_cast<uint32_t>(value));
+    return 0.0;
+}
+
+// ---- Busy display and wait window ----
+
+void TFormMain::SetBusy()
+{
+    StateMgr::Instance()->SetBusy();
+}
+
+void TFormMain::SetIdle()
+{
+    StateMgr::Instance()->SetIdle();
+}
+
+void TFormMain::ShowWait()
+{
+    TWait *wait = Wait();
+    wait->AniIcon1->setVisible(true);
+    wait->Progress->setVisible(false);
+    wait->show();
+    wait->repaint();
+}
+
+void TFormMain::HideWait()
+{
+    Wait()->hide();
+}
+
+QProgressBar *TFormMain::WaitProgress() const
+{
+    return Wait()->Progress;
+}
+
+bool TFormMain::WaitVisible() const
+{
+    return Wait()->isVisible();
+}
+
+void TFormMain::ShowProgressWait()
+{
+    TWait *wait = Wait();
+    wait->AniIcon1->setVisible(false);
+    wait->Progress->setVisible(true);
+    wait->Progress->setTextVisible(true);
+    wait->Progress->setValue(0);
+    wait->show();
+    wait->repaint();
+}
+
+void TFormMain::EnableSaveButtons()
+{
+    Enable(QStringLiteral("tbtnSave"), true);
+    Enable(QStringLiteral("tbtnSaveAs"), true);
+}

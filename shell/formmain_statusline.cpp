@@ -1,0 +1,171 @@
+// The main window's status line: the hint panel, the special panel, the progress bar, the
+// clock and the two link icons.
+#include "shell/formmain.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QProgressBar>
+
+#include "controls/Kstatusbar.h"
+#include "platform/clock.h"
+#include "shell/formmain_parts.h"
+#include "shell/wait.h"
+
+using namespace formmainparts;
+
+namespace {
+
+// Status-line panel widths, by panel.
+constexpr int kPanelWidths[] = {509, 150, 100, 175, 21, 21, 21};
+
+// Link icons by index: off line, idle, sending or receiving (the active side), no
+// response, and a spare.
+QPixmap LinkLamp(int index)
+{
+    static const QColor colours[] = {QColor(0x90, 0x90, 0x90), QColor(0x1b, 0x6e, 0x20), QColor(0x3c, 0xf0, 0x3c),
+                                     QColor(0xe0, 0x20, 0x20), QColor(0xf0, 0xd0, 0x20)};
+    QPixmap pixmap(14, 14);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QColor(0x30, 0x30, 0x30));
+    painter.setBrush(colours[index >= 0 && index < 5 ? index : 0]);
+    painter.drawEllipse(1, 1, 12, 12);
+    return pixmap;
+}
+
+
+} // namespace
+
+void TFormMain::BuildStatusLine()
+{
+    statusLine_ = new TKStatusBar(this);
+    statusLine_->setObjectName(QStringLiteral("StatusLine"));
+    statusLine_->setAccessibleName(QStringLiteral("Status line"));
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSize(8);
+    statusLine_->setFont(font);
+    for (int width : kPanelWidths)
+        statusLine_->AddPanel(width);
+    setStatusBar(statusLine_);
+    auto host = [this](int panel, QWidget *widget) {
+        auto *label = statusLine_->findChild<QLabel *>(QStringLiteral("Panel%1").arg(panel));
+        auto *layout = new QHBoxLayout(label);
+        layout->setContentsMargins(2, 1, 2, 1);
+        layout->addWidget(widget);
+        return label;
+    };
+    specialPanel_ = new QLabel(statusLine_);
+    specialPanel_->setObjectName(QStringLiteral("SpecialPanel"));
+    specialPanel_->setAccessibleName(QStringLiteral("Status"));
+    specialPanel_->setAlignment(Qt::AlignCenter);
+    specialPanel_->setFixedHeight(18);
+    specialPanel_->setAutoFillBackground(true);
+    host(SpecialLinePanel, specialPanel_);
+    statusProgress_ = new QProgressBar(statusLine_);
+    statusProgress_->setObjectName(QStringLiteral("StatusProgress"));
+    statusProgress_->setAccessibleName(QStringLiteral("Progress"));
+    statusProgress_->setRange(0, 100);
+    statusProgress_->setValue(0);
+    statusProgress_->setTextVisible(true);
+    statusProgress_->setFixedSize(96, 18);
+    host(ProgressPanel, statusProgress_);
+    SetText("StatusLineSpecialPanel", {});
+    for (int panel : {RxPanel, TxPanel})
+        if (auto *label = statusLine_->findChild<QLabel *>(QStringLiteral("Panel%1").arg(panel)))
+            label->setAlignment(Qt::AlignCenter);
+    SetIcons(-1, -1);
+    SetIcons(0, 0);
+    statusRepaints_ = 0;
+    StatusBarTimerTimer();
+}
+
+void TFormMain::SetIcons(int rx, int tx)
+{
+    rxIcon_ = rx;
+    txIcon_ = tx;
+    ++statusRepaints_;
+    if (!statusLine_)
+        return;
+    if (auto *label = statusLine_->findChild<QLabel *>(QStringLiteral("Panel%1").arg(RxPanel)))
+        label->setPixmap(LinkLamp(rx));
+    if (auto *label = statusLine_->findChild<QLabel *>(QStringLiteral("Panel%1").arg(TxPanel)))
+        label->setPixmap(LinkLamp(tx));
+    statusLine_->update();
+}
+
+void TFormMain::ShowCommState(int state)
+{
+    static constexpr int kPairs[5][2] = {{0, 0}, {1, 1}, {1, 2}, {2, 1}, {3, 3}};
+    if (state < 0 || state > 4) {
+        SetIcons(0, 0);
+        return;
+    }
+    const int rx = kPairs[state][0];
+    const int tx = kPairs[state][1];
+    if (rx == rxIcon_ && tx == txIcon_)
+        return;
+    if (state <= 1)
+        statusLine_->SetPanelText(HintPanel, QString());
+    SetIcons(rx, tx);
+}
+
+void TFormMain::OnCommProgress(int step)
+{
+    if (statusProgress_->maximum() != progressMax_)
+        statusProgress_->setMaximum(std::max(progressMax_, 0));
+    if (step == 1 && progressMax_ > 0) {
+        const int next = statusProgress_->value() + 1;
+        statusProgress_->setValue(next > progressMax_ ? 0 : next);
+    } else if (step == 0) {
+        statusProgress_->setValue(0);
+    }
+    if (waitFollowsProgress_) {
+        TWait *wait = Wait();
+        const int next = wait->Progress->value() + 1;
+        wait->Progress->setValue(next > wait->Progress->maximum() ? 0 : next);
+        if (wait->isVisible())
+            wait->repaint();
+    }
+}
+
+void TFormMain::StatusBarTimerTimer()
+{
+    const QDateTime now = platform::CurrentClock().Now();
+    statusLine_->SetPanelText(ClockPanel, QLocale::system().toString(now, QStringLiteral("MMMM d, yyyy h:mm:ss AP")));
+    if (auto *label = statusLine_->findChild<QLabel *>(QStringLiteral("Panel%1").arg(ClockPanel)))
+        label->setAlignment(Qt::AlignCenter);
+}
+
+void TFormMain::SetNumber(std::string action, int32_t value)
+{
+    if (action == "localPBarMax") {
+        progressMax_ = value;
+        statusProgress_->setValue(0);
+    }
+}
+
+void TFormMain::SetText(std::string action, std::string text)
+{
+    if (action != "StatusLineSpecialPanel")
+        return;
+    QPalette colours = specialPanel_->palette();
+    if (text.empty()) {
+        statusProgress_->setValue(0);
+        colours.setColor(QPalette::Window, palette().color(QPalette::Button));
+    } else {
+        colours.setColor(QPalette::Window, Qt::white);
+    }
+    specialPanel_->setPalette(colours);
+    specialPanel_->setText(QString::fromStdString(text));
+}
+
+void TFormMain::StatusMessage(const QString &text)
+{
+    QPalette colours = specialPanel_->palette();
+    colours.setColor(QPalette::Window, palette().color(QPalette::Button));
+    specialPanel_->setPalette(colours);
+    specialPanel_->setText(text);
+}

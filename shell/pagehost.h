@@ -1,0 +1,28 @@
+#pragma once
+// What the pages need of the main window besides the command engine: its stream count
+// display and the two time-token conversions of the GUI-routines library it has bound.
+// The main window installs itself at start-up; tests install their own host.
+#include <QString>
+#include <cstdint>
+
+#include "platform/convert.h"
+
+class PageHost {
+public:
+    virtual ~PageHost() = default;
+    // Sets the text of the main window's stream count display.
+    virtual void SetStreamDisplay(const QString &text) = 0;
+    // The library's conversions between an analyzer time token and a date-time.
+    virtual platform::TDateTime TimestampTokenToDate(uint32_t token) = 0;
+    virtual uint32_t DateToTimestampToken(platform::TDateTime value) = 0;
+};
+
+namespace pagehost {
+
+// The installed host, or a stand-in that shows no stream count and converts tokens with
+// the platform's own routines (which the library wraps) when none is installed.
+PageHost &Host();
+// Installs a host (not owned; nullptr restores the stand-in).
+void SetHost(PageHost *host);
+
+} // namespace pagehost
