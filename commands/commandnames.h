@@ -36,4 +36,6 @@ inline constexpr const char *PeriodicPoll = "PeriodicPoll";
 inline constexpr const char *StopPoll = "StopPoll";
 inline constexpr const char *DirectControlConfirm = "DirectControlConfirm";
 inline constexpr const char *UpgradeCommand = "UpgradeCommand";
+// Several points written as one piece (the analog-input calibration).
+inline constexpr const char *WritePoints = "WritePoints";
 } // namespace cmdname

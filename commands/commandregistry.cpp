@@ -49,6 +49,7 @@ void RegisterCommands(MyActiveObjectEngine &engine, ConnectionServices &connecti
     engine.AddCommand(cmdname::StopPoll, new StopPollCommand(&engine));
     engine.AddCommand(cmdname::DirectControlConfirm, new DirectControlConfirmCommand(services));
     engine.AddCommand(cmdname::UpgradeCommand, new UpgradeCommand(connection));
+    engine.AddCommand(cmdname::WritePoints, new WritePointsCommand(services));
 }
 
 // Stateless: they reach the binding, the database and the codec through their accessors,

@@ -126,6 +126,49 @@ void WriteSinglePointCommand::Execute()
     Status("");
 }
 
+void WritePointsCommand::Execute()
+{
+    if (OffLine() || points_.empty())
+        return;
+    Status("Writing...");
+    ProgressMax(static_cast<int32_t>(points_.size()));
+    DataBase *db = DataBase::Instance();
+    // From the point at `from` on nothing was written: each shows its held value again.
+    auto unwind = [&](size_t from, const std::string &before, const std::string &reason) {
+        for (size_t i = from; i < points_.size(); ++i)
+            if (DatabasePoint *p = db->FindPoint(points_[i].id)) {
+                if (i == from)
+                    p->PutText(before);
+                p->NotifyValue();
+            }
+        Status("");
+        std::string names;
+        for (size_t i = from; i < points_.size(); ++i) {
+            DatabasePoint *p = db->FindPoint(points_[i].id);
+            names += "\n" + (p ? p->GetDescription() : "point " + std::to_string(points_[i].id));
+        }
+        Message("Not written: " + reason + names);
+    };
+    for (size_t i = 0; i < points_.size(); ++i) {
+        const SinglePointWrite &write = points_[i];
+        DatabasePoint *point = db->FindPoint(write.id);
+        const std::string before = point ? point->GetText() : std::string();
+        try {
+            if (write.text)
+                db->SetPointText(write.id, *write.text);
+            if (db->WritePoint(write.id) != dbstatus::kOk) {
+                unwind(i, before, kSendError);
+                return;
+            }
+        } catch (...) {
+            unwind(i, before, DescribeCurrentException());
+            throw;
+        }
+    }
+    Status("Write Successful");
+    Status("");
+}
+
 template <class Write>
 void DatabaseWriteCommand::WriteAndReport(Write &&write)
 {

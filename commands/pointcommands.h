@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "commands/linkcommand.h"
 
@@ -69,6 +70,27 @@ public:
         fields_.text = text ? std::optional<std::string>(text) : std::nullopt;
     }
     void Execute() override;
+};
+
+// Writes several points one after the other, each from its value text, as one piece (a
+// calibration's values and the scaling computed from them). A point that is not written,
+// or a link error, ends it: the points not written are reported and show again what the
+// analyzer holds, and none of the rest is sent. A link error is then passed on to the
+// engine like a single write's.
+class WritePointsCommand : public LinkCommand {
+public:
+    using LinkCommand::LinkCommand;
+    void SetPoints(std::vector<SinglePointWrite> points) { points_ = std::move(points); }
+    std::any SaveFields() const override { return points_; }
+    void RestoreFields(const std::any &saved) override
+    {
+        if (const auto *points = std::any_cast<std::vector<SinglePointWrite>>(&saved))
+            points_ = *points;
+    }
+    void Execute() override;
+
+private:
+    std::vector<SinglePointWrite> points_;
 };
 
 // The two database writes share their reports: "Write Successful", or a message for a

@@ -109,8 +109,11 @@ void PointWriteCommand::Execute()
         }
         if (rc != dbstatus::kOk)
             Message(spec.notSent);
-        else if (spec.success)
+        else if (spec.success) {
             Status(spec.success);
+            if (spec.keepSuccess)
+                return;
+        }
     } catch (int code) {
         Message(services_.ErrorText(code));
     }
@@ -146,13 +149,41 @@ PointWriteCommand::Spec ReferenceCommand::GetSpec()
 
 PointWriteCommand::Spec CalibrateCommand::GetSpec()
 {
-    static constexpr const char *kSubmitted[] = {"Normal 1 Submitted",    "Calibrate 1 Submitted", "Reference 1 Submitted",
-                                                 "Zero 1 Submitted",      "Normal 2 Submitted",    "Calibrate 2 Submitted",
-                                                 "Reference 2 Submitted", "Zero 2 Submitted"};
+    // The text after a request names the stream and the run it started.
+    struct Request {
+        int id;
+        const char *submitted;
+    };
+    static constexpr Request kRequests[] = {
+        {474, "Normal 1 Submitted"},
+        {475, "Calibrate 1 Submitted"},
+        {476, "Reference 1 Submitted"},
+        {477, "Zero 1 Submitted"},
+        {478, "Normal 2 Submitted"},
+        {479, "Calibrate 2 Submitted"},
+        {480, "Stream 2 Reference 1 Submitted"},
+        {481, "Zero 2 Submitted"},
+        {1423, "Stream 1 Reference 2 Submitted"},
+        {1424, "Stream 2 Reference 2 Submitted"},
+        {1139, "Stream 3 Sample Submitted"},
+        {1141, "Stream 3 Calibration Submitted"},
+        {1142, "Stream 3 Reference 1 Submitted"},
+        {1425, "Stream 3 Reference 2 Submitted"},
+        {1143, "Stream 3 Zero Submitted"},
+        {1144, "Stream 4 Sample Submitted"},
+        {1146, "Stream 4 Calibration Submitted"},
+        {1147, "Stream 4 Reference 1 Submitted"},
+        {1426, "Stream 4 Reference 2 Submitted"},
+        {1148, "Stream 4 Zero Submitted"},
+    };
     // Checked before the working text, so that a bad parameter changes nothing.
     const int id = platform::StrToInt(QString::fromStdString(Param()));
-    const char *success = id >= 474 && id <= 481 ? kSubmitted[id - 474] : nullptr;
-    return {"Calibrate...", id, "True", true, kSendError, success};
+    const char *success = nullptr;
+    for (const Request &r : kRequests)
+        if (r.id == id)
+            success = r.submitted;
+    // The text stays in the status line: the run itself gives no other sign of the request.
+    return {"Calibrate...", id, "True", true, kSendError, success, true};
 }
 
 void SyncClockCommand::Execute()

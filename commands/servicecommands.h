@@ -65,6 +65,7 @@ protected:
         bool markLoaded;
         const char *notSent;  // message when the database did not send the point
         const char *success;  // status after the write; nullptr shows nothing
+        bool keepSuccess = false;  // the success text stays instead of the panel being cleared
     };
     virtual Spec GetSpec() = 0;
 };

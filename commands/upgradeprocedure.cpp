@@ -103,6 +103,11 @@ void UpgradeProcedure::RunSteps()
         if (offLine())
             return;
     }
+    // Writing firmware is an update of the analyzer: it takes the update-mode password.
+    if (!host_.ConfirmUpdateMode()) {
+        EndOffLine();
+        return;
+    }
 
     host_.SetModeDisp(QStringLiteral("UPGRADE"));
     host_.EnableUpgradeButton(false);

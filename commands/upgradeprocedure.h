@@ -38,6 +38,9 @@ public:
     virtual void Restart() = 0;
     // Ends the program.
     virtual void CloseMainWindow() = 0;
+    // Asks for the update-mode password before the upgrade changes anything; false when
+    // it was refused or not given (the refusal has been reported).
+    virtual bool ConfirmUpdateMode() = 0;
 
 protected:
     ~UpgradeHost() = default;

@@ -154,6 +154,9 @@ void TFormMain::FormCreate()
 
     platform::Help().SetHelpFile(kHelpFile);
     AnalogOutputCollection::Instance()->Fill();
+    // The upgrade window reads "UpgradeStatus.dat": an interrupted upgrade shows again at
+    // the start-up timer's eleventh tick.
+    fmUpgrade_ = new TfmUpgrade(this, this);
     options_.startTick->Start(100, [this] { Timer1Timer(); });
 }
 
@@ -177,6 +180,9 @@ void TFormMain::FormDestroy()
     if (coreCreated_ && !unregistered_)
         UnregisterControls();
     FrameRegistry::Release();
+    delete fmUpgrade_;
+    fmUpgrade_ = nullptr;
+    CommandLine::Release();
     configFile_.reset();
     MyActiveObjectEngine::Shutdown();
     AnalogOutputCollection::Release();
@@ -200,8 +206,12 @@ void TFormMain::Timer1Timer()
     startTicks_ += 10;
     if (startTicks_ <= 100)
         return;
-    // An interrupted firmware upgrade would reopen its window here; this build has no
-    // upgrade window, so the timer only stops.
+    // An upgrade that was interrupted (a stage recorded in "UpgradeStatus.dat") shows its
+    // window again.
+    if (fmUpgrade_ && fmUpgrade_->AnyStage()) {
+        SetUpgradeWindowChecked(true);
+        fmUpgrade_->ShowWithBackground();
+    }
     options_.startTick->Stop();
 }
 
@@ -256,6 +266,8 @@ void TFormMain::closeEvent(QCloseEvent *event)
 void TFormMain::Restart()
 {
     HideWait();
+    if (fmUpgrade_)
+        fmUpgrade_->HideWithBackground();
     RestartRequested = true;
     close();
 }

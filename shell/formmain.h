@@ -12,6 +12,7 @@
 
 #include "commands/command.h"
 #include "commands/framecomm.h"
+#include "commands/upgradeprocedure.h"
 #include "halcrest/halcrest.h"
 #include "platform/clock.h"
 #include "platform/library.h"
@@ -52,6 +53,7 @@ class TFormMain : public QMainWindow,
                   public StateMgrWindow,
                   public BusyDisplay,
                   public ConfigFileWindow,
+                  public UpgradeHost,
                   public PageHost,
                   public platform::MessageHandler {
     Q_OBJECT
@@ -99,6 +101,19 @@ public:
     void RefillAnalogOutputFunctions() override;
     void EnableSaveButtons() override;
     void Logoff() override { tbtnLogoffClick(); }
+
+    // UpgradeHost (and the upgrade window's menu entry)
+    void SetModeDisp(const QString &text) override;
+    void EnableUpgradeButton(bool enabled) override;
+    void CloseMainWindow() override { close(); }
+    bool ConfirmUpdateMode() override;
+    void SetUpgradeWindowChecked(bool checked) override;
+    bool IsUpgradeWindowChecked() const override;
+    // The toolbar's firmware upgrade and the "Upgrade Window" menu item.
+    void tbtnUpgradeClick();
+    void UpgradeWindowClick();
+    // The upgrade status window (created with the main window).
+    TfmUpgrade *UpgradeWindow() const { return fmUpgrade_; }
     void StatusMessage(const QString &text) override;
     void ShowProgressWait() override;
 
@@ -131,7 +146,7 @@ public:
     void tbtnTapeAdvanceClick();
     void mnuRebootClick();
     void About1Click();
-    void Restart();
+    void Restart() override;
     void UpdateTabVisibility();
     void WriteSinglePoint(int16_t id, const QString &text);
     void tbtnOpenClick();
@@ -215,6 +230,7 @@ private:
     QProgressBar *statusProgress_ = nullptr;
     QLabel *specialPanel_ = nullptr;
     std::unique_ptr<ConfigFile> configFile_;
+    TfmUpgrade *fmUpgrade_ = nullptr;
 
     // Entry points of the GUI-routines library.
     platform::SharedLibrary halcrestLib_;

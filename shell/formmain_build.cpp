@@ -95,8 +95,6 @@ void TFormMain::BuildActions()
         action->setText(action->text().isEmpty() ? action->toolTip() : action->text());
 
     // Parts of the program that this build does not have yet.
-    MarkUnavailable(QStringLiteral("tbtnUpgrade"), QStringLiteral("the firmware upgrade is not available in this build"));
-    MarkUnavailable(QStringLiteral("UpgradeWindow"), QStringLiteral("the firmware upgrade is not available in this build"));
     MarkUnavailable(QStringLiteral("WriteConfig"), QStringLiteral("the permanent write is not available in this build"));
 
     auto on = [this](const char *name, void (TFormMain::*handler)()) {
@@ -120,6 +118,8 @@ void TFormMain::BuildActions()
     on("mnuChangePassword", &TFormMain::mnuChangePasswordClick);
     on("mnuReboot", &TFormMain::mnuRebootClick);
     on("About1", &TFormMain::About1Click);
+    on("tbtnUpgrade", &TFormMain::tbtnUpgradeClick);
+    on("UpgradeWindow", &TFormMain::UpgradeWindowClick);
     auto document = [this](const char *name, const QString &file) {
         connect(Action(QString::fromLatin1(name)), &QAction::triggered, this, [file] {
             // A missing document is not reported.

@@ -2,7 +2,9 @@
 
 #include <QAction>
 
+#include "pages/config/analoginputs.h"
 #include "pages/config/analyzerglobal.h"
+#include "pages/config/analyzerstreams.h"
 #include "pages/config/commports.h"
 #include "pages/config/configpage.h"
 #include "pages/config/discreteinputs.h"
@@ -59,8 +61,10 @@ QWidget *Create(QWidget *owner)
 void InstallConfigPages()
 {
     SetPageFactory(page::Global, &Create<TfraAnalyzerGlobal>);
+    SetPageFactory(page::Streams, &Create<TfraAnalyzerStreams>);
     SetPageFactory(page::InputsDry, &Create<TfraIO>);
     SetPageFactory(page::InputsWet, &Create<TfrmInput2>);
     SetPageFactory(page::Outputs, &Create<TfraOutput>);
     SetPageFactory(page::Ports, &Create<TfraCommPorts>);
+    SetPageFactory(page::AnalogInput, &Create<TfrAnalogInputs>);
 }

@@ -84,6 +84,7 @@ TfraFactory::TfraFactory(QWidget *owner) : QFrame(owner)
         "Only authorized user can access this page, please contact Brenholt, Inc. for more informations."));
     Kcomment->setAccessibleName(Kcomment->text());
     Kcomment->setWordWrap(true);
+    Kcomment->setMinimumWidth(640);  // on one line while the rest of the page is hidden
     SetBold(Kcomment);
 
     // Sensor

@@ -6,9 +6,7 @@
 #include <QRadialGradient>
 #include <QVariant>
 
-namespace {
-
-QPixmap Lamp(int size, const QColor &colour)
+QPixmap LampPicture(int size, const QColor &colour)
 {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
@@ -24,17 +22,15 @@ QPixmap Lamp(int size, const QColor &colour)
     return pixmap;
 }
 
-} // namespace
-
 TImageList::TImageList(Kind kind)
 {
     if (kind == Alarms) {
         for (const QColor &c : {QColor(0, 200, 0), QColor(255, 255, 0), QColor(230, 0, 0), QColor(150, 150, 150),
                                 QColor(128, 128, 0)})
-            icons_.push_back(Lamp(16, c));
+            icons_.push_back(LampPicture(16, c));
     } else {
         for (const QColor &c : {QColor(192, 192, 192), QColor(255, 255, 0), QColor(230, 0, 0), QColor(0, 200, 0)})
-            icons_.push_back(Lamp(32, c));
+            icons_.push_back(LampPicture(32, c));
     }
 }
 

@@ -5,7 +5,11 @@
 #include <QPixmap>
 #include <vector>
 
+class QColor;
 class QLabel;
+
+// A round lamp of the colour, size x size pixels, on a transparent ground.
+QPixmap LampPicture(int size, const QColor &colour);
 
 class TImageList {
 public:

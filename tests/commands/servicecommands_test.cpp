@@ -125,8 +125,12 @@ TEST_F(LiveCommands, CommandPointWritesReportOnlyWhatReachedTheAnalyzer)
     };
     const std::string notSent = "Error sending data to unit.";
     const std::vector<Case> cases = {
-        {"Calibrate", "475", false, 475, 1, {"Calibrate...", "Calibrate 1 Submitted", ""}, ""},
-        {"Calibrate", "481", false, 481, 1, {"Calibrate...", "Zero 2 Submitted", ""}, ""},
+        // A run request's text names its stream and run, and stays.
+        {"Calibrate", "475", false, 475, 1, {"Calibrate...", "Calibrate 1 Submitted"}, ""},
+        {"Calibrate", "481", false, 481, 1, {"Calibrate...", "Zero 2 Submitted"}, ""},
+        {"Calibrate", "480", false, 480, 1, {"Calibrate...", "Stream 2 Reference 1 Submitted"}, ""},
+        {"Calibrate", "1424", false, 1424, 1, {"Calibrate...", "Stream 2 Reference 2 Submitted"}, ""},
+        {"Calibrate", "1147", false, 1147, 1, {"Calibrate...", "Stream 4 Reference 1 Submitted"}, ""},
         {"Calibrate", "1140", false, 0, 0, {"Calibrate...", ""}, notSent},  // no usage flags
         {"Calibrate", "99999", false, 0, 0, {"Calibrate...", ""}, notSent},
         {"TapeAdvance", "", false, 331, 1, {"Tape Advance.", "Tape Advance Submitted", ""}, ""},

@@ -41,6 +41,12 @@ public:
     }
     void Restart() override { calls.push_back("Restart"); }
     void CloseMainWindow() override { calls.push_back("Close"); }
+    bool ConfirmUpdateMode() override
+    {
+        calls.push_back("Password");
+        return passwordAccepted;
+    }
+    bool passwordAccepted = true;
 
 private:
     RecordingFrameComm &frame_;
@@ -136,7 +142,7 @@ TEST_F(Upgrade, AVerifiedUpgradeRebootsAndTheRestartedProgramShowsItDone)
     EXPECT_EQ(analyzer.reboots, 1);
     EXPECT_EQ(fwtest::ReadFile(DataPath(UpgradeStatusFileName)), "1\n1\n0\n");
     EXPECT_FALSE(QFile::exists(DataPath(ReadBackFileName)));
-    EXPECT_EQ(host.calls, (Texts{"ModeDisp UPGRADE", "Upgrade off", "Logoff", "ModeDisp OFF LINE", "Restart"}));
+    EXPECT_EQ(host.calls, (Texts{"Password", "ModeDisp UPGRADE", "Upgrade off", "Logoff", "ModeDisp OFF LINE", "Restart"}));
     EXPECT_TRUE(host.checked);
     EXPECT_TRUE(window->IsRunning());
     EXPECT_FALSE(window->isVisible());
@@ -252,7 +258,8 @@ TEST_F(Upgrade, EveryFailureEndsOffLineWithoutClaimingVerifiedFirmware)
             expected << m.trimmed();
         EXPECT_EQ(boxes, expected);
         ExpectEndedOffLine();
-        EXPECT_EQ(host.calls.front(), "ModeDisp UPGRADE");
+        ASSERT_GE(host.calls.size(), 2u);
+        EXPECT_EQ(host.calls[1], "ModeDisp UPGRADE");
         EXPECT_EQ(CountSent(reqtype::ReadImageBlock), c.readBlocks);
         // A complete read-back stays for a look after a failed verification.
         EXPECT_EQ(QFile::exists(DataPath(ReadBackFileName)), c.readBlocks == 5);
@@ -379,3 +386,14 @@ TEST(CompareFirmwareFiles, TheImageMustBeOneByteLongerAndMatchUpToThatByte)
 }
 
 } // namespace
+
+TEST_F(Upgrade, ARefusedPasswordEndsOffLineBeforeAnythingIsAsked)
+{
+    host.passwordAccepted = false;
+    RunUpgrade();
+    ExpectEndedOffLine();
+    EXPECT_EQ(host.calls.front(), "Password");
+    EXPECT_TRUE(dialogs->Records().empty());
+    EXPECT_EQ(CountSent(reqtype::WriteImageBlock), 0);
+}
+

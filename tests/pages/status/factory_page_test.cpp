@@ -1,23 +1,13 @@
 // The Factory page in the real main window, logged on to the simulated analyzer in update
 // mode: the access code, the page's reads and writes, the four manufacturer actions and
 // the two analog-supply frames, driven with the mouse and the keyboard.
-#include <QAction>
-#include <QCryptographicHash>
-#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
-#include <QTabBar>
-#include <QTabWidget>
-#include <QTest>
 #include <QToolButton>
-#include <cstring>
-#include <deque>
-#include <gtest/gtest.h>
-#include <memory>
+#include <functional>
 
 #include "commands/activeobjectengine.h"
-#include "commands/polling.h"
 #include "controls/Kadvtoolbutton.h"
 #include "controls/Kcheckbox.h"
 #include "controls/Kcombobox.h"
@@ -25,70 +15,25 @@
 #include "controls/Klabel.h"
 #include "controls/Klabelededit.h"
 #include "controls/Kupdown.h"
-#include "database/database.h"
-#include "livelink.h"
 #include "pages/status/analogsupply.h"
 #include "pages/status/factory.h"
 #include "pages/status/portframe.h"
 #include "pages/status/statuspages.h"
-#include "platform/dialogs.h"
-#include "platform/settings.h"
-#include "requests_model.h"
-#include "shell/formmain.h"
 #include "shell/securitychk.h"
-#include "simanalyzer.h"
 #include "support/grab.h"
-#include "support/quickcommands.h"
+#include "support/mainwindow_fixture.h"
+
+using testsupport::Md5Hex;
 
 namespace {
 
-QString Md5Hex(const char *text)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex());
-}
-
-// Update mode with the master password; the factory code from a script (none: Cancel).
-class FactoryPrompts : public AccessPrompts {
-public:
-    std::deque<std::optional<QString>> codes;
-    Mode AskMode() override { return Mode::Other; }
-    std::optional<QString> AskPassword(const QString &caption) override
-    {
-        if (caption != QLatin1String("Factory Mode Logon"))
-            return QStringLiteral("master-pw");
-        if (codes.empty())
-            return std::nullopt;
-        auto code = codes.front();
-        codes.pop_front();
-        return code;
-    }
-    std::optional<NewPassword> AskNewPassword() override { return std::nullopt; }
-};
-
-class FactoryInMainWindow : public ::testing::Test {
+class FactoryInMainWindow : public testsupport::LiveMainWindow {
 protected:
     void SetUp() override
     {
-        auto scripted = std::make_unique<platform::ScriptedDialogService>();
-        dialogs = scripted.get();
-        platform::SetDialogs(std::move(scripted));
-        platform::RegistryIni ini(QStringLiteral("Korrin"));
-        ini.WriteString(QStringLiteral("Access"), QStringLiteral("MasterPasswordMD5"), Md5Hex("master-pw"));
-        ini.WriteString(QStringLiteral("Access"), QStringLiteral("FactoryCodeMD5"), Md5Hex("fact-0ry"));
         InstallStatusPages();
         InstallFactoryPage();
-        TFormMainOptions options;
-        options.connection = &connection;
-        options.services = &services;
-        options.clockTick = std::make_unique<platform::ManualTick>();
-        options.startTick = std::make_unique<platform::ManualTick>();
-        auto owned = std::make_unique<FactoryPrompts>();
-        prompts = owned.get();
-        options.prompts = std::move(owned);
-        window = std::make_unique<TFormMain>(std::move(options));
-        window->resize(1005, 740);
-        window->show();
-        Activate();
+        Build();
         page = dynamic_cast<TfraFactory *>(FrameRegistry::Instance()->Frame(page::Factory));
         ASSERT_TRUE(page);
         // Settings every check of the page accepts, so the toolbar's write goes through.
@@ -98,100 +43,16 @@ protected:
         SetFloat(1038, 5);
         Set(20, 3);
     }
-    void TearDown() override
-    {
-        window.reset();
-        ResetPageFactories();
-        platform::SetDialogs(nullptr);
-        PollingHalted = false;
-    }
-
-    uint16_t IndexOf(TDbId id) { return DataBase::Instance()->FindPoint(id)->GetIndex(); }
-    uint32_t Value(TDbId id) { return model.Value(IndexOf(id)); }
-    void Set(TDbId id, uint32_t value) { model.SetValue(IndexOf(id), value); }
-    void SetFloat(TDbId id, float value)
-    {
-        uint32_t bits = 0;
-        std::memcpy(&bits, &value, sizeof bits);
-        Set(id, bits);
-    }
-    float FloatValue(TDbId id)
-    {
-        const uint32_t bits = Value(id);
-        float f = 0;
-        std::memcpy(&f, &bits, sizeof f);
-        return f;
-    }
-
-    void Logon()
-    {
-        ASSERT_TRUE(sim::AimLink(analyzer.ListenTcp(), analyzer.Address()));
-        window->Action(QStringLiteral("tbtnLogon"))->trigger();
-        ASSERT_FALSE(window->Action(QStringLiteral("tbtnLogon"))->isEnabled());
-    }
-    // Clicks the tab of a page.
-    void ClickTab(int pageIndex)
-    {
-        QTabWidget *tabs = FrameRegistry::Instance()->PageControl();
-        const int position = tabs->indexOf(FrameRegistry::Instance()->Sheet(pageIndex));
-        ASSERT_GE(position, 0);
-        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(position).center());
-        ASSERT_EQ(tabs->currentIndex(), position);
-    }
-    // Shows the Factory tab from another one, answering the access code. The window is
-    // active again afterwards, as the window manager makes it once the read's wait window
-    // has gone (the offscreen platform does not), so that clicks give the focus.
+    // Shows the Factory tab from another one, answering the access code.
     void ShowFactory(std::optional<QString> code)
     {
         ClickTab(page::Analysis);
-        prompts->codes = {std::move(code)};
+        prompts->factoryCodes = {std::move(code)};
         ClickTab(page::Factory);
-        Activate();
     }
-    void Activate()
-    {
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    }
-    // Indexes of the points the analyzer was asked to read or write since the last clear.
-    std::vector<int> Requested(std::initializer_list<int> types) const
-    {
-        std::vector<int> out;
-        for (const sim::RecordedRequest &r : analyzer.Requests()) {
-            const int type = static_cast<uint8_t>(r.block[1]);
-            if (std::find(types.begin(), types.end(), type) == types.end())
-                continue;
-            if (type == 0x32) {  // the batch read: its count, then the indexes
-                for (int i = 0; i < static_cast<uint8_t>(r.block[2]); ++i)
-                    out.push_back(static_cast<uint8_t>(r.block[3 + 2 * i]) | static_cast<uint8_t>(r.block[4 + 2 * i]) << 8);
-            } else {
-                out.push_back(static_cast<uint8_t>(r.block[2]) | static_cast<uint8_t>(r.block[3]) << 8);
-            }
-        }
-        return out;
-    }
-    std::vector<int> Writes() const { return Requested({0x04, 0x06}); }
-    std::vector<int> Indexes(std::initializer_list<TDbId> ids)
-    {
-        std::vector<int> out;
-        for (TDbId id : ids)
-            out.push_back(IndexOf(id));
-        return out;
-    }
-    static void Click(QWidget *widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
-    // A check box is clicked on its indicator (a wide box's middle may lie beyond its text).
-    static void Click(QCheckBox *box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2)); }
     // A click on the upper half of an arrow.
     static void ClickUp(TKUpDown *arrow) { QTest::mouseClick(arrow, Qt::LeftButton, {}, QPoint(arrow->width() / 2, 2)); }
-    void Write() { window->Action(QStringLiteral("tbtnWrite"))->trigger(); }
 
-    testsupport::QuickConnection connection;
-    testsupport::QuickServices services;
-    sim::SimAnalyzer analyzer;
-    sim::AnalyzerModel &model = sim::Model(analyzer);
-    platform::ScriptedDialogService *dialogs = nullptr;
-    FactoryPrompts *prompts = nullptr;
-    std::unique_ptr<TFormMain> window;
     TfraFactory *page = nullptr;
 };
 
@@ -412,19 +273,14 @@ TEST_F(FactoryInMainWindow, SupplyArrowsStepCountsAndCaptureWritesInOrder)
     EXPECT_EQ(Writes(), Indexes({1039, 1037, 1038, 1035}));
 
     // 30 V is refused by Enter and by Capture; nothing is written.
-    supply->edOutputVoltage->setFocus();
-    supply->edOutputVoltage->selectAll();
-    QTest::keyClicks(supply->edOutputVoltage, QStringLiteral("30"));
     analyzer.ClearRequests();
-    QTest::keyClick(supply->edOutputVoltage, Qt::Key_Return);
+    Type(supply->edOutputVoltage, QStringLiteral("30"), true);
     Click(supply->btnCaptureCalibration);
     EXPECT_TRUE(Writes().empty());
     EXPECT_FLOAT_EQ(FloatValue(1039), 12.0f);
 
     // A voltage in range is written by Enter.
-    supply->edOutputVoltage->selectAll();
-    QTest::keyClicks(supply->edOutputVoltage, QStringLiteral("13.5"));
-    QTest::keyClick(supply->edOutputVoltage, Qt::Key_Return);
+    Type(supply->edOutputVoltage, QStringLiteral("13.5"), true);
     EXPECT_EQ(Writes(), Indexes({1039}));
     EXPECT_FLOAT_EQ(FloatValue(1039), 13.5f);
 

@@ -3,7 +3,6 @@
 // switches written, confirmed and read back, and direct control ended whenever the page
 // is left.
 #include <QAction>
-#include <QCryptographicHash>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -31,6 +30,7 @@
 #include "simanalyzer.h"
 #include "support/grab.h"
 #include "support/quickcommands.h"
+#include "support/updatemode.h"
 
 namespace {
 
@@ -47,12 +47,7 @@ class MaintenanceInMainWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto scripted = std::make_unique<platform::ScriptedDialogService>();
-        dialogs = scripted.get();
-        platform::SetDialogs(std::move(scripted));
-        platform::RegistryIni(QStringLiteral("Korrin"))
-            .WriteString(QStringLiteral("Access"), QStringLiteral("MasterPasswordMD5"),
-                         QString::fromLatin1(QCryptographicHash::hash("master-pw", QCryptographicHash::Md5).toHex()));
+        dialogs = testsupport::ScriptedUpdateMode("master-pw");
         InstallStatusPages();
         InstallMaintenancePage();
         TFormMainOptions options;

@@ -1,0 +1,61 @@
+// The main window's part of the firmware upgrade: the toolbar button, the "Upgrade Window"
+// menu item and what the upgrade procedure asks of the window.
+#include "shell/formmain.h"
+
+#include <QAction>
+#include <QLabel>
+
+#include "commands/activeobjectengine.h"
+#include "commands/upgradewindow.h"
+#include "platform/dialogs.h"
+#include "shell/securitychk.h"
+
+void TFormMain::tbtnUpgradeClick()
+{
+    if (!coreCreated_ || !fmUpgrade_)
+        return;
+    UpgradeProcedure(MyActiveObjectEngine::Instance(), *this, *this, *fmUpgrade_).Run();
+}
+
+void TFormMain::UpgradeWindowClick()
+{
+    // The action has already inverted its tick.
+    if (!fmUpgrade_)
+        return;
+    if (IsUpgradeWindowChecked())
+        fmUpgrade_->ShowWithBackground();
+    else
+        fmUpgrade_->HideWithBackground();
+}
+
+void TFormMain::SetModeDisp(const QString &text)
+{
+    modeDisp_->setText(text);
+}
+
+void TFormMain::EnableUpgradeButton(bool enabled)
+{
+    Enable(QStringLiteral("tbtnUpgrade"), enabled);
+}
+
+bool TFormMain::ConfirmUpdateMode()
+{
+    const auto password = prompts_->AskPassword(QStringLiteral("Update Mode Logon"));
+    if (!password)
+        return false;
+    if (!password->isEmpty() && SecurityChk::Instance()->CheckPassword(*password))
+        return true;
+    platform::Dialogs().MessageDlg(QStringLiteral("Invalid password!\nThe firmware was not changed."),
+                                   platform::MsgDlgType::Warning, platform::mbOK);
+    return false;
+}
+
+void TFormMain::SetUpgradeWindowChecked(bool checked)
+{
+    Action(QStringLiteral("UpgradeWindow"))->setChecked(checked);
+}
+
+bool TFormMain::IsUpgradeWindowChecked() const
+{
+    return Action(QStringLiteral("UpgradeWindow"))->isChecked();
+}
