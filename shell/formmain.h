@@ -21,6 +21,7 @@
 #include "shell/configfile.h"
 #include "shell/pagehost.h"
 #include "shell/statemgr.h"
+#include "shell/upgradestepshost.h"
 
 class CommandServices;
 class ConnectionServices;
@@ -54,6 +55,7 @@ class TFormMain : public QMainWindow,
                   public BusyDisplay,
                   public ConfigFileWindow,
                   public UpgradeHost,
+                  public UpgradeStepsHost,
                   public PageHost,
                   public platform::MessageHandler {
     Q_OBJECT
@@ -112,8 +114,13 @@ public:
     // The toolbar's firmware upgrade and the "Upgrade Window" menu item.
     void tbtnUpgradeClick();
     void UpgradeWindowClick();
-    // The upgrade status window (created with the main window).
-    TfmUpgrade *UpgradeWindow() const { return fmUpgrade_; }
+    // UpgradeStepsHost (besides what the other hosts share with it)
+    UpgradeHost &Upgrade() override { return *this; }
+    FrameComm &Comm() override { return *this; }
+    TfmUpgrade *UpgradeWindow() const override { return fmUpgrade_; }
+    bool WriteConfigFile(const QString &path, QString &why) override;
+    bool ReadConfigFile(const QString &path, int &pointCount, QString &why) override;
+    void SetPagesEnabled(bool enabled) override;
     void StatusMessage(const QString &text) override;
     void ShowProgressWait() override;
 
@@ -124,7 +131,7 @@ public:
     void RegisterControls();
     void UnregisterControls();
     // KM_EDIT, KM_BEFOREPOST, KM_PUT; the first non-zero result ends it and is returned.
-    int32_t SendToDatabaseResult();
+    int32_t SendToDatabaseResult() override;
 
     void ShowCommState(int state);
     void OnCommProgress(int step);

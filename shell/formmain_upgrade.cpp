@@ -59,3 +59,33 @@ bool TFormMain::IsUpgradeWindowChecked() const
 {
     return Action(QStringLiteral("UpgradeWindow"))->isChecked();
 }
+
+bool TFormMain::WriteConfigFile(const QString &path, QString &why)
+{
+    if (!configFile_) {
+        why = QStringLiteral("the point database does not exist");
+        return false;
+    }
+    if (configFile_->WriteConfigFile(path))
+        return true;
+    why = configFile_->LastError();
+    return false;
+}
+
+bool TFormMain::ReadConfigFile(const QString &path, int &pointCount, QString &why)
+{
+    if (!configFile_) {
+        why = QStringLiteral("the point database does not exist");
+        return false;
+    }
+    const bool read = configFile_->ReadConfigFile(path) == 0;
+    pointCount = configFile_->ConfigPointCount();
+    if (!read)
+        why = configFile_->LastError();
+    return read;
+}
+
+void TFormMain::SetPagesEnabled(bool enabled)
+{
+    pageControl_->setEnabled(enabled);
+}

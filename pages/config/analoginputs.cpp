@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <limits>
 
 #include "commands/activeobjectengine.h"
 #include "commands/commandnames.h"
@@ -43,6 +44,11 @@ TDbId RatioPercentId(int i) { return static_cast<TDbId>(1540 + i); }
 TDbId ValueId(int i) { return static_cast<TDbId>(1544 + i); }
 TDbId UnitsId(int i) { return static_cast<TDbId>(1552 + i); }
 
+bool SingleRange(double v)
+{
+    return std::isfinite(v) && std::fabs(v) <= std::numeric_limits<float>::max();
+}
+
 // A whole count 0 to 65535 as the analyzer's raw points hold it.
 std::optional<int> Count(const QString &text)
 {
@@ -51,11 +57,11 @@ std::optional<int> Count(const QString &text)
     return ok && v >= 0 && v <= kMaxCount ? std::optional<int>(v) : std::nullopt;
 }
 
-// A finite number in the C locale.
+// A number in the C locale that a single-precision value can hold.
 std::optional<double> Number(const QString &text)
 {
     double v = 0;
-    if (!platform::TryStrToFloat(text.trimmed(), v) || !std::isfinite(v))
+    if (!platform::TryStrToFloat(text.trimmed(), v) || !SingleRange(v))
         return std::nullopt;
     return v;
 }
@@ -147,10 +153,11 @@ TTfraAICalibration::TTfraAICalibration(int input, QWidget *owner) : QFrame(owner
         // The fraction of full scale as a whole percent, cut toward zero. The product is
         // first rounded to a millionth, so that a fraction such as 0.29 shows 29, not 28.
         const std::optional<double> v = Number(QString::fromUtf8(value ? value : ""));
-        if (!v)
-            return;
+        const double percent = v ? std::trunc(std::round(*v * 1e8) / 1e6) : 0;
+        if (!v || std::fabs(percent) > 1e15)
+            return;  // shown as it came
         doDefault = false;
-        ledCalPercent->setText(QString::number(static_cast<long long>(std::trunc(std::round(*v * 1e8) / 1e6))));
+        ledCalPercent->setText(QString::number(static_cast<long long>(percent)));
     };
     edAI->OnDBPointValueChanged = [this](QObject *, const char *value, bool &doDefault) {
         doDefault = false;
@@ -241,9 +248,13 @@ std::optional<TTfraAICalibration::Scaling> TTfraAICalibration::ComputeScaling(fl
     const float d = rawSpan - rawZero;
     if (d == 0)
         return std::nullopt;
-    const float ratio = static_cast<float>((static_cast<double>(scaledSpan) - scaledZero) / d);
-    const float offset = static_cast<float>(static_cast<double>(scaledZero) - static_cast<double>(rawZero) * ratio);
-    return Scaling{ratio, offset};
+    const double ratio = (static_cast<double>(scaledSpan) - scaledZero) / d;
+    if (!SingleRange(ratio))
+        return std::nullopt;
+    const double offset = static_cast<double>(scaledZero) - static_cast<double>(rawZero) * static_cast<float>(ratio);
+    if (!SingleRange(offset))
+        return std::nullopt;
+    return Scaling{static_cast<float>(ratio), static_cast<float>(offset)};
 }
 
 bool TTfraAICalibration::WriteCalibration(std::optional<QString> rawZero, std::optional<QString> rawSpan)
@@ -271,6 +282,12 @@ bool TTfraAICalibration::WriteCalibration(std::optional<QString> rawZero, std::o
         values[k] = static_cast<float>(*v);
     }
     const std::optional<Scaling> scaling = ComputeScaling(values[0], values[1], values[2], values[3]);
+    if (!scaling && values[2] != values[3]) {
+        Refuse(QStringLiteral("The calibration was not written: the scaled values \"%1\" and \"%2\" give a ratio or an "
+                              "offset beyond what the analyzer holds.")
+                   .arg(texts[0], texts[1]));
+        return false;
+    }
     if (!scaling) {
         Refuse(QStringLiteral("The calibration was not written: Raw Zero and Raw Span are both %1, so no ratio can be "
                               "computed. Capture the zero and the span at two different inputs.")

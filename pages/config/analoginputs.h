@@ -44,7 +44,8 @@ public:
     bool WriteCalibration(std::optional<QString> rawZero = std::nullopt, std::optional<QString> rawSpan = std::nullopt);
 
     // The scaling as the analyzer applies it (scaled = raw x ratio + offset), computed in
-    // single precision from the two points; none when the raw counts are equal.
+    // single precision from the two points; none when the raw counts are equal or a result
+    // lies beyond single precision.
     struct Scaling {
         float ratio;
         float offset;

@@ -18,6 +18,7 @@
 #include "database/expressscan.h"
 #include "pages/status/aocalibration.h"
 #include "pages/status/maintenancecommands.h"
+#include "pages/status/mergesteps.h"
 #include "pages/status/pagehost.h"
 #include "platform/dialogs.h"
 
@@ -216,6 +217,7 @@ TfraBoardTester::TfraBoardTester(QWidget *owner) : QFrame(owner)
     gbUpgrade->hide();
     main->addWidget(gbUpgrade);
     main->addStretch(1);
+    merge_ = std::make_unique<MergeSteps>(*this);
 
     // Handlers.
     connect(DirectControlEnable, &KBitCheckBox::Click, this, [this] { Guarded([this] { DirectControlEnableClick(); }); });
@@ -233,6 +235,9 @@ TfraBoardTester::TfraBoardTester(QWidget *owner) : QFrame(owner)
     lblStream2->OnDBPointValueChanged = [this](QObject *, const char *value, bool &doDefault) {
         Guarded([&] { lblStream2DBPointValueChanged(value, doDefault); });
     };
+    connect(btnReadOldConfig, &QToolButton::clicked, this, [this] { merge_->btnReadOldConfigClick(); });
+    connect(btnWriteFirmware, &QToolButton::clicked, this, [this] { merge_->btnWriteFirmwareClick(); });
+    connect(btnMergeFirmware, &QToolButton::clicked, this, [this] { merge_->btnMergeFirmwareClick(); });
 
     // Nothing is switched until direct control is known to be on.
     SetFamilies(false);

@@ -28,6 +28,7 @@ class TKCheckBox;
 class TKImage;
 class TKLabel;
 class TKLabeledEdit;
+class MergeSteps;
 
 class TfraBoardTester : public QFrame, public ShellPage {
     Q_OBJECT
@@ -77,6 +78,7 @@ public:
     TKLabel *lblStream2;
     QGroupBox *gbUpgrade;
     TKAdvToolButton *btnReadOldConfig, *btnWriteFirmware, *btnMergeFirmware;
+    MergeSteps &Merge() const { return *merge_; }
 
 private:
     // The box and lamp of switch index (relays first, then solenoids).
@@ -89,6 +91,7 @@ private:
     void UntickQuietly();
 
     TImageList imlAlarms{TImageList::Alarms};
+    std::unique_ptr<MergeSteps> merge_;
     bool loading_ = true;
     bool shown_ = false;      // activated, and not left since
     bool reported_ = false;   // the box is taking a value the analyzer reported

@@ -132,6 +132,8 @@ TEST_F(AnalogInputPage, CapturesWriteTheCalibrationWithItsSinglePrecisionScaling
         EXPECT_EQ(platform::FloatToStr(scaling->ratio), QLatin1String(c.ratioText));
         EXPECT_EQ(platform::FloatToStr(scaling->offset), QLatin1String(c.offsetText));
     }
+    // A scaling beyond single precision is no scaling.
+    EXPECT_FALSE(TTfraAICalibration::ComputeScaling(-3e38f, 3e38f, 100, 101));
     for (const Case &c : cases) {
         SetFloat(static_cast<TDbId>(1498 + 9 * c.input), 4);
         SetFloat(static_cast<TDbId>(1499 + 9 * c.input), 20);

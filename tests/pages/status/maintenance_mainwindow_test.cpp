@@ -4,8 +4,12 @@
 // is left.
 #include <QAction>
 #include <QTabWidget>
+#include <QDir>
+#include <QGroupBox>
+#include <QFile>
 #include <QTest>
 #include <QTimer>
+#include <array>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
@@ -17,13 +21,17 @@
 #include "controls/Klabelededit.h"
 #include "controls/Kupdown.h"
 #include "database/database.h"
+#include "database/modbusmap.h"
 #include "livelink.h"
 #include "pages/status/aocalibration.h"
 #include "pages/status/boardtester.h"
 #include "pages/status/lampicons.h"
 #include "pages/status/maintenancepages.h"
+#include "pages/status/mergesteps.h"
 #include "pages/status/statuspages.h"
+#include "commands/upgradewindow.h"
 #include "platform/dialogs.h"
+#include "platform/paths.h"
 #include "platform/settings.h"
 #include "requests_model.h"
 #include "shell/formmain.h"
@@ -384,4 +392,165 @@ TEST_F(MaintenanceInMainWindow, CountArrowsFollowTheToggleAndDriveTheOutput)
     EXPECT_EQ(model.ValueOf(342), 0u);
 }
 
+// What the merge must bring back: every point, the Modbus map, the timers, the sequencer
+// and the log configuration of the analyzer.
+struct Snapshot {
+    std::vector<uint32_t> values;
+    std::vector<std::string> texts;
+    std::array<uint8_t, 228> sequencer;
+    std::array<uint8_t, 144> timers;
+    std::array<uint8_t, 17> profile;
+    std::array<std::array<uint8_t, 5>, 100> entries;
+    std::vector<std::array<uint8_t, LogConfigEntry::kSize>> logs;
+
+    explicit Snapshot(const sim::AnalyzerModel &m)
+        : sequencer(m.sequencer), timers(m.timers), profile(m.modbusProfile), entries(m.modbusEntries)
+    {
+        for (int i = 0; i < m.PointCount(); ++i) {
+            const auto index = static_cast<uint16_t>(i);
+            values.push_back(m.IsText(index) ? 0 : m.Value(index));
+            texts.push_back(m.IsText(index) ? m.Text(index) : std::string());
+        }
+        for (const LogConfigEntry &log : m.logConfig)
+            logs.push_back(log.ToBytes());
+    }
+};
+
+class MergeStepsInMainWindow : public MaintenanceInMainWindow {
+protected:
+    // A configured analyzer: its outputs calibrated (currents within 3 to 23 mA), named,
+    // with a sequence, a timer, a Modbus register and six logs.
+    void Configure()
+    {
+        for (int f = 0; f < 6; ++f)
+            for (uint16_t id : {page->fraAOCalibration[f]->edRawZero->DbId, page->fraAOCalibration[f]->edRawSpan->DbId,
+                                page->fraAOCalibration[f]->edFailSafeCurrent->DbId})
+                SetFloat(id, id % 2 ? 20.0f : 4.0f);
+        model.SetText(static_cast<uint16_t>(model.IndexOf(0)), "A1/..\\x");
+        model.SetText(static_cast<uint16_t>(model.IndexOf(1)), "North");
+        model.SetValue(static_cast<uint16_t>(model.IndexOf(278)), 6000);
+        model.sequencer[0] = 1;
+        model.sequencer[1] = 2;
+        model.timers[3] = 7;
+        // Two coils; the empty groups start after them, as the program lays a map out.
+        model.modbusProfile =
+            ModbusMapProfile{0, {ModbusSlot{0, 2}, ModbusSlot{2, 0}, ModbusSlot{2, 0}, ModbusSlot{2, 0}}}.Bytes();
+        ModbusMapEntry{0, 8, 1, 329}.ToBytes(model.modbusEntries[0].data());
+        ModbusMapEntry{0, 8, 1, 388}.ToBytes(model.modbusEntries[1].data());
+        for (size_t n = 0; n < model.logConfig.size(); ++n) {
+            LogConfigEntry &log = model.logConfig[n];
+            log.LogNumber = static_cast<uint8_t>(n);
+            log.Enable = n < 5 ? 1 : 0;
+            log.Frequency = static_cast<uint16_t>(60 * (n + 1));
+            log.LogIDCode = static_cast<uint8_t>(9 + 8 * n);
+            log.ParametersInLog = 2;
+            log.Rosetta[0] = 388;
+            log.Rosetta[1] = 29;
+        }
+    }
+    void SetFloat(uint16_t id, float value)
+    {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        model.SetValue(static_cast<uint16_t>(model.IndexOf(id)), bits);
+    }
+    // The new firmware comes up with its own values.
+    void NewFirmware()
+    {
+        model.SetText(static_cast<uint16_t>(model.IndexOf(0)), "");
+        model.SetValue(static_cast<uint16_t>(model.IndexOf(278)), 1);
+        model.sequencer = {};
+        model.timers = {};
+        model.modbusEntries = {};
+        model.logConfig[2].Frequency = 1;
+        model.logConfig[3].Enable = 0;
+    }
+    QStringList DataFiles(const QString &pattern) const
+    {
+        return QDir(platform::AppDataFolder()).entryList({pattern}, QDir::Files);
+    }
+    static QByteArray StatusFile()
+    {
+        QFile file(platform::DataFile(QStringLiteral("UpgradeStatus.dat")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+};
+
+TEST_F(MergeStepsInMainWindow, ReadAndMergeKeepTheConfigurationAcrossNewFirmware)
+{
+    // The set-up logged on before the analyzer was configured: log on again to it.
+    window->tbtnLogoffClick();
+    Configure();
+    window->tbtnLogonClick();
+    ShowMaintenance();
+    const Snapshot before(model);
+
+    page->Merge().btnReadOldConfigClick();  // the step group stays hidden and disabled
+    EXPECT_TRUE(QFile::exists(platform::DataFile(QStringLiteral("OldConfig.cfg"))));
+    EXPECT_EQ(StatusFile(), QByteArray("1\n0\n0\n"));
+    EXPECT_EQ(window->UpgradeWindow()->Stage(1), 0);  // no firmware written yet
+    const QStringList copies = DataFiles(QStringLiteral("*_PreMerge.cfg"));
+    ASSERT_EQ(copies.size(), 1) << dialogs->Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(copies[0].startsWith(QStringLiteral("A1___x_North__"))) << copies[0].toStdString();
+
+    NewFirmware();
+    const int flashWrites = model.flashWrites;
+    dialogs->PushResult(platform::mrYes);  // "Have you written new Firmware? Continue?"
+    page->Merge().btnMergeFirmwareClick();
+    const Snapshot after(model);
+    EXPECT_TRUE(after.sequencer == before.sequencer);
+    EXPECT_TRUE(after.timers == before.timers);
+    EXPECT_TRUE(after.profile == before.profile);
+    EXPECT_TRUE(after.entries == before.entries);
+    EXPECT_TRUE(after.logs == before.logs);
+    for (size_t i = 0; i < before.values.size(); ++i) {
+        EXPECT_EQ(after.values[i], before.values[i]) << "point at index " << i;
+        EXPECT_EQ(after.texts[i], before.texts[i]) << "point at index " << i;
+    }
+    EXPECT_EQ(model.flashWrites, flashWrites + 1);
+    EXPECT_FALSE(QFile::exists(platform::DataFile(QStringLiteral("OldConfig.cfg"))));
+    EXPECT_EQ(StatusFile(), QByteArray("0\n0\n0\n"));
+    EXPECT_EQ(DataFiles(QStringLiteral("*_PostMerge.cfg")).size(), 1);
+    EXPECT_TRUE(window->Action(QStringLiteral("tbtnLogon"))->isEnabled());  // logged off
+}
+
+TEST_F(MergeStepsInMainWindow, AFailedWriteStopsTheMergeBeforeTheFlash)
+{
+    Configure();
+    ShowMaintenance();
+    page->Merge().btnReadOldConfigClick();  // the step group stays hidden and disabled
+    ASSERT_TRUE(QFile::exists(platform::DataFile(QStringLiteral("OldConfig.cfg"))));
+    const int flashWrites = model.flashWrites;
+    analyzer.SetHandler(0x3E, [](const QByteArray &) { return sim::Reply::Error(); });  // the sequencer write
+    dialogs->PushResult(platform::mrYes);
+    page->Merge().btnMergeFirmwareClick();
+    EXPECT_EQ(model.flashWrites, flashWrites);
+    EXPECT_TRUE(QFile::exists(platform::DataFile(QStringLiteral("OldConfig.cfg"))));
+    EXPECT_EQ(StatusFile(), QByteArray("1\n0\n0\n"));
+    EXPECT_TRUE(dialogs->Texts().join(QLatin1Char('|')).contains(QStringLiteral("sequencer could not be written")));
+    EXPECT_FALSE(window->Action(QStringLiteral("tbtnLogon"))->isEnabled());  // still logged on
+    EXPECT_TRUE(page->btnMergeFirmware->isEnabledTo(page->gbUpgrade));
+}
+
+TEST(MergeStepsCopyName, TheAnalyzersTextsCannotLeaveTheDataFolder)
+{
+    const QDateTime at(QDate(2024, 5, 3), QTime(14, 5, 9, 42));
+    EXPECT_EQ(MergeSteps::CopyName(QStringLiteral("A1"), QStringLiteral("North"), QStringLiteral("Hall"), at,
+                                   QStringLiteral("_PreMerge.cfg")),
+              QStringLiteral("A1_North_Hall_2024_5_3_14_5_9_42_PreMerge.cfg"));
+    EXPECT_EQ(MergeSteps::CopyName({}, {}, {}, at, QStringLiteral("_PostMerge.cfg")),
+              QStringLiteral("___2024_5_3_14_5_9_42_PostMerge.cfg"));
+    const char *hostile[][3] = {{"../../etc", "a/b", "c\\d"}, {"x:y*z?", "<p>|\"q\"", "tab\there\n"}, {"..", "...", "."}};
+    for (const auto &texts : hostile) {
+        const QString name = MergeSteps::CopyName(QString::fromLatin1(texts[0]), QString::fromLatin1(texts[1]),
+                                                  QString::fromLatin1(texts[2]), at, QStringLiteral("_PreMerge.cfg"));
+        EXPECT_TRUE(name.endsWith(QStringLiteral("_2024_5_3_14_5_9_42_PreMerge.cfg"))) << name.toStdString();
+        for (const char *bad : {"/", "\\", "..", ":", "*", "?", "<", ">", "|", "\"", "\t", "\n"})
+            EXPECT_FALSE(name.contains(QString::fromLatin1(bad))) << name.toStdString();
+    }
+    const QString longest = MergeSteps::CleanPart(QString(200, QLatin1Char('u')));
+    EXPECT_EQ(longest.size(), MergeSteps::kMaxPart);
+}
+
 } // namespace
+
