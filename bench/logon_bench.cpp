@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/benchapp.h"
 #include "commands/activeobjectengine.h"
 #include "commands/commandregistry.h"
 #include "database/commdbpointfacade.h"
@@ -114,16 +115,4 @@ BENCHMARK(BM_Logon)->Arg(kBaud)->Arg(0)->UseRealTime()->Unit(benchmark::kSecond)
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Settings and the change trace go to a folder of their own, not the user's.
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return benchapp::Run(argc, argv); }

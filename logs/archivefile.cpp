@@ -8,12 +8,18 @@
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <cmath>
+#include <cstdio>
 
 namespace archivefile {
 namespace {
 
 // An archive file larger than this is refused before it is parsed.
 constexpr qint64 kMaxFileSize = qint64(512) * 1024 * 1024;
+// LOGDB > ArchiveNames > Log > name is the deepest the format goes.
+constexpr int kMaxDepth = 4;
+// How many elements pass between two progress reports.
+constexpr int kProgressEvery = 4096;
 
 QString LongTimeFormat()
 {
@@ -23,52 +29,7 @@ QString LongTimeFormat()
     return format.trimmed();
 }
 
-// One element of the file: its name, attributes, text and child elements; whitespace-only
-// text between elements is not kept.
-struct Node {
-    QString name;
-    QXmlStreamAttributes attributes;
-    QString text;
-    std::vector<Node> children;
-};
-
-bool Parse(QXmlStreamReader &reader, Node &root)
-{
-    std::vector<Node *> open;
-    bool haveRoot = false;
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement: {
-            Node *node;
-            if (open.empty()) {
-                if (haveRoot)
-                    return false;
-                haveRoot = true;
-                node = &root;
-            } else {
-                open.back()->children.emplace_back();
-                node = &open.back()->children.back();
-            }
-            node->name = reader.name().toString();
-            node->attributes = reader.attributes();
-            open.push_back(node);
-            break;
-        }
-        case QXmlStreamReader::EndElement:
-            open.pop_back();
-            break;
-        case QXmlStreamReader::Characters:
-            if (!open.empty() && !reader.isWhitespace())
-                open.back()->text += reader.text();
-            break;
-        default:
-            break;
-        }
-    }
-    return !reader.hasError() && haveRoot;
-}
-
-bool WholeNumber(const QString &text, int low, int high, int &value)
+bool WholeNumber(QStringView text, int low, int high, int &value)
 {
     bool ok = false;
     const int v = text.trimmed().toInt(&ok);
@@ -78,104 +39,244 @@ bool WholeNumber(const QString &text, int low, int high, int &value)
     return true;
 }
 
-bool Attribute(const Node &node, const char *name, int low, int high, int &value, QString &error)
+bool Attribute(const QXmlStreamReader &xml, const char *name, int low, int high, int &value, QString &error)
 {
     const QString key = QString::fromLatin1(name);
-    if (!node.attributes.hasAttribute(key)) {
-        error = QStringLiteral("A \"%1\" element has no \"%2\" attribute.").arg(node.name, key);
+    const QXmlStreamAttributes attributes = xml.attributes();
+    if (!attributes.hasAttribute(key)) {
+        error = QStringLiteral("A \"%1\" element has no \"%2\" attribute.").arg(xml.name().toString(), key);
         return false;
     }
-    if (!WholeNumber(node.attributes.value(key).toString(), low, high, value)) {
+    if (!WholeNumber(attributes.value(key), low, high, value)) {
         error = QStringLiteral("The \"%1\" attribute of a \"%2\" element is not a number from %3 to %4.")
-                    .arg(key, node.name).arg(low).arg(high);
+                    .arg(key, xml.name().toString()).arg(low).arg(high);
         return false;
     }
     return true;
 }
 
-bool ReadNames(const Node &names, ArchiveContents &contents, QString &error)
+// "yyyy-MM-dd" or "yyyy-MM-dd hh:mm:ss" (a 'T' also separates them), as a wall-clock
+// date-time: counted without a time zone, so no zone rules are read for it.
+std::optional<platform::TDateTime> ParseIso(const QString &text)
 {
-    if (names.children.size() < static_cast<size_t>(kLogCount)) {
-        error = QStringLiteral("\"ArchiveNames\" holds %1 \"Log\" elements instead of %2.")
-                    .arg(names.children.size()).arg(kLogCount);
-        return false;
-    }
-    for (int k = 0; k < kLogCount; ++k) {
-        const Node &log = names.children[static_cast<size_t>(k)];
-        ArchiveLog &out = contents.logs[static_cast<size_t>(k)];
-        int enabled = 0;
-        if (!Attribute(log, "ParametersInLog", -1, kMaxPoints, out.parametersInLog, error)
-            || !Attribute(log, "Enabled", 0, 255, enabled, error))
-            return false;
-        out.enabled = static_cast<uint8_t>(enabled);
-        if (log.children.size() < static_cast<size_t>(std::max(out.parametersInLog, 0))) {
-            error = QStringLiteral("The \"Log\" element of log %1 names fewer points than it lists.").arg(k);
-            return false;
-        }
-        out.ids.clear();
-        out.names.clear();
-        for (int j = 0; j < out.parametersInLog; ++j) {
-            const Node &name = log.children[static_cast<size_t>(j)];
-            int uid = 0;
-            if (!Attribute(name, "UID", -32768, 65535, uid, error))
+    const auto digits = [&](int at, int count, int &value) {
+        value = 0;
+        for (int i = at; i < at + count; ++i) {
+            if (i >= text.size() || !text[i].isDigit())
                 return false;
-            out.ids.push_back(static_cast<uint16_t>(uid));
-            out.names.push_back(name.text);
+            value = value * 10 + text[i].digitValue();
         }
-    }
-    contents.hasNames = true;
-    return true;
+        return true;
+    };
+    int y, mo, d, h = 0, mi = 0, sec = 0;
+    if (!(text.size() == 10 || text.size() == 19) || !digits(0, 4, y) || text[4] != '-' || !digits(5, 2, mo)
+        || text[7] != '-' || !digits(8, 2, d))
+        return std::nullopt;
+    if (text.size() == 19
+        && (!(text[10] == ' ' || text[10] == 'T') || !digits(11, 2, h) || text[13] != ':' || !digits(14, 2, mi)
+            || text[16] != ':' || !digits(17, 2, sec)))
+        return std::nullopt;
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, sec);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    const qint64 days = QDate(1899, 12, 30).daysTo(date);
+    const double fraction = time.msecsSinceStartOfDay() / 86400000.0;
+    return days >= 0 ? days + fraction : days - fraction;
 }
 
-bool ReadPoint(const Node &point, ArchiveContents &contents, QString &error)
-{
-    int n = 0;
-    if (!Attribute(point, "ParametersInLog", -1, kMaxPoints, n, error))
-        return false;
-    if (point.children.size() < static_cast<size_t>(2 + std::max(n, 0))) {
-        error = QStringLiteral("Record %1 holds fewer elements than its %2 values.").arg(contents.records.size() + 1).arg(n);
-        return false;
+// The reader's state: where in the document it is and what the open element collects.
+class StreamReader {
+public:
+    StreamReader(QXmlStreamReader &xml, ArchiveContents &contents, QString &error)
+        : xml_(xml), contents_(contents), error_(error)
+    {
     }
-    int log = 0;
-    if (!WholeNumber(point.children[1].text, 0, kLogCount - 1, log)) {
-        error = QStringLiteral("Record %1 names no log from 0 to %2.").arg(contents.records.size() + 1).arg(kLogCount - 1);
-        return false;
-    }
-    auto record = std::make_unique<ALOGPOINTRECORD>();
-    record->LogNumber = log;
-    const std::optional<platform::TDateTime> time = ParseTimeStamp(point.children[0].text);
-    record->Time = time.value_or(0);
-    for (int j = 0; j < n; ++j) {
-        const size_t index = static_cast<size_t>(log * ALOGPOINTRECORD::kColumnsPerLog + j);
-        if (index >= record->Values.size()) {
-            error = QStringLiteral("Record %1 holds more values than log %2 has room for.").arg(contents.records.size() + 1).arg(log);
-            return false;
+
+    // One start element at depth (the root at 1).
+    bool Start(int depth)
+    {
+        text_.truncate(0);  // keeps its room for the next text
+        if (depth > kMaxDepth)
+            return Fail(QStringLiteral("The file nests its elements deeper than an archive file does."));
+        if (depth == 1) {
+            if (xml_.name() != QLatin1String("LOGDB"))
+                return Fail(QStringLiteral("The file is not an archive file: its root element is \"%1\".").arg(xml_.name().toString()));
+            return true;
         }
-        record->Values[index] = point.children[static_cast<size_t>(j + 2)].text.toStdString();
+        if (depth == 2) {
+            if (++rootChildren_ > kMaxRecords + 1)
+                return Fail(QStringLiteral("The file holds more elements than the %1 records an archive can hold.").arg(kMaxRecords));
+            section_ = Section::Other;
+            if (xml_.name() == QLatin1String("Point"))
+                return StartPoint();
+            if (xml_.name() == QLatin1String("ArchiveNames")) {
+                section_ = Section::Names;
+                logs_ = 0;
+            }
+            return true;
+        }
+        if (section_ == Section::Point && depth == 3) {
+            if (++children_ > 2 + kMaxPoints)
+                return Fail(QStringLiteral("Record %1 holds more elements than a record has values.").arg(contents_.records.size() + 1));
+            collect_ = true;
+        } else if (section_ == Section::Names && depth == 3) {
+            if (++logs_ > kLogCount)
+                return Fail(QStringLiteral("\"ArchiveNames\" holds more than %1 \"Log\" elements.").arg(kLogCount));
+            ArchiveLog &log = contents_.logs[static_cast<size_t>(logs_ - 1)];
+            int enabled = 0;
+            if (!Attribute(xml_, "ParametersInLog", -1, kMaxPoints, log.parametersInLog, error_)
+                || !Attribute(xml_, "Enabled", 0, 255, enabled, error_))
+                return false;
+            log.enabled = static_cast<uint8_t>(enabled);
+            log.ids.clear();
+            log.names.clear();
+            names_ = 0;
+        } else if (section_ == Section::Names && depth == 4) {
+            ArchiveLog &log = contents_.logs[static_cast<size_t>(logs_ - 1)];
+            if (++names_ > kMaxPoints)
+                return Fail(QStringLiteral("The \"Log\" element of log %1 names more points than a log holds.").arg(logs_ - 1));
+            if (names_ <= log.parametersInLog) {
+                int uid = 0;
+                if (!Attribute(xml_, "UID", -32768, 65535, uid, error_))
+                    return false;
+                log.ids.push_back(static_cast<uint16_t>(uid));
+                collect_ = true;
+            }
+        }
+        return true;
     }
-    contents.records.push_back(std::move(record));
-    contents.recordParameters.push_back(n);
-    contents.badTimeStamps.push_back(!time.has_value());
-    return true;
-}
+
+    void Characters()
+    {
+        if (collect_ && !xml_.isWhitespace())
+            text_ += xml_.text();
+    }
+
+    bool End(int depth)
+    {
+        const bool collected = collect_;
+        collect_ = false;
+        if (depth == 2 && section_ == Section::Point)
+            return EndPoint();
+        if (depth == 2 && section_ == Section::Names) {
+            if (logs_ < kLogCount)
+                return Fail(QStringLiteral("\"ArchiveNames\" holds %1 \"Log\" elements instead of %2.").arg(logs_).arg(kLogCount));
+            contents_.hasNames = true;
+            contents_.namesFirst = contents_.namesFirst || rootChildren_ == 1;
+            return true;
+        }
+        if (depth == 3 && section_ == Section::Point && collected)
+            return EndPointChild();
+        if (depth == 3 && section_ == Section::Names) {
+            const ArchiveLog &log = contents_.logs[static_cast<size_t>(logs_ - 1)];
+            if (names_ < std::max(log.parametersInLog, 0))
+                return Fail(QStringLiteral("The \"Log\" element of log %1 names fewer points than it lists.").arg(logs_ - 1));
+            return true;
+        }
+        if (depth == 4 && section_ == Section::Names && collected)
+            contents_.logs[static_cast<size_t>(logs_ - 1)].names.push_back(text_);
+        return true;
+    }
+
+private:
+    enum class Section { Other, Point, Names };
+
+    bool Fail(const QString &text)
+    {
+        error_ = text;
+        return false;
+    }
+
+    bool StartPoint()
+    {
+        section_ = Section::Point;
+        if (!Attribute(xml_, "ParametersInLog", -1, kMaxPoints, pointValues_, error_))
+            return false;
+        record_ = std::make_unique<ALOGPOINTRECORD>();
+        children_ = 0;
+        badTime_ = false;
+        return true;
+    }
+
+    bool EndPointChild()
+    {
+        const size_t number = contents_.records.size() + 1;
+        if (children_ == 1) {
+            const std::optional<platform::TDateTime> time = ParseTimeStamp(text_);
+            record_->Time = time.value_or(0);
+            badTime_ = !time;
+        } else if (children_ == 2) {
+            int log = 0;
+            if (!WholeNumber(text_, 0, kLogCount - 1, log))
+                return Fail(QStringLiteral("Record %1 names no log from 0 to %2.").arg(number).arg(kLogCount - 1));
+            record_->LogNumber = log;
+        } else if (children_ - 3 < pointValues_) {
+            const int j = children_ - 3;
+            const size_t index = static_cast<size_t>(record_->LogNumber * ALOGPOINTRECORD::kColumnsPerLog + j);
+            if (index >= record_->Values.size())
+                return Fail(QStringLiteral("Record %1 holds more values than log %2 has room for.").arg(number).arg(record_->LogNumber));
+            record_->Values[index] = text_.toStdString();
+        }
+        return true;
+    }
+
+    bool EndPoint()
+    {
+        if (children_ < 2 + std::max(pointValues_, 0))
+            return Fail(QStringLiteral("Record %1 holds fewer elements than its %2 values.")
+                            .arg(contents_.records.size() + 1).arg(pointValues_));
+        contents_.records.push_back(std::move(record_));
+        contents_.recordParameters.push_back(pointValues_);
+        contents_.badTimeStamps.push_back(badTime_);
+        return true;
+    }
+
+    QXmlStreamReader &xml_;
+    ArchiveContents &contents_;
+    QString &error_;
+    Section section_ = Section::Other;
+    qint64 rootChildren_ = 0;
+    bool collect_ = false;
+    QString text_;
+    // The record being read.
+    std::unique_ptr<ALOGPOINTRECORD> record_;
+    int pointValues_ = 0;
+    int children_ = 0;
+    bool badTime_ = false;
+    // The names being read.
+    int logs_ = 0;
+    int names_ = 0;
+};
 
 } // namespace
 
 QString TimeStampText(platform::TDateTime value)
 {
-    const QLocale locale = QLocale::system();
-    const QDateTime dt = platform::DateTimeToQDateTime(value);
-    const QString date = locale.toString(dt.date(), QLocale::ShortFormat);
-    if (dt.time().msecsSinceStartOfDay() == 0)
-        return date;
-    return date + QLatin1Char(' ') + locale.toString(dt.time(), LongTimeFormat());
+    // Whole seconds, counted without the time zone: the value is a wall-clock time.
+    double days = std::trunc(value);
+    qint64 seconds = static_cast<qint64>(std::floor(std::fabs(value - days) * 86400.0 + 0.0005));
+    if (seconds >= 86400) {
+        days += value < 0 ? -1 : 1;
+        seconds -= 86400;
+    }
+    const QDate date = QDate(1899, 12, 30).addDays(static_cast<qint64>(days));
+    char text[32];
+    if (seconds == 0)
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year(), date.month(), date.day());
+    else
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(), date.day(),
+                      static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+    return QString::fromLatin1(text);
 }
 
 std::optional<platform::TDateTime> ParseTimeStamp(const QString &text)
 {
+    const QString trimmed = text.trimmed();
+    if (const auto iso = ParseIso(trimmed))
+        return iso;
     const QLocale locale = QLocale::system();
     const QString date = locale.dateFormat(QLocale::ShortFormat);
-    const QString trimmed = text.trimmed();
     QDateTime dt = locale.toDateTime(trimmed, date + QLatin1Char(' ') + LongTimeFormat());
     if (!dt.isValid())
         dt = QDateTime(locale.toDate(trimmed, date), QTime(0, 0));
@@ -193,21 +294,20 @@ std::optional<platform::TDateTime> ParseTimeStamp(const QString &text)
 
 bool Write(const QString &fileName, const std::array<LogConfigEntry, kLogCount> &config,
            const std::vector<std::unique_ptr<ALOGPOINTRECORD>> &records, const DescribePoint &describe,
-           QString &error, const std::function<void()> &step)
+           QString &error, const Progress &progress)
 {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
         error = file.errorString();
         return false;
     }
-    auto tick = [&] { if (step) step(); };
+    const qint64 total = static_cast<qint64>(records.size());
     QXmlStreamWriter xml(&file);
     xml.setAutoFormatting(false);
     xml.writeStartDocument();
     xml.writeStartElement(QStringLiteral("LOGDB"));
     xml.writeStartElement(QStringLiteral("ArchiveNames"));
     for (int k = 0; k < kLogCount; ++k) {
-        tick();
         const LogConfigEntry &entry = config[static_cast<size_t>(k)];
         const int n = std::min(int(entry.ParametersInLog) - 1, kMaxPoints);
         xml.writeStartElement(QStringLiteral("Log"));
@@ -224,28 +324,39 @@ bool Write(const QString &fileName, const std::array<LogConfigEntry, kLogCount> 
         xml.writeEndElement();
     }
     xml.writeEndElement();
+    // The element names, made once.
+    const QString point = QStringLiteral("Point"), parameters = QStringLiteral("ParametersInLog"),
+                  timeStamp = QStringLiteral("TimeStamp"), logNum = QStringLiteral("LogNum");
+    std::array<QString, kMaxPoints> columns;
+    for (int j = 0; j < kMaxPoints; ++j)
+        columns[static_cast<size_t>(j)] = QStringLiteral("Colum") + QString::number(j);
+    qint64 done = 0;
     for (const auto &record : records) {
-        tick();
+        if (progress && ++done % kProgressEvery == 0 && !progress(done, total)) {
+            file.cancelWriting();
+            error.clear();
+            return false;
+        }
         const int log = record->LogNumber;
         if (log < 0 || log >= kLogCount)
             continue;  // the store keeps logs 0 to 5 only
         const int n = std::min(int(config[static_cast<size_t>(log)].ParametersInLog) - 1, kMaxPoints);
-        xml.writeStartElement(QStringLiteral("Point"));
-        xml.writeAttribute(QStringLiteral("ParametersInLog"), QString::number(n));
-        xml.writeTextElement(QStringLiteral("TimeStamp"), TimeStampText(record->Time));
-        xml.writeTextElement(QStringLiteral("LogNum"), QString::number(log));
+        xml.writeStartElement(point);
+        xml.writeAttribute(parameters, QString::number(n));
+        xml.writeTextElement(timeStamp, TimeStampText(record->Time));
+        xml.writeTextElement(logNum, QString::number(log));
         for (int j = 0; j < n; ++j) {
             const size_t index = static_cast<size_t>(log * ALOGPOINTRECORD::kColumnsPerLog + j);
             if (index >= record->Values.size())
                 break;
-            tick();
-            xml.writeTextElement(QStringLiteral("Colum") + QString::number(j),
-                                 QString::fromStdString(record->Values[index]));
+            xml.writeTextElement(columns[static_cast<size_t>(j)], QString::fromStdString(record->Values[index]));
         }
         xml.writeEndElement();
     }
     xml.writeEndElement();
     xml.writeEndDocument();
+    if (progress)
+        progress(total, total);
     if (xml.hasError() || !file.commit()) {
         error = file.errorString().isEmpty() ? QStringLiteral("The file could not be written.") : file.errorString();
         return false;
@@ -253,43 +364,62 @@ bool Write(const QString &fileName, const std::array<LogConfigEntry, kLogCount> 
     return true;
 }
 
-bool Read(const QString &fileName, ArchiveContents &contents, QString &error, const std::function<void()> &step)
+bool Read(const QString &fileName, ArchiveContents &contents, QString &error, const Progress &progress)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         error = file.errorString();
         return false;
     }
-    if (file.size() > kMaxFileSize) {
+    const qint64 size = file.size();
+    if (size > kMaxFileSize) {
         error = QStringLiteral("The file is too large for an archive file.");
         return false;
     }
-    QXmlStreamReader reader(&file);
-    Node root;
-    if (!Parse(reader, root)) {
-        error = reader.hasError() ? QStringLiteral("The file is not an XML document: %1 (line %2).")
-                                            .arg(reader.errorString()).arg(reader.lineNumber())
-                                  : QStringLiteral("The file is not an XML document.");
-        return false;
-    }
-    if (root.name != QLatin1String("LOGDB")) {
-        error = QStringLiteral("The file is not an archive file: its root element is \"%1\".").arg(root.name);
-        return false;
-    }
     contents = ArchiveContents{};
-    for (size_t i = 0; i < root.children.size(); ++i) {
-        if (step)
-            step();
-        const Node &child = root.children[i];
-        if (child.name == QLatin1String("Point")) {
-            if (!ReadPoint(child, contents, error))
+    QXmlStreamReader xml(&file);
+    StreamReader reader(xml, contents, error);
+    int depth = 0;
+    bool haveRoot = false;
+    int sinceReport = 0;
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (depth == 0 && haveRoot) {
+                error = QStringLiteral("The file is not an XML document: it has two root elements.");
                 return false;
-        } else if (child.name == QLatin1String("ArchiveNames")) {
-            if (!ReadNames(child, contents, error))
+            }
+            haveRoot = true;
+            if (!reader.Start(++depth))
                 return false;
-            contents.namesFirst = contents.namesFirst || i == 0;
+            if (progress && ++sinceReport == kProgressEvery) {
+                sinceReport = 0;
+                if (!progress(file.pos(), size)) {
+                    contents.cancelled = true;
+                    error.clear();
+                    return false;
+                }
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            if (!reader.End(depth--))
+                return false;
+            break;
+        case QXmlStreamReader::Characters:
+            reader.Characters();
+            break;
+        default:
+            break;
         }
     }
+    if (xml.hasError() || !haveRoot) {
+        error = xml.hasError() ? QStringLiteral("The file is not an XML document: %1 (line %2).")
+                                     .arg(xml.errorString()).arg(xml.lineNumber())
+                               : QStringLiteral("The file is not an XML document.");
+        return false;
+    }
+    if (progress)
+        progress(size, size);
     return true;
 }
 
@@ -297,12 +427,15 @@ void Apply(ArchiveContents &contents, LogDBMgr &store, std::array<LogConfigEntry
 {
     store.Clear();
     if (contents.hasNames) {
+        // Each log takes the configuration the file names as a whole, never a mix of its
+        // old point list and the file's.
         for (int k = 0; k < kLogCount; ++k) {
             const ArchiveLog &log = contents.logs[static_cast<size_t>(k)];
             LogConfigEntry &entry = config[static_cast<size_t>(k)];
             entry.Enable = log.enabled;
-            for (size_t j = 0; j < log.ids.size(); ++j)
-                entry.Rosetta[j + 1] = log.ids[j];
+            entry.ParametersInLog = static_cast<uint8_t>(std::max(log.parametersInLog, -1) + 1);
+            for (size_t j = 1; j < entry.Rosetta.size(); ++j)
+                entry.Rosetta[j] = j - 1 < log.ids.size() ? log.ids[j - 1] : 0;
         }
     }
     for (size_t i = 0; i < contents.records.size(); ++i) {

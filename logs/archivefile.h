@@ -2,7 +2,9 @@
 // The archive file: an XML document (root "LOGDB") holding the point lists of the six log
 // configurations and every record of the log database. The writer goes through a
 // temporary file that replaces the target only once it is complete; the reader parses and
-// checks the whole file before the caller replaces anything it holds.
+// checks the whole file in one streaming pass, building no tree, before the caller
+// replaces anything it holds. Time stamps are written as ISO dates ("2026-12-14 10:15:00"),
+// the same in every locale; files written with the system's regional formats still read.
 #include <QString>
 #include <array>
 #include <functional>
@@ -36,33 +38,44 @@ struct ArchiveContents {
     std::vector<std::unique_ptr<ALOGPOINTRECORD>> records;  // file order
     std::vector<int> recordParameters;                       // "ParametersInLog" of each record
     std::vector<bool> badTimeStamps;                         // true where the time did not parse
+    bool cancelled = false;                                  // the reader stopped on request
 };
+
+// The most records a file may hold, and so the most elements the reader takes: a file with
+// more is refused before its records fill memory.
+constexpr int kMaxRecords = 1000000;
+
+// Told how far a read or a write has come (done of total: bytes read, or records
+// written); answers false to stop it.
+using Progress = std::function<bool(qint64 done, qint64 total)>;
 
 // What the writer needs of the point database.
 using DescribePoint = std::function<QString(uint16_t id)>;
 
-// The record time as the file holds it: the regional short date, and unless the time of
-// day is exactly midnight a blank and the regional long time.
+// The record time as the file holds it: the ISO date, and unless the time of day is exactly
+// midnight a blank and the time to the second.
 QString TimeStampText(platform::TDateTime value);
-// Reads such a text back (date alone or date and time); a two-digit year is taken within
-// fifty years of today. Nothing when the text is no date.
+// Reads such a text back, or one in the system's regional short date and long time formats
+// (files of earlier versions; a two-digit year is taken within fifty years of today).
+// Nothing when the text is no date.
 std::optional<platform::TDateTime> ParseTimeStamp(const QString &text);
 
-// Writes the archive file. step is called once per element written. False with the reason
-// in error when the file could not be written; the old file then stays as it was.
+// Writes the archive file. False with the reason in error when the file could not be
+// written, and when progress stopped it (error then empty); the old file then stays as it
+// was.
 bool Write(const QString &fileName, const std::array<LogConfigEntry, kLogCount> &config,
            const std::vector<std::unique_ptr<ALOGPOINTRECORD>> &records, const DescribePoint &describe,
-           QString &error, const std::function<void()> &step = {});
+           QString &error, const Progress &progress = {});
 
 // Reads and checks a whole archive file. False with the reason in error when the file
-// cannot be read or is not a complete archive file; contents is then unspecified.
-bool Read(const QString &fileName, ArchiveContents &contents, QString &error,
-          const std::function<void()> &step = {});
+// cannot be read or is not a complete archive file, and with contents.cancelled set when
+// progress stopped it; contents is then unspecified.
+bool Read(const QString &fileName, ArchiveContents &contents, QString &error, const Progress &progress = {});
 
 // Hands what was read to the log database and the log configuration: the store is
-// replaced by the records in file order and its per-log lists rebuilt; each log's Enable
-// byte and point ids come from "ArchiveNames", the parameter count of every log that has
-// records from its records.
+// replaced by the records in file order and its per-log lists rebuilt; each log that
+// "ArchiveNames" lists takes its Enable byte, parameter count and point ids from there as a
+// whole (unused ids 0), and every log that has records its parameter count from them.
 void Apply(ArchiveContents &contents, LogDBMgr &store, std::array<LogConfigEntry, kLogCount> &config);
 
 } // namespace archivefile

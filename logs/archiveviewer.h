@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QDate>
 #include <QFrame>
+#include <QRectF>
 #include <QString>
 #include <array>
 #include <functional>
@@ -22,6 +23,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPainter;
 class QPrinter;
 class QTabWidget;
 class QToolButton;
@@ -98,6 +100,8 @@ public:
     void mnuManualClick();
     void mnuCopytoClipboardClick();
     void mnuPrintChartClick();
+    // The chart's printout: the chart and its statistics foot in the page rectangle.
+    void PaintChartPage(QPainter &painter, QRectF page);
     void mnuSetDataTraceColorClick();
     void mnuSetStatsTraceColorClick();
     void mnuSetBackgroundColorClick();

@@ -1,5 +1,6 @@
 // The archive page's files: the archive file, the grid file and the exports.
 #include <QApplication>
+#include <algorithm>
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -43,22 +44,38 @@ struct BackToDataFolder {
     }
 };
 
-// Steps the wait window's bar by one, back to 0 past its maximum.
-void StepWait()
-{
-    TAdvProgressBar *bar = Wait()->Progress;
-    bar->setValue(bar->value() + 1 > bar->maximum() ? 0 : bar->value() + 1);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
+// The wait window with its progress bar at 0 and its Cancel button. It is modal while it
+// is up, so that letting events through for its bar and its button lets no other click in.
 void ShowProgressWait(bool animation)
 {
     TWait *wait = Wait();
+    wait->hide();
+    wait->setWindowModality(Qt::ApplicationModal);
     wait->AniIcon1->setVisible(animation);
     wait->Progress->show();
+    wait->Progress->setRange(0, 1000);
     wait->Progress->setValue(0);
     wait->Progress->setTextVisible(false);
+    wait->ShowCancel(true);
     wait->show();
+}
+
+void HideProgressWait()
+{
+    TWait *wait = Wait();
+    wait->hide();
+    wait->ShowCancel(false);
+    wait->setWindowModality(Qt::NonModal);
+}
+
+// Moves the wait window's bar to how far the work has come and lets its Cancel button be
+// pressed: false once it has been.
+bool WaitProgress(qint64 done, qint64 total)
+{
+    TWait *wait = Wait();
+    wait->Progress->setValue(total > 0 ? static_cast<int>(std::min<qint64>(done, total) * 1000 / total) : 0);
+    QCoreApplication::processEvents();
+    return !wait->CancelRequested();
 }
 
 void ReportError(const QString &text)
@@ -80,6 +97,9 @@ void TfraArchiveViewer::SaveArchiveFile()
 bool TfraArchiveViewer::WriteArchiveXml(const QString &fileName)
 {
     ShowProgressWait(false);
+    struct Hide {
+        ~Hide() { HideProgressWait(); }
+    } hide;
     DataBase *db = DataBase::Instance();
     QString error;
     const bool ok = archivefile::Write(
@@ -88,9 +108,8 @@ bool TfraArchiveViewer::WriteArchiveXml(const QString &fileName)
             DatabasePoint *point = db->FindPoint(id);
             return point ? QString::fromStdString(point->GetDescription()) : QStringLiteral("Point %1").arg(id);
         },
-        error, StepWait);
-    Wait()->hide();
-    if (!ok)
+        error, WaitProgress);
+    if (!ok && !error.isEmpty())
         ReportError(QStringLiteral("The archive could not be saved to \"%1\": %2").arg(fileName, error));
     return ok;
 }
@@ -98,36 +117,38 @@ bool TfraArchiveViewer::WriteArchiveXml(const QString &fileName)
 bool TfraArchiveViewer::LoadArchiveXml()
 {
     ShowProgressWait(true);
+    struct Hide {
+        ~Hide() { HideProgressWait(); }
+    } hide;
     BackToDataFolder back;
     platform::FileDialogSpec spec = Spec(kOpenTitle, kArchiveFilter, QStringLiteral("xml"));
     if (!Dialogs().OpenDialog(spec)) {
-        Wait()->hide();
         ShowSpecialText(QStringLiteral("Preparing Display..."));
         return false;
     }
-    if (!QFileInfo::exists(spec.FileName)) {
-        Wait()->hide();
+    if (!QFileInfo::exists(spec.FileName))
         return false;
-    }
     ShowSpecialText(QStringLiteral("Loading file..."));
     archivefile::ArchiveContents contents;
     QString error;
-    if (!archivefile::Read(spec.FileName, contents, error, StepWait)) {
-        // Nothing held is replaced by a file that is not a complete archive.
-        Wait()->hide();
+    if (!archivefile::Read(spec.FileName, contents, error, WaitProgress)) {
+        // Nothing held is replaced by a file that is not a complete archive, nor by a read
+        // the user cancelled.
+        HideProgressWait();
         ShowSpecialText(QString());
-        ReportError(QStringLiteral("\"%1\" is not a valid archive file: %2").arg(spec.FileName, error));
+        if (!contents.cancelled)
+            ReportError(QStringLiteral("\"%1\" is not a valid archive file: %2").arg(spec.FileName, error));
         return false;
     }
-    for (bool bad : contents.badTimeStamps)
-        if (bad)
-            Dialogs().MessageBox(QStringLiteral("Invalide Time Stamp found."), QStringLiteral("Attention"), platform::MB_OK);
+    // One message for the file, however many of its time stamps are bad.
+    if (std::find(contents.badTimeStamps.begin(), contents.badTimeStamps.end(), true) != contents.badTimeStamps.end())
+        Dialogs().MessageBox(QStringLiteral("Invalide Time Stamp found."), QStringLiteral("Attention"), platform::MB_OK);
     archiveFileName = spec.FileName;
     archivefile::Apply(contents, *LogDBMgr::Instance(), DataBase::Instance()->LogConfig());
     fileTitles_ = std::move(contents);
     haveFileTitles_ = true;
     fromFile = true;
-    Wait()->hide();
+    HideProgressWait();
     ShowSpecialText(QStringLiteral("Preparing Display..."));
     return true;
 }
@@ -141,7 +162,8 @@ void TfraArchiveViewer::LoadGridFile()
     pcViewer->setCurrentWidget(tsTable);
     try {
         mnuUnhideAllColumnsClick();
-        gridArchive->LoadFromFile(spec.FileName);
+        // A file of another table's columns is refused: every later fill relies on them.
+        gridArchive->LoadFromFile(spec.FileName, gridArchive->ColCount());
         mnuUnhideAllColumnsClick();
         btnAutoSizeCols->setEnabled(true);
     } catch (const std::exception &) {

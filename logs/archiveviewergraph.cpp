@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QLabel>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPen>
 #include <QPrinter>
@@ -227,13 +228,26 @@ void TfraArchiveViewer::mnuPrintChartClick()
     QPainter painter;
     if (!painter.begin(&printer))
         throw std::runtime_error("The chart could not be printed: the printer cannot be opened.");
-    QRectF page(QPointF(0, 0), QSizeF(printer.width() - 1, printer.height() - 1));
-    if (mnuKeepProportion->isChecked()) {
-        QSizeF size = QSizeF(chartArchive->size()).scaled(page.size(), Qt::KeepAspectRatio);
-        page = QRectF(page.topLeft(), size);
-    }
-    chartArchive->render(&painter, page);
+    PaintChartPage(painter, QRectF(QPointF(0, 0), QSizeF(printer.width() - 1, printer.height() - 1)));
     painter.end();
+}
+
+void TfraArchiveViewer::PaintChartPage(QPainter &painter, QRectF page)
+{
+    // The statistics foot goes under the chart, as the screen shows it.
+    const QFontMetricsF metrics(lblFoot->font(), painter.device());
+    const double footHeight = Foot.isEmpty() ? 0 : metrics.height() * 2;
+    QRectF chart(page.topLeft(), QSizeF(page.width(), page.height() - footHeight));
+    if (mnuKeepProportion->isChecked()) {
+        const QSizeF size = QSizeF(chartArchive->size()).scaled(chart.size(), Qt::KeepAspectRatio);
+        chart = QRectF(chart.topLeft(), size);
+    }
+    chartArchive->render(&painter, chart);
+    if (!Foot.isEmpty()) {
+        painter.setFont(QFont(lblFoot->font(), painter.device()));
+        painter.setPen(Qt::black);
+        painter.drawText(QRectF(page.left(), chart.bottom(), chart.width(), footHeight), Qt::AlignCenter, Foot);
+    }
 }
 
 void TfraArchiveViewer::mnuCopytoClipboardClick()

@@ -304,7 +304,8 @@ void TfrmAudit::mnuLoadFileClick()
         try {
             for (int c = 0; c < gridAudit->ColCount(); ++c)
                 gridAudit->setColumnHidden(c, false);
-            gridAudit->LoadFromFile(spec.FileName);
+            // A file of another table's columns is refused: the page relies on its columns.
+            gridAudit->LoadFromFile(spec.FileName, gridAudit->ColCount());
             for (int c = 0; c < gridAudit->ColCount(); ++c)
                 gridAudit->setColumnHidden(c, false);
         } catch (const std::exception &) {

@@ -320,6 +320,16 @@ void KAdvColumnGrid::SetRowCount(int count)
     const int old = DataCount();
     if (count == old)
         return;
+    if (source_ && count == 0) {
+        // Emptying rows held elsewhere lets them go; nothing is copied.
+        model_->Reset([&] {
+            source_.reset();
+            order_.clear();
+            sortColumn_ = -1;
+            Refilter();
+        });
+        return;
+    }
     OwnRows();
     Row empty;
     empty.cells.resize(static_cast<size_t>(ColCount()));
@@ -837,7 +847,7 @@ void KAdvColumnGrid::SaveToFile(const QString &fileName) const
     WriteWhole(fileName, QJsonDocument(root).toJson(QJsonDocument::Indented));
 }
 
-void KAdvColumnGrid::LoadFromFile(const QString &fileName)
+void KAdvColumnGrid::LoadFromFile(const QString &fileName, int requiredColumns)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -858,6 +868,8 @@ void KAdvColumnGrid::LoadFromFile(const QString &fileName)
     const QJsonArray rows = root.value(QStringLiteral("rows")).toArray();
     if (columns < 0 || columns > kMaxColumns)
         Fail(bad.arg(QStringLiteral("column count out of range")));
+    if (requiredColumns >= 0 && columns != requiredColumns)
+        Fail(QStringLiteral("\"%1\" holds %2 columns; this table has %3.").arg(fileName).arg(columns).arg(requiredColumns));
     if (rows.isEmpty() || rows.size() > kMaxRows)
         Fail(bad.arg(QStringLiteral("row count out of range")));
     std::vector<QStringList> cells;

@@ -153,7 +153,9 @@ public:
     // The grid file: every cell, title row included, and the check boxes, written through a
     // temporary file. A load replaces the grid only when the whole file is valid.
     void SaveToFile(const QString &fileName) const;
-    void LoadFromFile(const QString &fileName);
+    // requiredColumns >= 0: a file with another number of columns is refused (the grid of a
+    // page whose columns have fixed meanings).
+    void LoadFromFile(const QString &fileName, int requiredColumns = -1);
     // The rows and columns shown, title row first, as CSV (fields quoted where needed).
     void SaveToCSV(const QString &fileName, QChar delimiter = QLatin1Char(',')) const;
     // The rows and columns shown as a spreadsheet workbook (Excel's XML spreadsheet).

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -183,10 +184,30 @@ TWait::TWait(QWidget *parent)
     top->addWidget(AniIcon1);
     top->addSpacing(8);
     top->addWidget(Label1, 1);
+    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setAccessibleName(QStringLiteral("Cancel"));
+    btnCancel->setCursor(Qt::ArrowCursor);
+    btnCancel->hide();
+    connect(btnCancel, &QPushButton::clicked, this, [this] { cancelRequested_ = true; });
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(Progress);
+    layout->addWidget(btnCancel, 0, Qt::AlignHCenter);
     setFixedSize(320, 96);
+}
+
+void TWait::ShowCancel(bool show)
+{
+    cancelRequested_ = false;
+    btnCancel->setVisible(show);
+    setFixedSize(320, show ? 130 : 96);
+}
+
+void TWait::reject()
+{
+    if (btnCancel->isVisible())
+        cancelRequested_ = true;
 }
 
 void TWait::showEvent(QShowEvent *event)

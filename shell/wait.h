@@ -8,6 +8,7 @@
 #include <QTimer>
 
 class QLabel;
+class QPushButton;
 
 // A progress bar drawn as a row of segments (Steps of them) in one level colour, the
 // last segment filling smoothly.
@@ -65,10 +66,21 @@ public:
     QLabel *Label1;
     TAdvProgressBar *Progress;
     TAnimatedIcon *AniIcon1;
+    // Shown only for work that can stop; a press (or Escape) asks it to stop.
+    QPushButton *btnCancel;
+
+    // Shows or hides the Cancel button and forgets an earlier request.
+    void ShowCancel(bool show);
+    bool CancelRequested() const { return cancelRequested_; }
 
 protected:
+    // Escape never closes the window: with Cancel shown it asks the work to stop.
+    void reject() override;
     // Centred on the main window (on the screen when there is none).
     void showEvent(QShowEvent *event) override;
+
+private:
+    bool cancelRequested_ = false;
 };
 
 // The process's wait window, created on first use; CleanupWait deletes it.

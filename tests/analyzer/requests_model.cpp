@@ -398,7 +398,8 @@ Answer AnalyzerModel::WriteImageBlock(const Bytes &r)
         return kRefused;
     if (image.size() < address + count)
         image.resize(address + count);
-    std::memcpy(image.data() + address, &r[7], count);
+    if (count)  // an empty image has no data pointer to copy to
+        std::memcpy(image.data() + address, &r[7], count);
     imageBusy_ = imageBusyPolls;
     return Ack({r[2], r[3], r[4], r[5], r[6]});
 }

@@ -16,6 +16,19 @@
 namespace sim {
 
 namespace {
+// One clock for the wire timing of every analyzer of the process.
+QElapsedTimer &WireClock()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return clock;
+}
+} // namespace
+
+namespace {
 
 constexpr uint8_t kFunctionCode = 0x12;
 constexpr int kStaleInputMs = 500;  // a partial frame older than this is dropped
@@ -290,7 +303,21 @@ void SimAnalyzer::HandleFrame(Link *link, const QByteArray &frame)
     // Like a real slave, a frame with a bad CRC or for another station gets no answer.
     if (!record.crcOk || !record.addressed)
         return;
+    if (wireTimed_ && baud_ > 0) {
+        // The request is complete when its last byte has crossed the wire.
+        const qint64 ns = static_cast<qint64>(frame.size()) * 10'000'000'000LL / baud_;
+        QTimer::singleShot(static_cast<int>((ns + 999'999) / 1'000'000), Qt::PreciseTimer, this,
+                           [this, link = QPointer<Link>(link), record] {
+                               if (link)
+                                   Answer(link, record);
+                           });
+        return;
+    }
+    Answer(link, record);
+}
 
+void SimAnalyzer::Answer(Link *link, const RecordedRequest &record)
+{
     Fault fault = standing_;
     if (!queued_.empty()) {
         fault = queued_.front();
@@ -300,6 +327,10 @@ void SimAnalyzer::HandleFrame(Link *link, const QByteArray &frame)
     const QByteArray reply = BuildReply(record.block, fault, silent);
     if (silent)
         return;
+    if (wireTimed_ && baud_ > 0 && fault.delayMs == 0 && fault.chunkSize == 0) {
+        SendTimed(QPointer<Link>(link), reply, WireClock().nsecsElapsed(), 0);
+        return;
+    }
 
     std::deque<std::pair<int, QByteArray>> pieces;
     const int chunk = baud_ > 0 ? 1 : fault.chunkSize;
@@ -311,6 +342,28 @@ void SimAnalyzer::HandleFrame(Link *link, const QByteArray &frame)
             pieces.emplace_back(at == 0 ? fault.delayMs : gap, reply.mid(at, chunk));
     }
     Schedule(QPointer<Link>(link), std::move(pieces));
+}
+
+void SimAnalyzer::SendTimed(QPointer<Link> link, QByteArray reply, qint64 startNs, qsizetype sent)
+{
+    if (!link)
+        return;
+    // Byte k has arrived (k + 1) byte times after the start: send every byte that is due.
+    const qint64 byteNs = 10'000'000'000LL / baud_;
+    const qint64 elapsed = WireClock().nsecsElapsed() - startNs;
+    const qsizetype due = std::min<qsizetype>(reply.size(), static_cast<qsizetype>(elapsed / byteNs));
+    if (due > sent) {
+        link->Send(reply.mid(sent, due - sent));
+        sent = due;
+    }
+    if (sent >= reply.size()) {
+        ++repliesSent_;
+        emit ReplySent();
+        return;
+    }
+    const qint64 next = (sent + 1) * byteNs - elapsed;
+    QTimer::singleShot(static_cast<int>(std::max<qint64>(1, (next + 999'999) / 1'000'000)), Qt::PreciseTimer, this,
+                       [this, link, reply, startNs, sent] { SendTimed(link, reply, startNs, sent); });
 }
 
 QByteArray SimAnalyzer::BuildReply(const QByteArray &request, const Fault &fault, bool &silent)

@@ -96,6 +96,10 @@ public:
     void ClearFaults();
     // Sends replies at the speed of this baud rate (10 bits a byte); 0 sends at once.
     void SetBaud(int baud) { baud_ = baud; }
+    // With a baud rate: also takes a request only once its last byte would have crossed
+    // the wire, and sends each reply byte when it is due (not a byte per timer tick), so
+    // that a transaction lasts the wire time of both frames.
+    void SetWireTimed(bool timed) { wireTimed_ = timed; }
 
     // Listens on 127.0.0.1; returns the port (0 on failure).
     quint16 ListenTcp(quint16 port = 0);
@@ -130,6 +134,8 @@ private:
     void HandleFrame(Link *link, const QByteArray &frame);
     QByteArray BuildReply(const QByteArray &request, const Fault &fault, bool &silent);
     void Schedule(QPointer<Link> link, std::deque<std::pair<int, QByteArray>> pieces);
+    void Answer(Link *link, const RecordedRequest &record);
+    void SendTimed(QPointer<Link> link, QByteArray reply, qint64 startNs, qsizetype sent);
 
     uint8_t address_ = 1;
     std::map<uint8_t, Handler> handlers_;
@@ -137,6 +143,7 @@ private:
     std::deque<Fault> queued_;
     Fault standing_;
     int baud_ = 0;
+    bool wireTimed_ = false;
     std::vector<RecordedRequest> requests_;
     int repliesSent_ = 0;
     qint64 bytesReceived_ = 0;

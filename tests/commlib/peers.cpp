@@ -9,6 +9,7 @@
 #include <QThread>
 #include <cerrno>
 #include <csignal>
+#include <memory>
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -111,8 +112,9 @@ quint16 Socks4aRelay::Port() const { return server_->serverPort(); }
 
 void Socks4aRelay::Serve(QTcpSocket *client)
 {
-    auto *request = new QByteArray;
-    connect(client, &QObject::destroyed, this, [request] { delete request; });
+    // The request buffer lives as long as the connection that reads into it, whichever of
+    // relay and client goes first.
+    auto request = std::make_shared<QByteArray>();
     connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
     connect(client, &QTcpSocket::readyRead, this, [this, client, request] {
         if (client->property("relaying").toBool())

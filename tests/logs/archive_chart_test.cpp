@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QMenu>
+#include <QPainter>
+#include <QPicture>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -229,6 +231,19 @@ TEST_F(ArchiveChartTest, PrintsTheChartIntoAPdfInTheTickedOrientation)
     const QRegularExpressionMatch box = QRegularExpression(R"(/MediaBox \[0 0 ([\d.]+) ([\d.]+)\])").match(QString::fromLatin1(bytes));
     ASSERT_TRUE(box.hasMatch());
     EXPECT_GT(box.captured(1).toDouble(), box.captured(2).toDouble());
+}
+
+TEST_F(ArchiveChartTest, ThePrintoutCarriesTheStatisticsFoot)
+{
+    Graph({"1", "3", "2", "5"});
+    QPicture picture;
+    QPainter painter(&picture);
+    page->PaintChartPage(painter, QRectF(0, 0, 800, 600));
+    painter.end();
+    // The picture records its texts as they are drawn.
+    const QByteArray utf16(reinterpret_cast<const char *>(page->Foot.utf16()), page->Foot.size() * 2);
+    EXPECT_TRUE(page->Foot.startsWith("Samples: 4"));
+    EXPECT_TRUE(QByteArray(picture.data(), picture.size()).contains(utf16));
 }
 
 TEST_F(ArchiveChartTest, Screenshot)

@@ -5,11 +5,16 @@
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
+#include <QTest>
+#include <QTimer>
 
 #include "logs/archivefile.h"
 #include "shell/advcolumngrid.h"
 #include "tests/logs/archive_fixture.h"
+#include "tests/support/commalocale.h"
 
 namespace {
 
@@ -76,7 +81,7 @@ TEST_F(ArchiveFile, WrittenFileHoldsEveryLogAndRecordAsAnIndependentReaderSeesIt
     EXPECT_EQ(XPath(path, "count(/LOGDB/Point[LogNum!=0 and LogNum!=2])"), "0");
     EXPECT_EQ(XPath(path, "string(/LOGDB/Point[4]/Colum2)"), "1.2");
     EXPECT_EQ(XPath(path, "string(/LOGDB/Point[4]/TimeStamp)"), archivefile::TimeStampText(platform::EncodeDateTime(2026, 12, 14)));
-    EXPECT_EQ(XPath(path, "string(/LOGDB/Point[4]/TimeStamp)"), QLocale::system().toString(QDate(2026, 12, 14), QLocale::ShortFormat));
+    EXPECT_EQ(XPath(path, "string(/LOGDB/Point[4]/TimeStamp)"), "2026-12-14");  // midnight: the date alone
 }
 
 TEST_F(ArchiveFile, ReadingBackGivesTheSameRecordsAndConfiguration)
@@ -157,14 +162,15 @@ TEST_F(ArchiveFile, BadFilesAreRefusedWholeAndNothingHeldChanges)
     EXPECT_TRUE(page->archiveFileName.isEmpty());
 }
 
-TEST_F(ArchiveFile, BadTimeStampIsReportedAndTheRecordKeptAtZero)
+TEST_F(ArchiveFile, BadTimeStampsAreReportedOncePerFileAndTheRecordsKeptAtZero)
 {
     const QString path = Path("stamp.xml");
-    WriteFile(path, "<LOGDB><Point ParametersInLog=\"1\"><TimeStamp>yesterday</TimeStamp><LogNum>1</LogNum><Colum0>7</Colum0></Point></LOGDB>");
+    const QByteArray bad = "<Point ParametersInLog=\"1\"><TimeStamp>yesterday</TimeStamp><LogNum>1</LogNum><Colum0>7</Colum0></Point>";
+    WriteFile(path, "<LOGDB>" + bad + bad + bad + "</LOGDB>");
     ASSERT_TRUE(Load(path));
     const QStringList texts = dialogs->Texts();
     EXPECT_EQ(texts.count("Invalide Time Stamp found."), 1);
-    ASSERT_EQ(store->Counter(1), 1);
+    ASSERT_EQ(store->Counter(1), 3);
     EXPECT_EQ(store->Records()[0]->Time, 0);
     EXPECT_EQ(store->Records()[0]->Values[8], "7");
     EXPECT_EQ(db->LogConfig()[1].ParametersInLog, 2);
@@ -223,6 +229,128 @@ TEST_F(ArchiveFile, GridFileRoundTripAndALoadFailure)
     page->LoadGridFile();
     EXPECT_EQ(dialogs->Records().back().text, "Error opening file \"" + Path("bad.tvar") + "\"");
     EXPECT_EQ(page->gridArchive->RowCount(), 4);
+}
+
+TEST_F(ArchiveFile, TimeStampsAreWrittenTheSameInEveryLocaleAndOldRegionalOnesStillRead)
+{
+    Download();
+    const QString path = Path("german.xml");
+    {
+        testsupport::CommaDecimalLocale german;
+        ASSERT_TRUE(german.Ok());
+        ASSERT_TRUE(page->WriteArchiveXml(path));
+    }
+    EXPECT_EQ(XPath(path, "string(/LOGDB/Point[1]/TimeStamp)"), "2026-12-14 10:15:00");
+    EXPECT_EQ(XPath(path, "string(/LOGDB/Point[4]/TimeStamp)"), "2026-12-14");
+    const Snapshot before = Take();
+    store->Clear();
+    ASSERT_TRUE(Load(path));
+    const Snapshot after = Take();
+    ASSERT_EQ(after.records.size(), before.records.size());
+    for (size_t i = 0; i < before.records.size(); ++i)
+        EXPECT_NEAR(std::get<1>(after.records[i]), std::get<1>(before.records[i]), 1e-6) << i;
+    EXPECT_FALSE(dialogs->Texts().contains("Invalide Time Stamp found."));
+
+    // A file of an earlier version holds the regional formats of the system it was written on.
+    const QLocale system = QLocale::system();
+    const QString regional = system.toString(QDate(2026, 3, 5), QLocale::ShortFormat) + " "
+                             + system.toString(QTime(17, 4, 9), system.timeFormat(QLocale::LongFormat).remove(QRegularExpression("\\s*t+")).trimmed());
+    const QString old = Path("old.xml");
+    WriteFile(old, "<LOGDB><Point ParametersInLog=\"1\"><TimeStamp>" + regional.toUtf8()
+                       + "</TimeStamp><LogNum>0</LogNum><Colum0>7</Colum0></Point></LOGDB>");
+    ASSERT_TRUE(Load(old));
+    ASSERT_EQ(store->Records().size(), 1u);
+    EXPECT_NEAR(store->Records()[0]->Time, platform::EncodeDateTime(2026, 3, 5, 17, 4, 9), 1e-6) << regional.toStdString();
+}
+
+TEST_F(ArchiveFile, FilesDeeperOrLargerThanTheFormatAreRefusedWithoutBuildingThem)
+{
+    Download();
+    const Snapshot before = Take();
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"a million open elements", "<LOGDB>" + QByteArray("<a>").repeated(1000000), "deeper than an archive file"},
+        {"more elements than records", "<LOGDB>" + QByteArray("<a/>").repeated(archivefile::kMaxRecords + 2) + "</LOGDB>",
+         "more elements than"},
+        {"a record with too many values", "<LOGDB><Point ParametersInLog=\"1\"><TimeStamp/><LogNum>0</LogNum>"
+                                          + QByteArray("<Colum0>1</Colum0>").repeated(8) + "</Point></LOGDB>", "more elements than a record"},
+    };
+    for (const Case &c : cases) {
+        const QString path = Path("hostile.xml");
+        WriteFile(path, c.bytes);
+        EXPECT_FALSE(Load(path)) << c.what;
+        EXPECT_TRUE(dialogs->Records().back().text.contains(QLatin1String(c.reason)))
+            << c.what << ": " << dialogs->Records().back().text.toStdString();
+        EXPECT_EQ(Take().records, before.records) << c.what;
+    }
+}
+
+TEST_F(ArchiveFile, CancelDuringALongReadLeavesTheRecordsAsTheyWere)
+{
+    Configure(0, {20, 29});
+    AddRecords(0, 30000, 2);
+    const QString path = Path("long.xml");
+    ASSERT_TRUE(page->WriteArchiveXml(path));
+    store->Clear();
+    AddRecords(0, 5, 2);
+    const Snapshot before = Take();
+    // The wait window's Cancel is pressed while the file is being read.
+    bool pressed = false;
+    QTimer::singleShot(0, [&] {
+        TWait *wait = Wait();
+        pressed = wait->btnCancel->isVisible() && wait->Progress->isVisible();
+        QTest::mouseClick(wait->btnCancel, Qt::LeftButton);
+    });
+    const size_t shown = dialogs->Records().size();
+    EXPECT_FALSE(Load(path));
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(dialogs->Records().size(), shown + 1);  // the open dialog, and no error
+    EXPECT_EQ(Take().records, before.records);
+    EXPECT_EQ(Take().config, before.config);
+    EXPECT_FALSE(Wait()->isVisible());
+    EXPECT_FALSE(Wait()->btnCancel->isVisible());
+}
+
+TEST_F(ArchiveFile, ALogNamedWithoutRecordsTakesTheFilesConfigurationWhole)
+{
+    Configure(3, {20, 29, 327, 460, 15});
+    const QString path = Path("names.xml");
+    WriteFile(path, "<LOGDB><ArchiveNames><Log ParametersInLog=\"-1\" Enabled=\"0\"/><Log ParametersInLog=\"-1\" Enabled=\"0\"/>"
+                    "<Log ParametersInLog=\"-1\" Enabled=\"0\"/><Log ParametersInLog=\"2\" Enabled=\"1\"><name UID=\"20\">A</name>"
+                    "<name UID=\"29\">B</name></Log><Log ParametersInLog=\"-1\" Enabled=\"0\"/><Log ParametersInLog=\"-1\" Enabled=\"0\"/>"
+                    "</ArchiveNames></LOGDB>");
+    ASSERT_TRUE(Load(path));
+    const LogConfigEntry &entry = db->LogConfig()[3];
+    EXPECT_EQ(entry.ParametersInLog, 3);
+    EXPECT_EQ(entry.Rosetta[1], 20);
+    EXPECT_EQ(entry.Rosetta[2], 29);
+    for (size_t j = 3; j < entry.Rosetta.size(); ++j)
+        EXPECT_EQ(entry.Rosetta[j], 0) << j;
+    EXPECT_EQ(db->LogConfig()[0].ParametersInLog, 0);
+}
+
+TEST_F(ArchiveFile, AGridFileOfOtherColumnsIsRefusedAndLaterFillsWork)
+{
+    Configure(0, {20});
+    AddRecords(0, 3, 1);
+    page->ShowArchive(0);
+    KAdvColumnGrid other;
+    other.AddColumn("A", "A");
+    other.SetRowCount(2);
+    other.SetCells(0, 1, "x");
+    const QString path = Path("other.tvar");
+    other.SaveToFile(path);
+    dialogs->PushFile(path);
+    page->LoadGridFile();
+    EXPECT_EQ(dialogs->Records().back().text, "Error opening file \"" + path + "\"");
+    EXPECT_EQ(page->gridArchive->ColCount(), 11);
+    page->ShowArchive(0);
+    EXPECT_EQ(page->gridArchive->Cells(page->colSeq, 3), "3");
+    EXPECT_EQ(page->gridArchive->Cells(TfraArchiveViewer::kFirstValueColumn, 3), "3.0");
 }
 
 } // namespace

@@ -369,6 +369,65 @@ TEST_F(GridTest, ColumnWidthsLiveInTheRegistryRowsMoveAndTicksShowTheirTexts)
     EXPECT_EQ(grid->Cells(0, 0), QStringLiteral("A"));
 }
 
+// Rows held by a page: read only for the rows drawn or asked for, never copied by an emptying.
+class CountingRows : public TGridRows {
+public:
+    explicit CountingRows(int count) : count_(count) {}
+    int Count() const override { return count_; }
+    QString Text(int column, int row) const override
+    {
+        ++reads;
+        return column == 0 ? QString::number(row % 7) : QStringLiteral("r%1").arg(row);
+    }
+    bool Key(int column, int row, double &key) const override
+    {
+        if (column != 0)
+            return false;
+        key = row % 7;
+        return true;
+    }
+    mutable int reads = 0;
+
+private:
+    int count_;
+};
+
+TEST_F(GridTest, RowsHeldElsewhereFilterAndSortByTheirKeysAndEmptyWithoutACopy)
+{
+    grid->AddColumn("Number", "Number");
+    grid->AddColumn("Name", "Name");
+    grid->Column(0).Key = TKeyKind::Number;
+    auto rows = std::make_shared<CountingRows>(70000);
+    grid->SetRows(rows);
+    EXPECT_EQ(grid->RowCount(), 70001);
+    grid->SetFilterActive(true);
+    grid->SetFilter(0, ">=5");
+    EXPECT_EQ(grid->ShownRowCount(), 20000);
+    EXPECT_EQ(rows->reads, 0);  // the filter compared keys, not texts
+    grid->SortByColumn(0, Qt::DescendingOrder);
+    EXPECT_EQ(grid->Cells(1, grid->DataRow(1)), "r6");      // the first 6, fill order kept among equals
+    EXPECT_EQ(grid->Cells(1, grid->DataRow(10001)), "r5");  // then the 5s
+    EXPECT_EQ(grid->ShownRow(grid->DataRow(10001)), 10001);
+    EXPECT_FALSE(grid->RowVisible(1));  // row 0 of the source holds 0
+    rows->reads = 0;
+    grid->SetRowCount(1);
+    EXPECT_EQ(rows->reads, 0);
+    EXPECT_EQ(grid->RowCount(), 1);
+
+    // The grid's own cells sort as numbers where they are numbers, texts after them.
+    Fill({}, {});
+    grid->SetFilter(0, "");
+    grid->SetRowCount(6);  // the title row and five rows
+    const QStringList texts{"10", "b", "9", "A", "9.5"};
+    for (int r = 0; r < 5; ++r)
+        grid->SetCells(1, r + 1, texts[r]);
+    grid->SortByColumn(1);
+    QStringList sorted;
+    for (int shown = 1; shown <= grid->ShownRowCount(); ++shown)
+        sorted << grid->Cells(1, grid->DataRow(shown));
+    EXPECT_EQ(sorted, (QStringList{"9", "9.5", "10", "A", "b"}));
+}
+
 TEST_F(GridTest, Picture)
 {
     Fill({"Seq", "Log Name", "Timestamp"}, {{"1", "Log 1", "2024-03-05 10:00:00"}, {"2", "Log 2", "2024-03-05 10:05:00"}});
