@@ -30,31 +30,14 @@
 #include "requests_model.h"
 #include "simanalyzer.h"
 #include "tests/commands/recorders.h"
+#include "wirebytes.h"
 
 namespace {
 
 constexpr int kBaud = 9600;
 constexpr double kSecondsPerByte = 10.0 / kBaud;
-constexpr int kFrameBytes = 4;  // station, function code, CRC-16 around each block
-
-// Bytes of the request and reply frames of the requests the analyzer received, the
-// replies sized by a model of the analyzer in the same state.
-struct WireBytes {
-    double requests = 0;
-    double replies = 0;
-};
-
-WireBytes CountWireBytes(const std::vector<sim::RecordedRequest> &requests)
-{
-    sim::AnalyzerModel model;
-    WireBytes bytes;
-    for (const auto &request : requests) {
-        bytes.requests += request.block.size() + kFrameBytes;
-        const sim::Answer answer = model.Handle(sim::Bytes(request.block.begin(), request.block.end()));
-        bytes.replies += (answer.error ? 3 : answer.block.size()) + kFrameBytes;
-    }
-    return bytes;
-}
+using benchwire::CountWireBytes;
+using benchwire::WireBytes;
 
 void BM_Logon(benchmark::State &state)
 {

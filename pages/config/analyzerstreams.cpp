@@ -191,11 +191,10 @@ QString NewGainText(const QString &gas, const QString &reading, const QString &g
 // ---- analysis set ----------------------------------------------------------------------
 
 TfraAnaSetDefn::TfraAnaSetDefn(int stream, int setIndex, const TfraAnaSetLists &lists, QWidget *parent)
-    : QFrame(parent), stream_(stream), set_(setIndex)
+    : QFrame(parent), stream_(stream), set_(setIndex), lists_(lists)
 {
     setObjectName(QString::fromLatin1(streams::SetFrameName(setIndex)));
     setAccessibleName(streams::RequestCaption(setIndex, stream));
-    Build(lists);
 }
 
 TKCheckBox *TfraAnaSetDefn::MaskBox(Field mask, int box) const
@@ -233,7 +232,7 @@ void TfraAnaSetDefn::ChooseFunction(TKComboBox *list, int index)
     });
 }
 
-QWidget *TfraAnaSetDefn::MakeControl(Field field, QWidget *parent, const TfraAnaSetLists *lists)
+QWidget *TfraAnaSetDefn::MakeControl(Field field, QWidget *parent)
 {
     const TDbId id = streams::SetPoint(field, set_, stream_);
     if (!id)
@@ -266,9 +265,9 @@ QWidget *TfraAnaSetDefn::MakeControl(Field field, QWidget *parent, const TfraAna
     case Kind::StreamUsed: {
         auto *list = Named(Bind(new TKComboBox(parent), id), name.constData(), caption);
         const Kind kind = kFields[field].kind;
-        ShareModel(list, kind == Kind::Days      ? lists->days
-                         : kind == Kind::Channel ? lists->channels
-                                                 : lists->streamsUsed);
+        ShareModel(list, kind == Kind::Days      ? lists_.days
+                         : kind == Kind::Channel ? lists_.channels
+                                                 : lists_.streamsUsed);
         control = list;
         break;
     }
@@ -335,8 +334,10 @@ void TfraAnaSetDefn::BuildMask(Field mask, QWidget *parent, QGridLayout *grid, i
     controls_[mask] = parent;
 }
 
-void TfraAnaSetDefn::Build(const TfraAnaSetLists &lists)
+void TfraAnaSetDefn::Build()
 {
+    if (Built())
+        return;
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(4);
@@ -356,7 +357,7 @@ void TfraAnaSetDefn::Build(const TfraAnaSetLists &lists)
     for (int c = 0; c < 3; ++c) {
         for (int r = 0; r < 3; ++r) {
             const Field field = columns[c][r];
-            QWidget *control = MakeControl(field, settings, &lists);
+            QWidget *control = MakeControl(field, settings);
             if (!control)
                 continue;
             const int row = r + 1, column = 3 * c;
@@ -380,7 +381,7 @@ void TfraAnaSetDefn::Build(const TfraAnaSetLists &lists)
 
     auto *frequency = new QGroupBox(QStringLiteral("Frequency"), this);
     auto *frequencyGrid = new QGridLayout(frequency);
-    QWidget *days = MakeControl(streams::Days, frequency, &lists);
+    QWidget *days = MakeControl(streams::Days, frequency);
     QWidget *hours = MakeControl(streams::Hours, frequency);
     QWidget *minute = MakeControl(streams::Minute, frequency);
     frequencyGrid->addWidget(configpage::Caption(Caption(streams::Days), days, frequency), 0, 0);
@@ -414,7 +415,7 @@ void TfraAnaSetDefn::Build(const TfraAnaSetLists &lists)
         const QString number = QString::number(r + 1);
         overrideGrid->addWidget(new QLabel(number, override), r + 1, 0);
         for (int c = 0; c < 3; ++c) {
-            QWidget *control = MakeControl(rows[r][c], override, &lists);
+            QWidget *control = MakeControl(rows[r][c], override);
             control->setAccessibleName(QStringLiteral("Analog Output Override %1 %2").arg(number, Caption(rows[r][c])));
             overrideGrid->addWidget(control, r + 1, c + 1);
             if (r == 0 && c > 0)
@@ -591,10 +592,6 @@ TfraAnalyzerStreams::TfraAnalyzerStreams(QWidget *owner) : QFrame(owner)
         streams_[static_cast<size_t>(s)] = new TfraStream(s, lists, sheet);
         column->addWidget(streams_[static_cast<size_t>(s)]);
         PageControlStreams->addTab(sheet, QStringLiteral("Stream %1").arg(s + 1));
-        for (int set = 0; set < streams::kSets; ++set) {
-            TfraAnaSetDefn *frame = streams_[static_cast<size_t>(s)]->Set(set);
-            connect(frame->btnRequest, &QToolButton::clicked, this, [this, s, set] { RequestRun(s, set); });
-        }
     }
     FollowHighlight(PageControlStreams);
 
@@ -633,6 +630,40 @@ TfraAnalyzerStreams::TfraAnalyzerStreams(QWidget *owner) : QFrame(owner)
     layout->addWidget(calculator);
 }
 
+void TfraAnalyzerStreams::BuildSets()
+{
+    if (built_)
+        return;
+    built_ = true;
+    for (int s = 0; s < streams::kStreams; ++s) {
+        for (int set = 0; set < streams::kSets; ++set) {
+            TfraAnaSetDefn *frame = streams_[static_cast<size_t>(s)]->Set(set);
+            frame->Build();
+            connect(frame->btnRequest, &QToolButton::clicked, this, [this, s, set] { RequestRun(s, set); });
+            if (activated_)
+                frame->SetFunctionSources(sources_);
+            if (database_) {
+                platform::TMessage message{platform::KM_REGISTERDATABASE, 0, database_, 0};
+                platform::Broadcast(frame, message);
+            }
+        }
+    }
+}
+
+void TfraAnalyzerStreams::Dispatch(platform::TMessage &message)
+{
+    if (message.Msg == platform::KM_REGISTERDATABASE)
+        database_ = message.LParam;
+    else if (message.Msg == platform::KM_UNREGISTERDATABASE)
+        database_ = 0;
+}
+
+void TfraAnalyzerStreams::showEvent(QShowEvent *event)
+{
+    BuildSets();
+    QFrame::showEvent(event);
+}
+
 bool TfraAnalyzerStreams::TabHighlighted(const QTabWidget *tabs, int index)
 {
     return tabs->tabBar()->tabTextColor(index) == kHighlight;
@@ -648,6 +679,7 @@ void TfraAnalyzerStreams::FillFunctionLists()
 
 void TfraAnalyzerStreams::ActivatePage()
 {
+    BuildSets();
     if (!activated_)
         FillFunctionLists();
     ExpressScan &scan = DataBase::Instance()->GetExpressScan();

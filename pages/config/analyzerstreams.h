@@ -31,11 +31,16 @@ struct TfraAnaSetLists {
     QAbstractItemModel *streamsUsed = nullptr;
 };
 
-// One analysis set of one stream.
+// One analysis set of one stream. Its controls are made by Build(), which the page calls
+// when it is first activated or shown, so that the program starts without them.
 class TfraAnaSetDefn : public QFrame {
     Q_OBJECT
 public:
     TfraAnaSetDefn(int stream, int setIndex, const TfraAnaSetLists &lists, QWidget *parent);
+
+    // Makes the set's controls (once).
+    void Build();
+    bool Built() const { return btnRequest != nullptr; }
 
     int Stream() const { return stream_; }      // 0..3
     int SetIndex() const { return set_; }       // 0..4, its tab's position
@@ -55,13 +60,13 @@ public:
     void SetFunctionSources(QAbstractItemModel *sources);
 
 private:
-    void Build(const TfraAnaSetLists &lists);
-    QWidget *MakeControl(streams::Field field, QWidget *parent, const TfraAnaSetLists *lists = nullptr);
+    QWidget *MakeControl(streams::Field field, QWidget *parent);
     void BuildMask(streams::Field mask, QWidget *parent, QGridLayout *grid, int row, int column, bool captions);
     void ChooseFunction(TKComboBox *list, int index);
 
     int stream_;
     int set_;
+    TfraAnaSetLists lists_;
     std::array<QWidget *, streams::FieldCount> controls_{};
     std::array<std::array<TKCheckBox *, streams::kMaskBoxes>, streams::kMaskCount> masks_{};
 };
@@ -97,10 +102,16 @@ private:
     std::array<int, streams::kSets> tabImages_{};
 };
 
-class TfraAnalyzerStreams : public QFrame, public ShellPage {
+class TfraAnalyzerStreams : public QFrame, public ShellPage, public platform::MessageHandler {
     Q_OBJECT
 public:
     explicit TfraAnalyzerStreams(QWidget *owner = nullptr);
+
+    // Makes the controls of the 20 set frames and registers them with the database the
+    // page was registered with; runs once, at the first activation or show.
+    void BuildSets();
+    // Keeps the database of the register broadcast for the set frames built later.
+    void Dispatch(platform::TMessage &message) override;
 
     // Fills the function lists on the first call, sets the page's scan list and makes
     // scan page 3 current.
@@ -124,6 +135,9 @@ public:
     // display is).
     static bool TabHighlighted(const QTabWidget *tabs, int index);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void FillFunctionLists();
     void ShowStreamCount(const char *value, bool &doDefault);
@@ -131,6 +145,8 @@ private:
     void CalculateGain();
 
     bool activated_ = false;
+    bool built_ = false;
+    intptr_t database_ = 0;  // the register broadcast's database, for the set frames
     std::array<TfraStream *, streams::kStreams> streams_{};
     QAbstractItemModel *sources_ = nullptr;
 };

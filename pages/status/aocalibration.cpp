@@ -29,6 +29,8 @@ void Guarded(const std::function<void()> &handler)
 {
     try {
         handler();
+    } catch (const maintenance::WriteFailed &) {
+        // Reported by the write; the rest of the handler's writes are not made.
     } catch (const std::exception &error) {
         maintenance::Warn(QString::fromLocal8Bit(error.what()));
     } catch (...) {
@@ -266,7 +268,8 @@ void TfraAOCalibration::WriteOnEnter(TKEdit *edit, TKEdit *written)
 
 void TfraAOCalibration::Write(TDbId id, const QString &text)
 {
-    maintenance::WriteSinglePoint(id, text);
+    if (!maintenance::WriteSinglePoint(id, text))
+        throw maintenance::WriteFailed{};
 }
 
 void TfraAOCalibration::SetDirectControl(bool on)
@@ -278,14 +281,15 @@ void TfraAOCalibration::SetDirectControl(bool on)
     btnCalibrateAO1Click();
 }
 
-void TfraAOCalibration::ReleaseBypass()
+bool TfraAOCalibration::ReleaseBypass()
 {
     if (!BypassSet())
-        return;
-    Write(RawBypassId, QStringLiteral("False"));
-    Write(FactoryBypassId, QStringLiteral("False"));
+        return true;
+    const bool raw = maintenance::WriteSinglePoint(RawBypassId, QStringLiteral("False"), true);
+    const bool factory = maintenance::WriteSinglePoint(FactoryBypassId, QStringLiteral("False"), true);
     RawBypassOn = false;
     FactoryBypassOn = false;
+    return raw && factory;
 }
 
 void TfraAOCalibration::btnCalibrateAO1Click()

@@ -48,8 +48,9 @@ public:
     void SetDirectControl(bool on);
     bool DirectControl() const { return directControl_; }
     // Writes "False" to both mode points when the frame set either, so that nothing stays
-    // forced; the flags are cleared.
-    void ReleaseBypass();
+    // forced; the flags are cleared. False when a write did not reach the analyzer (not
+    // reported here).
+    bool ReleaseBypass();
     bool BypassSet() const { return RawBypassOn || FactoryBypassOn; }
 
     // Handlers.

@@ -58,6 +58,8 @@ void Guarded(F &&handler)
 {
     try {
         handler();
+    } catch (const maintenance::WriteFailed &) {
+        // Reported by the write; nothing more is sent for this action.
     } catch (const std::exception &error) {
         maintenance::Warn(QString::fromLocal8Bit(error.what()));
     } catch (...) {
@@ -257,7 +259,8 @@ TKImage *TfraBoardTester::Lamp(int index) const
 
 void TfraBoardTester::Write(TDbId id, const QString &text)
 {
-    maintenance::WriteSinglePoint(id, text);
+    if (!maintenance::WriteSinglePoint(id, text))
+        throw maintenance::WriteFailed{};
 }
 
 void TfraBoardTester::ActivatePage()
@@ -391,11 +394,17 @@ bool TfraBoardTester::DirectControlActive() const
 void TfraBoardTester::ClearDirectControl()
 {
     shown_ = false;
+    bool released = true;
     for (TfraAOCalibration *frame : fraAOCalibration)
-        frame->ReleaseBypass();
+        released = frame->ReleaseBypass() && released;
     UntickQuietly();
     SetFamilies(false);
-    Write(kDirectControl, QStringLiteral("False"));
+    released = maintenance::WriteSinglePoint(kDirectControl, QStringLiteral("False"), true) && released;
+    if (!released)
+        maintenance::Warn(QStringLiteral("Direct Board Control could not be switched off: the analyzer did not take "
+                                         "the write.\n") +
+                          QStringLiteral("Its relays, solenoids or analog outputs may still be forced; check the link "
+                                         "and the analyzer."));
 }
 
 void TfraBoardTester::DirectControlLost()

@@ -8,9 +8,13 @@
 
 namespace maintenance {
 
-void WriteSinglePoint(TDbId id, const QString &text)
+bool WriteSinglePoint(TDbId id, const QString &text, bool quiet)
 {
-    pagehost::WriteSinglePoint(static_cast<int16_t>(id), text.toUtf8().constData());
+    if (pagehost::WriteSinglePoint(static_cast<int16_t>(id), text.toUtf8().constData()))
+        return true;
+    if (!quiet)
+        Warn(QStringLiteral("Writing \"%1\" to point %2 failed: the analyzer did not take it.").arg(text).arg(id));
+    return false;
 }
 
 void ReadSinglePoint(TDbId id)

@@ -8,8 +8,13 @@
 
 namespace maintenance {
 
-// Queues "WriteSinglePoint" with the point and its value text.
-void WriteSinglePoint(TDbId id, const QString &text);
+// Queues "WriteSinglePoint" with the point and its value text. False when the write ran at
+// once and did not reach the analyzer (a link error ended it): unless quiet, that is
+// reported here. A write that had to wait in the queue runs later, in order.
+bool WriteSinglePoint(TDbId id, const QString &text, bool quiet = false);
+
+// Thrown by a handler's write that failed (already reported): the handler stops there.
+struct WriteFailed {};
 // Queues "ReadSinglePoint" for the point (nothing when the command is not registered).
 void ReadSinglePoint(TDbId id);
 // Queues a command by name with an empty parameter.

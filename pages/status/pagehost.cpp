@@ -48,15 +48,18 @@ std::optional<QString> SequencerStateText(const char *value)
     return QStringLiteral("Manual Sequencer %1 On").arg(*v - 2);
 }
 
-void WriteSinglePoint(int16_t id, const char *text)
+bool WriteSinglePoint(int16_t id, const char *text)
 {
     if (!MyActiveObjectEngine::Exists())
-        return;
+        return true;
     MyActiveObjectEngine &engine = MyActiveObjectEngine::Instance();
-    if (auto *write = dynamic_cast<WriteSinglePointCommand *>(engine.FindCommand(cmdname::WriteSinglePoint))) {
-        write->SetPoint(id, text);
-        engine.RunCommand(cmdname::WriteSinglePoint);
-    }
+    auto *write = dynamic_cast<WriteSinglePointCommand *>(engine.FindCommand(cmdname::WriteSinglePoint));
+    if (!write)
+        return true;
+    const bool runsNow = !engine.IsRunning() && engine.QueueCount() == 0;
+    write->SetPoint(id, text);
+    engine.RunCommand(cmdname::WriteSinglePoint);
+    return !runsNow || !engine.LastRunFailed();
 }
 
 void RunCommand(const char *name)

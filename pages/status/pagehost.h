@@ -39,8 +39,9 @@ std::optional<QString> SequencerStateText(const char *value);
 
 // Queues "WriteSinglePoint" for the point: with a value text it is set first, without one
 // the point's pending value is written as it is. Nothing happens when the command is not
-// registered.
-void WriteSinglePoint(int16_t id, const char *text);
+// registered. False only when the write ran at once (the engine was idle) and a link
+// error ended it; a write that waits in the queue runs later, in order.
+bool WriteSinglePoint(int16_t id, const char *text);
 // Queues a command by name with an empty parameter.
 void RunCommand(const char *name);
 // The current scan page of the point database (-1 when there is none).

@@ -122,7 +122,7 @@ TEST_F(StreamsInMainWindow, ActivationScansEveryPointFillsTheListsOnceAndFollows
     TfraAnalyzerStreams *page = Page();
     ASSERT_TRUE(page);
     EXPECT_FALSE(page->Activated());
-    EXPECT_EQ(Set(0, 0)->FunctionList(1)->count(), 0);
+    EXPECT_FALSE(Set(0, 0)->Built());  // the sets are made when the page is first shown
     SetValue(50, static_cast<uint32_t>(SourceId(5)));   // stream 1 Sample, row 1
     SetValue(54, 9999);                                 // row 2: no source has this id
     SetValue(1301, static_cast<uint32_t>(SourceId(5))); // stream 2 Reference 2 (a typing list)

@@ -72,6 +72,7 @@ protected:
     {
         platform::SetDialogs(std::make_unique<platform::ScriptedDialogService>());
         page = std::make_unique<TfraAnalyzerStreams>();
+        page->BuildSets();
     }
     void TearDown() override
     {

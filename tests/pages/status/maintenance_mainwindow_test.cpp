@@ -273,6 +273,22 @@ TEST_F(MaintenanceInMainWindow, LeavingTheTabEndsDirectControlAndReleasesTheOutp
     EXPECT_FALSE(page->DirectControlActive());
 }
 
+TEST_F(MaintenanceInMainWindow, AWriteThatFailsIsReported)
+{
+    ShowMaintenance();
+    DirectControlOn();
+    // The analyzer stops taking point writes.
+    analyzer.SetHandler(0x04, [](const QByteArray &) { return sim::Reply::Error(); });
+    analyzer.ClearRequests();
+    Click(page->ckRelay[0]);
+    EXPECT_TRUE(dialogs->Texts().last().startsWith(QStringLiteral("Writing \"True\" to point 334 failed")));
+    EXPECT_EQ(PointRequests(), (std::vector<std::pair<char, uint16_t>>{{'w', 334}}));  // no confirmation, no read
+
+    window->SetActivePage(page::Status);
+    EXPECT_TRUE(dialogs->Texts().join(QLatin1Char('|')).contains(
+        QStringLiteral("Direct Board Control could not be switched off")));
+}
+
 TEST_F(MaintenanceInMainWindow, ClosingTheWindowEndsDirectControl)
 {
     ShowMaintenance();
