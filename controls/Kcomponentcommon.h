@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "controls/pendrix_export.h"
@@ -59,8 +60,35 @@ inline TKMDATABASE RegisterDatabaseMessage(IDatabaseGlue *database)
 // Events, called with the control as Sender.
 using TNotifyEvent = std::function<void(QObject *sender)>;
 // Fired with each reported value before the control shows it; clearing doDefault keeps the
-// control from showing it.
-using TDBPointValueChangedEvent = std::function<void(QObject *sender, const char *value, bool &doDefault)>;
+// control from showing it. The images fire it after setting their State and show nothing
+// themselves, so their handlers may leave doDefault out: the event takes a handler of
+// either form, and it is one member of every data-aware control, so a handler set
+// through a pointer to the base class is the one that fires.
+class TDBPointValueChangedEvent {
+public:
+    using Handler = std::function<void(QObject *sender, const char *value, bool &doDefault)>;
+
+    TDBPointValueChangedEvent() = default;
+    TDBPointValueChangedEvent(std::nullptr_t) {}
+    template <class F>
+        requires std::is_invocable_v<F &, QObject *, const char *, bool &>
+    TDBPointValueChangedEvent(F handler) : handler_(std::move(handler))
+    {
+    }
+    template <class F>
+        requires(!std::is_invocable_v<F &, QObject *, const char *, bool &> &&
+                 std::is_invocable_v<F &, QObject *, const char *>)
+    TDBPointValueChangedEvent(F handler)
+        : handler_([h = std::move(handler)](QObject *sender, const char *value, bool &) mutable { h(sender, value); })
+    {
+    }
+
+    explicit operator bool() const { return static_cast<bool>(handler_); }
+    void operator()(QObject *sender, const char *value, bool &doDefault) const { handler_(sender, value, doDefault); }
+
+private:
+    Handler handler_;
+};
 // Fired at KM_BEFOREPOST; clearing canPost vetoes the save.
 using TBeforePostEvent = std::function<void(QObject *sender, bool &canPost)>;
 // Fired at KM_PUT before the write; clearing doDefault keeps the control from writing.

@@ -59,6 +59,12 @@ float ParseSingle(const std::string &text)
 {
     const char *end = text.data() + text.size();
     const char *p = SkipBlanks(text.data(), end);
+    // The number at the start of the text, in the grammar the edits check against;
+    // without one, only the texts written for values that are no numbers ("NAN", "INF")
+    // are read.
+    const size_t length = platform::DecimalNumberLength(p, end);
+    if (length > 0)
+        end = p + length;
     bool negative = false;
     if (p < end && (*p == '+' || *p == '-')) {
         negative = *p == '-';

@@ -308,3 +308,19 @@ TEST(Points, FactoryBuildsFromTheOwnCatalogue)
 }
 
 } // namespace
+
+TEST(Points, FloatTextsAreReadWithTheEditsNumberGrammar)
+{
+    // The edits refuse a text unless it is wholly a number of this grammar; a point reads
+    // the number at the start of a text by the same grammar.
+    FakePointCodec::Install();
+    struct Case { const char *text; float value; } cases[] = {
+        {"12.5", 12.5f}, {" -2E-3", -0.002f}, {"+.5", 0.5f}, {"7.x", 7.0f}, {"1e", 1.0f},
+        {"+-5", 0.0f}, {"-+5", 0.0f}, {"-", 0.0f}, {"e5", 0.0f},
+    };
+    auto f = MakePoint(0);
+    for (const auto &c : cases) {
+        f->AssignText(c.text);
+        EXPECT_EQ(static_cast<FloatDatabasePoint *>(f.get())->Committed(), c.value) << c.text;
+    }
+}
