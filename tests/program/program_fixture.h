@@ -4,7 +4,6 @@
 // simulated analyzer that starts as a configured, running instrument.
 #include <QAction>
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -33,6 +32,7 @@
 #include "shell/framereg.h"
 #include "simanalyzer.h"
 #include "support/quickcommands.h"
+#include "support/updatemode.h"
 
 namespace programtest {
 
@@ -48,12 +48,7 @@ class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto scripted = std::make_unique<platform::ScriptedDialogService>();
-        dialogs = scripted.get();
-        platform::SetDialogs(std::move(scripted));
-        platform::RegistryIni(QStringLiteral("Korrin"))
-            .WriteString(QStringLiteral("Access"), QStringLiteral("MasterPasswordMD5"),
-                         QString::fromLatin1(QCryptographicHash::hash("master-pw", QCryptographicHash::Md5).toHex()));
+        dialogs = testsupport::ScriptedUpdateMode("master-pw");
         InstallConfigPages();
         InstallLogPages();
         InstallArchivePage();
