@@ -2,45 +2,19 @@
 // changes no point, map, log configuration, sequencer or timer; an accepted one is saved,
 // and reading it back after the starting configuration gives the same configuration.
 #include <QString>
-#include <array>
 #include <memory>
-#include <string>
-#include <vector>
 
 #include "database/commdbpointfacade.h"
 #include "database/database.h"
-#include "database/modbuslist.h"
-#include "database/sequencer.h"
-#include "database/timerx.h"
 #include "fuzzenv.h"
 #include "platform/dialogs.h"
 #include "shell/configfile.h"
+#include "tests/shell/configsnapshot.h"
 
 namespace {
 
-// Everything a configuration file can change.
-struct Snapshot {
-    std::vector<std::string> texts;
-    ModbusMapProfile profile;
-    ModbusMapImage image{};
-    std::array<LogConfigEntry, LogConfigEntry::kLogCount> logs{};
-    SequencerImage sequencer{};
-    TimerTable timers{};
-    bool operator==(const Snapshot &) const = default;
-};
-
-Snapshot Take(DataBase &db)
-{
-    Snapshot s;
-    for (int n = 0; n < db.GetPointCount(); ++n)
-        s.texts.push_back(db.PointAt(n)->GetText());
-    s.profile = db.GetModbusList()->GetProfile();
-    s.image = db.GetModbusList()->GetImage();
-    s.logs = db.LogConfig();
-    s.sequencer = db.GetSequencer()->GetImage();
-    s.timers = db.GetTimerXManager()->GetImage();
-    return s;
-}
+using configtest::Snapshot;
+using configtest::Take;
 
 std::unique_ptr<ConfigFile> file;
 QString startingFile;
