@@ -20,8 +20,9 @@ void TFormMain::tbtnCommClick()
 
 void TFormMain::tbtnWriteClick()
 {
-    Run(cmdname::WriteMain);
+    const CommandResult written = Run(cmdname::WriteMain);
     Run(cmdname::ExpressRead);
+    ShowWriteResult(written);
 }
 
 void TFormMain::tbtnPollClick()
