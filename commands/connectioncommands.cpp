@@ -25,8 +25,9 @@ void LogonCommand::Execute()
         return;
     }
     if (*connected != 0) {
-        Cancel("Logon cancelled.");
-        platform::Dialogs().ShowMessage(QStringLiteral("Logon cancelled."));
+        const std::string why = services_.LogonCancelledText();
+        Cancel(why);
+        platform::Dialogs().ShowMessage(QString::fromStdString(why));
         Flag(frameaction::LogonButton, true);
         return;
     }

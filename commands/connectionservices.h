@@ -5,6 +5,7 @@
 // arrives as a thrown int error code.
 #include <cstdint>
 #include <optional>
+#include <string>
 
 class ConnectionServices {
 public:
@@ -13,6 +14,8 @@ public:
     // The communications library.
     virtual void SetUserCancel(bool cancel) = 0;
     virtual int CommConnect() = 0;  // 0 connected, 1 failed
+    // Why the last connect failed, in words for the user; empty when the link does not say.
+    virtual std::string LastConnectError() { return {}; }
     virtual void CommDisconnect(bool keepLink) = 0;
     // Connects and returns CommConnect's result. When opening the port throws, the port may
     // be half open: it is taken down and there is no result.
@@ -27,6 +30,14 @@ public:
             }
             return std::nullopt;
         }
+    }
+
+    // The message of a logon whose connect failed: "Logon cancelled." and, when the link
+    // says, why.
+    std::string LogonCancelledText()
+    {
+        const std::string reason = LastConnectError();
+        return reason.empty() ? std::string("Logon cancelled.") : "Logon cancelled.\n\n" + reason;
     }
 
     // The point database.

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "commands/activeobjectengine.h"
+#include "commands/commandnames.h"
 #include "database/database.h"
 #include "platform/convert.h"
 #include "platform/dialogs.h"
@@ -198,15 +200,21 @@ void WriteMainCommand::Execute()
         return;
     Status("Writing...");
     ProgressMax(1);
+    bool posted = false;
     {
         BusyMode busy(frameComm_, busy_);
         // A control that refused its edit has told the user why; nothing is written.
-        if (frameComm_->GetNumber(frameaction::SendToDatabase, nullptr) == 0)
+        posted = frameComm_->GetNumber(frameaction::SendToDatabase, nullptr) == 0;
+        if (posted)
             WriteAndReport([] { return DataBase::Instance()->WriteChanges(); });
         else
             Fail("A value was refused; nothing was written.");
     }
     Status("");
+    // A control that refused keeps the user's entries and its reason on screen: the page
+    // is read back only after the edits were posted.
+    if (posted && Param() == ReadBack && MyActiveObjectEngine::Exists())
+        MyActiveObjectEngine::Instance().RunCommand(cmdname::ExpressRead);
 }
 
 void WriteDirectCommand::Execute()

@@ -104,10 +104,12 @@ protected:
     void WriteAndReport(Write &&write);
 };
 
-// Has the controls post their edits, then writes the changed points.
+// Has the controls post their edits, then writes the changed points. With the parameter
+// ReadBack it then queues "ExpressRead", unless a control refused the post.
 class WriteMainCommand : public DatabaseWriteCommand {
 public:
     using DatabaseWriteCommand::DatabaseWriteCommand;
+    static constexpr const char *ReadBack = "ReadBack";
     void Execute() override;
 };
 

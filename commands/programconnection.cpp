@@ -17,6 +17,11 @@ int ProgramConnection::CommConnect()
     return Communications::Instance()->CommConnect();
 }
 
+std::string ProgramConnection::LastConnectError()
+{
+    return Communications::Instance()->LastConnectError();
+}
+
 void ProgramConnection::CommDisconnect(bool keepLink)
 {
     Communications::Instance()->CommDisconnect(keepLink);

@@ -10,6 +10,7 @@ public:
 
     void SetUserCancel(bool cancel) override;
     int CommConnect() override;
+    std::string LastConnectError() override;
     void CommDisconnect(bool keepLink) override;
     int CountReadAllRequests() override;
     void SetTag(uint16_t tag) override;

@@ -14,6 +14,7 @@
 
 namespace {
 constexpr const char *kSendError = "Error sending data to unit.";
+constexpr const char *kClockRange = "The analyzer's clock takes dates from the year 2000 to 2063.";
 } // namespace
 
 void SingleRequestCommand::Execute()
@@ -191,6 +192,11 @@ void SyncClockCommand::Execute()
 {
     if (RefuseOffLine())
         return;
+    // Token 0 is no time: the date lay outside the analyzer's years (2000 to 2063).
+    if (fields_ == 0) {
+        Message(kClockRange);
+        return;
+    }
     ProgressMax(6);
     Status("SyncClock...");
     platform::Clock &clock = platform::CurrentClock();
@@ -202,7 +208,8 @@ void SyncClockCommand::Execute()
     };
     try {
         const QDateTime t0 = clock.Now();
-        db->SetPointText(ClockId, std::to_string(fields_));
+        // The clock point is unsigned: a token with its top bit set (2032 on) is no negative number.
+        db->SetPointText(ClockId, std::to_string(static_cast<uint32_t>(fields_)));
         db->WriteChanges();
         const QDateTime t1 = clock.Now();
         const qint64 firstWriteMs = t0.msecsTo(t1);
@@ -213,8 +220,11 @@ void SyncClockCommand::Execute()
         const qint64 correctionMs = t1.msecsTo(clock.Now()) + std::llround(1.99 * static_cast<double>(firstWriteMs));
         const QDateTime target = chosen.addMSecs(correctionMs);
         platform::TDateTime targetValue = platform::QDateTimeToDateTime(target);
-        const int32_t token2 = frameComm_->GetNumber(frameaction::DateToTimestampToken, &targetValue);
-
+        const auto token2 = static_cast<uint32_t>(frameComm_->GetNumber(frameaction::DateToTimestampToken, &targetValue));
+        if (token2 == 0) {
+            Message(kClockRange);
+            return;
+        }
         const std::string token2Text = std::to_string(token2);
         db->SetPointText(ClockId, token2Text);
         const int rc = db->WriteChanges();

@@ -45,7 +45,7 @@ void UpgradeCommand::Execute()
         Flag(frameaction::LogoffButton, true);
         Flag(frameaction::SetLogOn, true);
     } else if (*connected == 1) {
-        platform::Dialogs().ShowMessage(QStringLiteral("Logon cancelled."));
+        platform::Dialogs().ShowMessage(QString::fromStdString(services_.LogonCancelledText()));
     }
     Status("");
 }

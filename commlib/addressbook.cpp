@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "commlib/connect_tcp.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
 
@@ -56,7 +57,8 @@ bool Storable(const QString &text)
 
 // --- SearchToken -----------------------------------------------------------------------
 
-SearchToken::SearchToken(const std::string &text, const std::string &delimiter) : source_(text), delimiter_(delimiter)
+SearchToken::SearchToken(const std::string &text, const std::string &delimiter, int maxTokens)
+    : source_(text), delimiter_(delimiter)
 {
     if (delimiter_.empty())
         return;
@@ -65,23 +67,30 @@ SearchToken::SearchToken(const std::string &text, const std::string &delimiter) 
         return;
     lastDelimiter_ = static_cast<int>(at);
     tokens_.push_back(source_.substr(0, at));
-    remainder_ = source_.substr(at + 1);
-    while (NextToken()) {
+    remainder_ = at + 1;
+    while ((maxTokens < 0 || Count() + 1 < maxTokens) && NextToken()) {
+    }
+    // The cap reached: the rest is the last token.
+    if (remainder_ != std::string::npos) {
+        tokens_.push_back(source_.substr(remainder_));
+        remainder_ = std::string::npos;
     }
 }
 
 bool SearchToken::NextToken()
 {
-    const size_t at = remainder_.find(delimiter_[0]);
+    if (remainder_ == std::string::npos || delimiter_.empty())
+        return false;
+    const size_t at = source_.find(delimiter_[0], remainder_);
     if (at == std::string::npos) {
         lastDelimiter_ = -1;
-        tokens_.push_back(remainder_);
-        remainder_.clear();
+        tokens_.push_back(source_.substr(remainder_));
+        remainder_ = std::string::npos;
         return false;
     }
     lastDelimiter_ = static_cast<int>(at);
-    tokens_.push_back(remainder_.substr(0, at));
-    remainder_ = remainder_.substr(at + 1);
+    tokens_.push_back(source_.substr(remainder_, at - remainder_));
+    remainder_ = at + 1;
     return true;
 }
 
@@ -94,7 +103,26 @@ std::string SearchToken::GetToken(int index) const
 
 // --- PortAddrMgr -----------------------------------------------------------------------
 
-PortAddrMgr::PortAddrMgr() : folder_(platform::ExecutableFolder()) {}
+PortAddrMgr::PortAddrMgr() : folder_(platform::AppDataFolder()), legacyFolder_(platform::ExecutableFolder()) {}
+
+void PortAddrMgr::MoveLegacyBook(const QString &fileName)
+{
+    if (legacyFolder_.isEmpty() || QDir(legacyFolder_) == QDir(folder_))
+        return;
+    const QString path = QDir(folder_).filePath(fileName);
+    const QString legacy = QDir(legacyFolder_).filePath(fileName);
+    if (QFile::exists(path) || !QFile::exists(legacy))
+        return;
+    QDir().mkpath(folder_);
+    if (!QFile::copy(legacy, path)) {
+        std::fprintf(stderr, "The address book \"%s\" could not be moved to \"%s\".\n", qPrintable(legacy),
+                     qPrintable(path));
+        return;
+    }
+    // Once copied it is never read from there again; a folder the user may not write
+    // keeps the old file, harmlessly.
+    QFile::remove(legacy);
+}
 
 void PortAddrMgr::AddItem(const std::string &address, const std::string &description, int port)
 {
@@ -155,6 +183,7 @@ int PortAddrMgr::SaveToFile(const std::string &fileName)
 
 int PortAddrMgr::LoadFromFile(const std::string &fileName)
 {
+    MoveLegacyBook(QString::fromStdString(fileName));
     const QString path = QDir(folder_).filePath(QString::fromStdString(fileName));
     items_.clear();
     QFile file(path);
@@ -181,7 +210,7 @@ int PortAddrMgr::LoadFromFile(const std::string &fileName)
             line.chop(1);
         if (line.isEmpty())
             continue;
-        const SearchToken fields(line.toStdString(), ",");
+        const SearchToken fields(line.toStdString(), ",", 4);  // a fourth field: not an entry
         int port = 0;
         if (fields.Count() != 3 || !LeadingPort(fields.GetToken(2), port))
             continue;
@@ -236,9 +265,13 @@ void AddressBookEditor::Selected(QComboBox *chosen, QComboBox *other)
 
 int AddressBookEditor::PortValue() const
 {
+    const QString text = ledPort_->text().trimmed();
     bool ok = false;
-    const int port = ledPort_->text().trimmed().toInt(&ok);
-    return ok ? port : -1;
+    const int port = text.toInt(&ok);
+    if (ok)
+        return port >= 0 && port <= 65535 ? port : -1;
+    const quint16 service = ResolveServicePort(text);
+    return service != 0 ? service : -1;
 }
 
 bool AddressBookEditor::Check(bool description)
@@ -251,8 +284,7 @@ bool AddressBookEditor::Check(bool description)
         Attention(QStringLiteral("IP Address should not be empty, please input valid IP Address"));
         return false;
     }
-    const int port = PortValue();
-    if (ledPort_->text().isEmpty() || port < 0 || port > 65535) {
+    if (ledPort_->text().isEmpty() || PortValue() < 0) {
         Attention(QStringLiteral("Port should not be empty, please input valid Port Value"));
         return false;
     }
@@ -353,7 +385,8 @@ void AddressBookEditor::AddAddressOnOk()
 {
     if (ethAddr_->currentText().isEmpty() || book_.Contains(ethAddr_->currentText().toStdString()))
         return;
-    if (Check(false))
+    // A port that is neither a number nor a service name is the connect's to report.
+    if (PortValue() >= 0 && Check(false))
         AddAddress();
 }
 

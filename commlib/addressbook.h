@@ -22,10 +22,13 @@ struct _item {
 };
 
 // Splits a text at a one-character delimiter: no delimiter gives no tokens at all,
-// otherwise every piece between delimiters, the last one possibly empty.
+// otherwise every piece between delimiters, the last one possibly empty. The text is split
+// in place, in one pass; with maxTokens set, splitting stops at that many tokens, the last
+// of which then holds the whole rest of the text (a reader that wants three fields asks
+// for four and knows a line with more).
 class SearchToken {
 public:
-    SearchToken(const std::string &text, const std::string &delimiter);
+    SearchToken(const std::string &text, const std::string &delimiter, int maxTokens = -1);
     virtual ~SearchToken() = default;
 
     int Count() const { return static_cast<int>(tokens_.size()); }
@@ -36,12 +39,15 @@ public:
 
 private:
     std::string source_;
-    std::string remainder_;
+    size_t remainder_ = std::string::npos;  // where the text still to split starts
     std::vector<std::string> tokens_;
     int lastDelimiter_ = -1;
     std::string delimiter_;
 };
 
+// The book lives in the per-user data folder (an installed program cannot write beside
+// its executable); a book left beside the executable by an earlier installation is read
+// once from there and moved.
 class PortAddrMgr {
 public:
     static constexpr const char *kFileName = "addrInfo.cfg";
@@ -74,14 +80,20 @@ public:
     // whose port is not a number from 0 to 65535.
     int LoadFromFile(const std::string &fileName);
 
-    // The folder of the file: the executable's folder unless a test sets another.
+    // The folder of the file: the per-user data folder unless a test sets another.
     QString Folder() const { return folder_; }
     void SetFolder(const QString &folder) { folder_ = folder; }
+    // Where earlier installations kept the book: the executable's folder.
+    void SetLegacyFolder(const QString &folder) { legacyFolder_ = folder; }
     QString LastError() const { return lastError_; }
 
 private:
+    // Moves a book found only in the legacy folder into the folder.
+    void MoveLegacyBook(const QString &fileName);
+
     std::vector<_item> items_;
     QString folder_;
+    QString legacyFolder_;
     QString lastError_;
 };
 
@@ -107,13 +119,15 @@ public:
     void AddAddressOnOk();
 
     int CurrentIndex() const { return current_; }
+    // The port box as a TCP port: a number from 0 to 65535 or a service name ("telnet"
+    // is 23); -1 when it is neither.
+    int PortValue() const;
 
 private:
     void Selected(QComboBox *chosen, QComboBox *other);
     bool Check(bool description);
     void AddAddress();
     void Save();
-    int PortValue() const;
 
     PortAddrMgr &book_;
     QComboBox *ethAddr_;

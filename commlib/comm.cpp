@@ -153,7 +153,11 @@ int TComm::RunTransaction(int requestLen, int action, bool progressTick)
     for (int attempt = 0; attempt < settings_.RetriesValue();) {
         SetNakState(crWaiting);
         SendFrame(frame, total, true);
+        attemptTimer_ = port_.AddTimerTrigger();
+        port_.SetTimerTrigger(attemptTimer_, AttemptTicks());
         WaitForReply();
+        port_.RemoveTrigger(attemptTimer_);
+        attemptTimer_ = 0;
         if (userCancel_) {
             SetNakState(crCancelled);
             break;
@@ -178,6 +182,26 @@ int TComm::RunTransaction(int requestLen, int action, bool progressTick)
         SetNakState(crCancelled);
     }
     return nakState_;
+}
+
+int TComm::AttemptTicks() const
+{
+    const int tickMs = std::max(1, port_.TickIntervalMs());
+    const int baud = std::max(1, settings_.baud);
+    const int frameMs = (kMaxReplyFrame * 10 * 1000 + baud - 1) / baud;  // 10 bits a byte
+    return settings_.BackoffTicks() + (frameMs + tickMs - 1) / tickMs;
+}
+
+void TComm::done(int result)
+{
+    try {
+        if (OnCloseQuery && !OnCloseQuery())
+            return;
+    } catch (const std::exception &e) {
+        Trace(QStringLiteral("Closing the setup failed: %1").arg(QString::fromLocal8Bit(e.what())));
+        return;
+    }
+    QDialog::done(result);
 }
 
 void TComm::WaitForReply()
@@ -258,6 +282,10 @@ void TComm::CommPortTriggerTimer(quint16 handle)
         Trace(QStringLiteral("BackoffTimer trigger fired"));
         if (nakState_ == crWaiting)
             SetNakState(crNoResponse);
+    } else if (handle != 0 && handle == attemptTimer_ && nakState_ == crWaiting) {
+        Trace(QStringLiteral("No complete reply in the time an attempt allows."));
+        receivedCount_ = 0;
+        SetNakState(crNoResponse);
     }
 }
 

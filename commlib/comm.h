@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 
 #include "commlib/commsettings.h"
 #include "commlib/tracelog.h"
@@ -55,6 +56,7 @@ public:
     static constexpr int kMaxRequest = kFrameAreaSize - 4;
     static constexpr int kAccumulatorSize = 1024;
     static constexpr int kMaxReplyBlock = 255;  // what the caller's reply buffer holds
+    static constexpr int kMaxReplyFrame = kMaxReplyBlock + 4;
 
     explicit TComm(QWidget *parent = nullptr);
     ~TComm() override;
@@ -63,6 +65,11 @@ public:
     // length in replyLen (when not null); on any other code writes neither.
     int SendReceive(const void *request, int requestLen, void *reply, int *replyLen, bool progressTick);
     int RunTransaction(int requestLen, int action, bool progressTick);
+    // The longest one attempt may wait, in ticks: the backoff time, plus the time the
+    // longest reply frame takes at the serial line's speed. A peer that keeps sending yet
+    // never completes a reply ends the attempt with no response after it, so a whole
+    // transaction lasts at most Retries times this.
+    int AttemptTicks() const;
     int SendFrame(const uint8_t *frame, int length, bool startBackoff);
     void ResetComm();
     void StartBackoffTimer();
@@ -85,6 +92,11 @@ public:
     // a modem call hangs up) and sets the Winsock icon for the new one.
     void SelectConnectionType(int type);
     QString LastConnectError() const { return lastConnectError_; }
+
+    // Asked before the window closes, whichever way it is closed (OK, the close box,
+    // Escape): false keeps it open.
+    std::function<bool()> OnCloseQuery;
+    void done(int result) override;
 
     // Port events.
     void CommPortTriggerAvail(int count);
@@ -156,6 +168,7 @@ private:
     platform::Port::TriggerHandle backoffTimer_ = 0;
     platform::Port::TriggerHandle idleTimer_ = 0;
     platform::Port::TriggerHandle outSentTrigger_ = 0;
+    platform::Port::TriggerHandle attemptTimer_ = 0;
     int packetsReceived_ = 0;
 
     QEventLoop *waitLoop_ = nullptr;
@@ -163,6 +176,9 @@ private:
 
     // Connections.
     int ConnectFailed(const QString &reason);
+    // The Winsock icon and message follow the socket: closed (icon 1 for the Winsock
+    // types, none for the others) whenever the link is not up.
+    void ShowSocketClosed();
     bool DialModemCall();
     bool OpenGatewayPort();
     bool modemConnected_ = false;

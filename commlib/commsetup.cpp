@@ -35,6 +35,7 @@ namespace {
 const QString kLogSaveError =
     QStringLiteral("Error saving the log file.\n\nMake sure the directory exists and that you can write to it.");
 const QString kWinsockCaption = QStringLiteral("Winsock Status:");
+const QString kOnlineHint = QStringLiteral("On line: log off to change the connection.");
 const QString kSerialPrefix = QStringLiteral("/dev/ttyS");
 
 enum Panel { pnMessage = 0, pnWinsockCaption = 1, pnWinsockIcon = 2 };
@@ -169,11 +170,15 @@ TfrmCommSetup::TfrmCommSetup(TComm &comm) : QWidget(&comm), comm_(comm), setting
     // Nothing is chosen in the gateway list until a detection has run.
     btnCCIDetect->setEnabled(false);
     cbCCIConnInfo->setEnabled(false);
-    SetSetupLocked(comm_.GetConnectState() == connOnline);
+    SetOnlineLocked(comm_.GetConnectState() == connOnline);
+    // OK, the close box and Escape all end in the dialog's done(): the settings are
+    // checked and saved there, so no way of closing skips the save.
+    comm_.OnCloseQuery = [this] { return FormClose(); };
 }
 
 TfrmCommSetup::~TfrmCommSetup()
 {
+    comm_.OnCloseQuery = nullptr;
     comm_.removeEventFilter(this);
     comDesc->removeEventFilter(this);
     if (proxy_)
@@ -506,7 +511,7 @@ void TfrmCommSetup::ConnectHandlers()
         connect(button, &QPushButton::clicked, this, Guarded(this, [this, h = handler](bool) { (this->*h)(); }));
 
     connect(&comm_, &TComm::ConnectStateChanged, this,
-            Guarded(this, [this](char state) { SetSetupLocked(state == connOnline); }));
+            Guarded(this, [this](char state) { SetOnlineLocked(state == connOnline); }));
     connect(&comm_, &TComm::WinsockStatusChanged, this, Guarded(this, [this] { ShowWinsockStatus(); }));
     connect(&comm_, &TComm::GatewayChanged, this, Guarded(this, [this] { ShowGateway(); }));
 }
@@ -612,6 +617,22 @@ void TfrmCommSetup::SetSetupLocked(bool locked)
         w->setEnabled(!locked);
 }
 
+void TfrmCommSetup::SetOnlineLocked(bool online)
+{
+    SetSetupLocked(online);
+    // While the link is up nothing here may change or drop it behind the host's back:
+    // OK drops it, "Reset Defaults" and "CCI Detect" replace the port, and the station
+    // address would send the host's next frames elsewhere. Log off first.
+    for (QWidget *w : std::initializer_list<QWidget *>{btnOK, btnResetDefaults, gbCommOptions}) {
+        w->setEnabled(!online);
+        w->setToolTip(online ? kOnlineHint : QString());
+    }
+    if (online)
+        Message(kOnlineHint);
+    else if (statusBar_->PanelText(pnMessage) == kOnlineHint)
+        Message(QString());
+}
+
 void TfrmCommSetup::ShowWinsockStatus()
 {
     static const QString icons[] = {
@@ -626,6 +647,8 @@ void TfrmCommSetup::ShowWinsockStatus()
     statusBar_->setAccessibleDescription(names[i]);
     if (!comm_.WinsockMessage().isEmpty())
         Message(comm_.WinsockMessage());
+    else if (statusBar_->PanelText(pnMessage) == commlib::kWinsockConnected)
+        Message(QString());
 }
 
 void TfrmCommSetup::ShowGateway()
@@ -661,7 +684,7 @@ void TfrmCommSetup::FormShow()
     FillComPortList();
     lblModemInfo->setText(comm_.ModemInfo());
     bookEditor_->FormShow(settings_.wsAddress);
-    SetSetupLocked(comm_.GetConnectState() == connOnline);
+    SetOnlineLocked(comm_.GetConnectState() == connOnline);
 }
 
 bool TfrmCommSetup::ValidateNumbers()
@@ -692,12 +715,7 @@ bool TfrmCommSetup::FormClose()
 bool TfrmCommSetup::eventFilter(QObject *watched, QEvent *event)
 {
     try {
-        if (watched == &comm_ && event->type() == QEvent::Close) {
-            if (!FormClose()) {
-                event->ignore();
-                return true;
-            }
-        } else if (watched == comDesc && event->type() == QEvent::FocusIn) {
+        if (watched == comDesc && event->type() == QEvent::FocusIn) {
             bookEditor_->comDescEnter();
         } else if (watched == cbComPortNum && event->type() == QEvent::MouseButtonPress) {
             cbComPortNumDropDown();
@@ -718,11 +736,7 @@ void TfrmCommSetup::btnOKClick()
     defaults_.connectType = cbConnectType->currentIndex();
     if (settings_.connectType == commlib::ctEthernet) {
         TakeEthernetBoxes();
-        // The book keeps numeric ports only; a service name ("telnet") stays out of it.
-        bool numeric = false;
-        settings_.wsPort.toInt(&numeric);
-        if (numeric)
-            bookEditor_->AddAddressOnOk();
+        bookEditor_->AddAddressOnOk();
     }
     comm_.close();
 }

@@ -86,6 +86,8 @@ private:
     void ApplyDependentStates();
     void ShowConnectionType(int type);
     void SetSetupLocked(bool locked);
+    // Locks everything that would change or drop the live link while it is up.
+    void SetOnlineLocked(bool online);
     void ShowWinsockStatus();
     void ShowGateway();
     void ShowLogControls();

@@ -74,11 +74,15 @@ QString ConnectTcp(QTcpSocket &socket, const QString &host, const QString &portT
         return QStringLiteral("The SOCKS proxy's address or port is not set.");
 
     switch (proxy.version) {
-    case SocksVersion::None:
+    case SocksVersion::None: {
         // Never a proxy from the environment: the settings say how to connect.
         socket.setProxy(QNetworkProxy::NoProxy);
         socket.connectToHost(host.trimmed(), port);
-        return AwaitConnected(socket, timeoutMs, false);
+        const QString error = AwaitConnected(socket, timeoutMs, false);
+        return error.isEmpty() ? error
+                               : QStringLiteral("No connection to the analyzer at %1, port %2: %3")
+                                     .arg(host.trimmed(), portText.trimmed(), error);
+    }
     case SocksVersion::Socks5:
         socket.setProxy(QNetworkProxy(QNetworkProxy::Socks5Proxy, proxy.address.trimmed(), proxy.port, proxy.userName,
                                       proxy.password));

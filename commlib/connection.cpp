@@ -39,10 +39,10 @@ bool OpenConnection(platform::Port &port, const CommSettings &settings, QString 
         error = port.ErrorString();
         return false;
     case ctEthernet: {
-        // The proxy applies whenever a SOCKS version is set; "Use Proxy" only opens the
-        // proxy settings for editing.
+        // The proxy applies only while "Use Proxy" is on: a version stored from an earlier
+        // use of a proxy does not send the link through it.
         ProxySettings proxy;
-        if (settings.socksVersion >= 1 && settings.socksVersion <= 3) {
+        if (settings.useProxy && settings.socksVersion >= 1 && settings.socksVersion <= 3) {
             proxy.version = static_cast<SocksVersion>(settings.socksVersion);
             proxy.address = settings.proxyAddress;
             // A stored port out of range is no port (never one wrapped into range).
@@ -73,9 +73,23 @@ int TComm::ConnectFailed(const QString &reason)
 {
     lastConnectError_ = reason;
     Trace(reason);
+    ShowSocketClosed();
     SetConnectState(connOffline);
     SendStatus(csOffline);
     return 1;
+}
+
+void TComm::ShowSocketClosed()
+{
+    const int type = settings_.connectType;
+    const int icon = type == ctDialUp || type == ctEthernet ? 1 : 0;
+    const bool connectedShown = winsockMessage_ == kWinsockConnected;
+    if (winsockIcon_ == icon && !connectedShown)
+        return;
+    winsockIcon_ = icon;
+    if (connectedShown)
+        winsockMessage_.clear();
+    emit WinsockStatusChanged();
 }
 
 bool TComm::DialModemCall()
@@ -121,15 +135,12 @@ int TComm::Connect()
 
     if (type == ctModem && !callStands && !DialModemCall())
         return ConnectFailed(lastConnectError_);
-    if (type == ctDialUp || type == ctEthernet) {
-        winsockIcon_ = 2;
-        emit WinsockStatusChanged();
-    }
+    // The Winsock icon turns to "connected" when the socket is (CommPortWsConnect).
     SetConnectState(connConnecting);
-    if (type == ctDialUp) {
-        platform::Dialogs().MessageDlg(kDialUpUnavailable, platform::MsgDlgType::Error, platform::mbOK);
+    // No box here: the reason reaches the user once, with the logon's own message, and a
+    // transaction that connects by itself shows nothing.
+    if (type == ctDialUp)
         return ConnectFailed(kDialUpUnavailable);
-    }
     if (type != ctModem && !OpenConnection(port_, settings_, lastConnectError_))
         return ConnectFailed(lastConnectError_);
     // Online only with the port really open.
@@ -149,6 +160,7 @@ void TComm::Disconnect(bool keepLink)
             modemConnected_ = false;
             modemInfo_ = QStringLiteral("Not Connected");
         }
+        ShowSocketClosed();
     }
     SendStatus(csOffline);
     SetConnectState(connOffline);
@@ -174,16 +186,15 @@ void TComm::CommPortWsConnect()
 {
     winsockIcon_ = 2;
     Trace(QStringLiteral("winsock connect"));
-    winsockMessage_ = QStringLiteral("Winsock connected");
+    winsockMessage_ = kWinsockConnected;
     emit WinsockStatusChanged();
 }
 
 void TComm::CommPortWsDisconnect()
 {
     // The peer closed the connection: the next transaction connects again.
-    winsockIcon_ = 1;
     port_.Close();
-    emit WinsockStatusChanged();
+    ShowSocketClosed();
 }
 
 void TComm::CommPortWsError(int code, const QString &text)

@@ -17,6 +17,9 @@ enum ConnectionType { ctNone = -1, ctComPortDirect = 0, ctModem = 1, ctDialUp = 
 // this text, and no phonebook entries exist.
 inline const QString kDialUpUnavailable = QStringLiteral("Dial-up networking is not available on this system.");
 
+// The setup dialog's status message while the socket stands.
+inline const QString kWinsockConnected = QStringLiteral("Winsock connected");
+
 // The serial device settings of the "Port Setup" group (used by Com Port Direct and by
 // the modem).
 platform::Port::SerialSettings SerialSettingsOf(const CommSettings &settings);

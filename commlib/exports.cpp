@@ -9,6 +9,7 @@
 
 #include "commlib/comm.h"
 #include "commlib/commsetup.h"
+#include "platform/mainform.h"
 
 class QDialog;
 
@@ -49,6 +50,12 @@ void LintrelInitialize()
         if (!LintrelComm) {
             LintrelComm = new TComm(nullptr);
             new TfrmCommSetup(*LintrelComm);  // the setup dialog, built into the engine's window
+            // Shown, the window belongs to the host's main window (ShowCommSetup), which
+            // may delete it with itself at exit: the pointer must not outlive it.
+            QObject::connect(LintrelComm, &QObject::destroyed, [] {
+                LintrelComm = nullptr;
+                LintrelProxyForm = nullptr;
+            });
         }
         return 0;
     });
@@ -67,6 +74,11 @@ LINTREL_EXPORT void ShowCommSetup()
 {
     Guarded(0, [] {
         if (LintrelComm) {
+            // The dialog is a window of the host's main window: closing the main window
+            // ends the program even while the dialog is open.
+            auto *host = qobject_cast<QWidget *>(platform::MainForm());
+            if (host && LintrelComm->parentWidget() != host)
+                LintrelComm->setParent(host, LintrelComm->windowFlags() | Qt::Dialog);
             LintrelComm->setWindowFlag(Qt::WindowStaysOnTopHint, true);
             LintrelComm->show();
             LintrelComm->raise();
@@ -150,6 +162,11 @@ LINTREL_EXPORT std::string FormatFlt(float value)
 LINTREL_EXPORT int CommConnect()
 {
     return Guarded(1, [] { return LintrelComm ? LintrelComm->Connect() : 1; });
+}
+
+LINTREL_EXPORT std::string GetLastConnectError()
+{
+    return Guarded(std::string(), [] { return LintrelComm ? LintrelComm->LastConnectError().toStdString() : std::string(); });
 }
 
 LINTREL_EXPORT void CommDisconnect(bool keepLink)

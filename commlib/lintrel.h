@@ -25,6 +25,12 @@ using FormatFltFn = std::string (*)(float);
 using CommConnectFn = int (*)();
 using CommDisconnectFn = void (*)(bool);
 
+// Why the last connect failed, in words for the user (empty after a successful one). Not
+// one of the fifteen original exports: a caller resolves it by name and does without it
+// when a library lacks it.
+using GetLastConnectErrorFn = std::string (*)();
+inline constexpr const char *kLastConnectErrorName = "@GetLastConnectError";
+
 // Export names, in the order the library lists them.
 inline constexpr const char *kExportNames[] = {
     "_Initialize",    "_Cleanup",         "@ShowCommSetup", "@SendReceive",  "@GetCommErrText",

@@ -81,25 +81,25 @@ bool TraceLog::WriteToFile(bool append, QString *error)
     QString path = fileName_;
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     QByteArray content;
-    if (append) {
-        QFile old(path);
-        if (old.exists()) {
-            if (!old.open(QIODevice::ReadOnly)) {
-                if (error)
-                    *error = old.errorString();
-                return false;
-            }
-            content = old.readAll();
-        }
-    }
     for (const QString &entry : entries_)
         content += entry.toUtf8() + '\n';
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
-        if (error)
+    bool written = false;
+    if (append) {
+        // An append-only log: only the new lines are written, at the end of the file
+        // (with "Write && Reset after success" this runs after every reply).
+        QFile file(path);
+        written = file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(content) == content.size() &&
+                  file.flush();
+        if (!written && error)
             *error = file.errorString();
-        return false;
+    } else {
+        QSaveFile file(path);
+        written = file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.commit();
+        if (!written && error)
+            *error = file.errorString();
     }
+    if (!written)
+        return false;
     Clear();
     return true;
 }

@@ -34,6 +34,8 @@ void TKComboBox::focusOutEvent(QFocusEvent *event)
 bool TKComboBox::DoEdits()
 {
     UserActed();
+    if (ShowsReportedValue())
+        return false;
     if (Required && count() > 0 && currentIndex() < 0) {
         ReportError(QStringLiteral("This field is required."));
         return true;

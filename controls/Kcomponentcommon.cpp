@@ -246,6 +246,7 @@ void TKDataControl::RegisterWithDatabase(TKMDATABASE &message)
         if (database_->Subscribe(DbId, this) != 0) {
             registered_ = false;
             ShowNotAvailable();
+            NotAvailableShown();
         } else {
             registered_ = true;
         }
@@ -294,6 +295,23 @@ TKPostingControl::TKPostingControl(QWidget *self, unsigned handles, std::vector<
 }
 
 bool TKPostingControl::ReportInProgress() { return gReportDepth > 0; }
+
+void TKPostingControl::Respond(const char *valueText)
+{
+    TKDataControl::Respond(valueText);
+    MarkReported();
+}
+
+void TKPostingControl::MarkReported()
+{
+    hasReport_ = true;
+    reportedPut_ = ValueToPut();
+}
+
+bool TKPostingControl::ShowsReportedValue() const
+{
+    return hasReport_ && ValueToPut() == reportedPut_;
+}
 
 void TKPostingControl::RestoreColour()
 {
@@ -378,7 +396,7 @@ void TKPostingControl::DoBeforePost(TKMMOVEVAL &message)
 
 void TKPostingControl::Put(TKMMOVEVAL &)
 {
-    if (!Bound() || !PutAllowed())
+    if (!Bound() || !PutAllowed() || ShowsReportedValue())
         return;
     bool doDefault = true;
     if (OnPutToDatabase)

@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "controls/pendrix_export.h"
@@ -59,8 +60,35 @@ inline TKMDATABASE RegisterDatabaseMessage(IDatabaseGlue *database)
 // Events, called with the control as Sender.
 using TNotifyEvent = std::function<void(QObject *sender)>;
 // Fired with each reported value before the control shows it; clearing doDefault keeps the
-// control from showing it.
-using TDBPointValueChangedEvent = std::function<void(QObject *sender, const char *value, bool &doDefault)>;
+// control from showing it. The images fire it after setting their State and show nothing
+// themselves, so their handlers may leave doDefault out: the event takes a handler of
+// either form, and it is one member of every data-aware control, so a handler set
+// through a pointer to the base class is the one that fires.
+class TDBPointValueChangedEvent {
+public:
+    using Handler = std::function<void(QObject *sender, const char *value, bool &doDefault)>;
+
+    TDBPointValueChangedEvent() = default;
+    TDBPointValueChangedEvent(std::nullptr_t) {}
+    template <class F>
+        requires std::is_invocable_v<F &, QObject *, const char *, bool &>
+    TDBPointValueChangedEvent(F handler) : handler_(std::move(handler))
+    {
+    }
+    template <class F>
+        requires(!std::is_invocable_v<F &, QObject *, const char *, bool &> &&
+                 std::is_invocable_v<F &, QObject *, const char *>)
+    TDBPointValueChangedEvent(F handler)
+        : handler_([h = std::move(handler)](QObject *sender, const char *value, bool &) mutable { h(sender, value); })
+    {
+    }
+
+    explicit operator bool() const { return static_cast<bool>(handler_); }
+    void operator()(QObject *sender, const char *value, bool &doDefault) const { handler_(sender, value, doDefault); }
+
+private:
+    Handler handler_;
+};
 // Fired at KM_BEFOREPOST; clearing canPost vetoes the save.
 using TBeforePostEvent = std::function<void(QObject *sender, bool &canPost)>;
 // Fired at KM_PUT before the write; clearing doDefault keeps the control from writing.
@@ -162,6 +190,8 @@ protected:
     virtual void ShowValue(const char *valueText) = 0;
     // What a refused registration shows.
     virtual void ShowNotAvailable() = 0;
+    // After ShowNotAvailable: what the control shows then is no entry of the user's.
+    virtual void NotAvailableShown() {}
     void SetRegistered(bool registered) { registered_ = registered; }
     // The database is set, UseDatabase is true and the control is attached to its point.
     bool Bound() const { return database_ && UseDatabase && registered_; }
@@ -198,6 +228,15 @@ public:
     // by the report (an error box, the focus going back) must not start a validation.
     static bool ReportInProgress();
 
+    // A reported value also runs the page's handler, then marks what the control shows as
+    // the reported value. Only the user's own entries are checked and written: a control
+    // that still shows the reported value never vetoes a save and writes nothing.
+    void Respond(const char *valueText) override;
+    // Marks what the control shows now as the analyzer's value (for pages that fill a
+    // control from a configuration block themselves).
+    void MarkReported();
+    bool ShowsReportedValue() const;
+
 protected:
     TKPostingControl(QWidget *self, unsigned handles, std::vector<QPalette::ColorRole> colourRoles);
 
@@ -205,6 +244,7 @@ protected:
     void Put(TKMMOVEVAL &message) override;
     void Reset(TKMMOVEVAL &message) override;
     void DoBeforePost(TKMMOVEVAL &message) override;
+    void NotAvailableShown() override { MarkReported(); }
     void ReportChanges(platform::TMessage &message) override;
 
     // The value text to write; none writes nothing.
@@ -232,6 +272,10 @@ protected:
     void Refocus();
 
     QColor savedColour_;
+
+private:
+    bool hasReport_ = false;
+    std::optional<std::string> reportedPut_;
 };
 
 // A Qt widget with a help context; with F1 set, F1 on the widget opens that context.

@@ -1,6 +1,8 @@
 #include "controls/Kedit.h"
 
+#include <QClipboard>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <cfloat>
 #include <charconv>
@@ -13,7 +15,7 @@
 namespace {
 
 // The character a key event types: its code, or -1 for a key that types none (arrows,
-// function keys, Delete), which the filter leaves alone.
+// function keys), which the filter leaves alone.
 int CharCode(const QKeyEvent *event)
 {
     switch (event->key()) {
@@ -23,17 +25,31 @@ int CharCode(const QKeyEvent *event)
     case Qt::Key_Escape: return -1; // left to the dialog
     default: break;
     }
-    // Also Shift+Insert and Shift+Delete: a paste or a cut, like Ctrl+V and Ctrl+X.
-    if (event->matches(QKeySequence::Paste))
-        return 0x16;
-    if (event->matches(QKeySequence::Cut))
-        return 0x18;
     const QString text = event->text();
     if (text.size() == 1)
         return text.at(0).unicode();
     if ((event->modifiers() & Qt::ControlModifier) && event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z)
         return event->key() - Qt::Key_A + 1;
     return -1;
+}
+
+// Keys that edit the text without typing a character into it: Delete (which X11 and
+// Wayland deliver with the text U+007F) and the standard editing shortcuts. A numeric
+// field lets them through; the paste is checked on its own.
+bool EditingKey(const QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Delete)
+        return true;
+    static const QKeySequence::StandardKey keys[] = {
+        QKeySequence::SelectAll,         QKeySequence::Copy,           QKeySequence::Cut,
+        QKeySequence::Undo,              QKeySequence::Redo,           QKeySequence::Delete,
+        QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord, QKeySequence::DeleteEndOfLine,
+        QKeySequence::DeleteCompleteLine,
+    };
+    for (const QKeySequence::StandardKey key : keys)
+        if (event->matches(key))
+            return true;
+    return false;
 }
 
 // A number rounded to single precision, the precision of the range bounds.
@@ -84,6 +100,26 @@ void TKEdit::keyPressEvent(QKeyEvent *event)
 {
     try {
         HelpKey(this, event, HelpContextTERVO);
+        if (dataType_ != dtText) {
+            if (EditingKey(event)) {
+                QLineEdit::keyPressEvent(event);
+                return;
+            }
+            if (event->matches(QKeySequence::Paste)) {
+                // A paste goes in only when the filter takes every character it holds.
+                event->accept();
+                const QString pasted = QGuiApplication::clipboard()->text();
+                for (const QChar c : pasted) {
+                    if (!KeyAccepted(dataType_, c.unicode()) || c.unicode() == 8 || c.unicode() == 13) {
+                        Beep();
+                        return;
+                    }
+                }
+                UserActed();
+                QLineEdit::keyPressEvent(event);
+                return;
+            }
+        }
         const int code = CharCode(event);
         if (code < 0) {
             QLineEdit::keyPressEvent(event);
@@ -134,6 +170,9 @@ bool TKEdit::DoEdits()
 {
     bool error = false;
     UserActed();
+    // The analyzer's own value is shown as it came, in range or not: only entries are checked.
+    if (ShowsReportedValue())
+        return false;
     const QString t = text();
     if (Required && t.isEmpty()) {
         ReportError(QStringLiteral("This field is required."));
@@ -152,9 +191,30 @@ bool TKEdit::DoEdits()
             ReportError(QStringLiteral("Out of range.  Range is ") + BoundText(RangeLow) +
                         QStringLiteral(" to ") + BoundText(RangeHigh) + QStringLiteral("."));
             error = true;
+        } else if (const std::optional<std::pair<double, double>> width = PointWidth();
+                   width && (value < width->first || value > width->second)) {
+            // An integer point holds only what its width and sign allow: nothing is narrowed.
+            ReportError(QStringLiteral("Out of range.  Range is ") + QString::number(width->first, 'f', 0) +
+                        QStringLiteral(" to ") + QString::number(width->second, 'f', 0) + QStringLiteral("."));
+            error = true;
         }
     }
     return error;
+}
+
+std::optional<std::pair<double, double>> TKEdit::PointWidth() const
+{
+    if (!Bound())
+        return std::nullopt;
+    switch (Database()->GetPointType(DbId)) {
+    case 1: case 19: case 20: return std::pair{0.0, 4294967295.0};
+    case 2: return std::pair{0.0, 65535.0};
+    case 3: case 24: case 25: return std::pair{0.0, 255.0};
+    case 4: return std::pair{-2147483648.0, 2147483647.0};
+    case 5: return std::pair{-32768.0, 32767.0};
+    case 6: return std::pair{-128.0, 127.0};
+    default: return std::nullopt;  // floats, booleans, bit sets, texts, baud-rate codes
+    }
 }
 
 void TKEdit::Edit(TKMMOVEVAL &message)

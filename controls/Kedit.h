@@ -2,6 +2,8 @@
 // The data-aware edit: shows its point's value text, filters typed keys by DataType,
 // checks required, number and range rules, and writes its text at KM_PUT.
 #include <QLineEdit>
+#include <optional>
+#include <utility>
 
 #include "controls/Kcomponentcommon.h"
 
@@ -50,6 +52,9 @@ protected:
     QStringList ChangeLine() const override;
 
 private:
+    // The lowest and highest number of the bound point's integer type; none for other types.
+    std::optional<std::pair<double, double>> PointWidth() const;
+
     TDataType dataType_ = dtText;
     bool rangeEdit_ = false;
     QString remembered_;

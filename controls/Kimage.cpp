@@ -11,8 +11,9 @@ void KStateImage::Respond(const char *valueText)
         } else if (const std::optional<bool> bit = WatchedBit(value)) {
             State = *bit ? 1 : 0;
         }
+        bool doDefault = true;
         if (OnDBPointValueChanged)
-            OnDBPointValueChanged(this, value);
+            OnDBPointValueChanged(this, value, doDefault);
     } catch (const std::exception &e) {
         qWarning("Value of point %u not shown on \"%s\": %s", DbId, qPrintable(objectName()), e.what());
     }

@@ -7,8 +7,6 @@
 
 #include "controls/Kcomponentcommon.h"
 
-using TImageValueChangedEvent = std::function<void(QObject *sender, const char *value)>;
-
 // What both images share.
 class PENDRIX_API KStateImage : public QLabel, public TKDataControl {
     Q_OBJECT
@@ -16,8 +14,7 @@ public:
     int32_t State = 0;
     QString TrueValue = QStringLiteral("True");
     TBitNum WatchBitNumber = bnNone;
-    // Fired after State has been set (hides the three-argument event of other controls).
-    TImageValueChangedEvent OnDBPointValueChanged;
+    // OnDBPointValueChanged fires after State has been set; doDefault has no effect here.
 
     void Respond(const char *valueText) override;
 

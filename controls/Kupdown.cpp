@@ -16,6 +16,23 @@ TKUpDown::TKUpDown(QWidget *parent) : QAbstractSlider(parent)
     setRange(0, 100);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Every other way the user moves the position (PageUp/PageDown, Home/End, the mouse
+    // wheel) is an action of the base class: the new position is asked for and shown in
+    // the edit before it is taken, and a refused one is put back.
+    connect(this, &QAbstractSlider::actionTriggered, this, [this](int) {
+        const int target = std::clamp(sliderPosition(), -32768, 32767);
+        if (target == value()) {
+            setSliderPosition(value());
+            return;
+        }
+        bool allowed = false;
+        try {
+            allowed = DoCanChange(static_cast<int16_t>(target), target > value() ? +1 : -1);
+        } catch (const std::exception &e) {
+            qWarning("Up-down \"%s\" not moved: %s", qPrintable(objectName()), e.what());
+        }
+        setSliderPosition(allowed ? target : value());
+    });
 }
 
 QSize TKUpDown::sizeHint() const { return {17, 24}; }

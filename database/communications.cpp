@@ -46,6 +46,7 @@ Communications::Communications(const QString &libraryFile)
         platform::Dialogs().ShowMessage(QStringLiteral("Unable to load Lintrel.dll."));
         return;
     }
+    lastConnectError_ = reinterpret_cast<LastConnectErrorFn *>(library_.Resolve("@GetLastConnectError"));
     initialize_();
 }
 
@@ -95,6 +96,13 @@ void Communications::ShowCommSetup()
 int Communications::CommConnect()
 {
     return loaded_ ? commConnect_() : 1;
+}
+
+std::string Communications::LastConnectError() const
+{
+    if (!loaded_)
+        return "The communications library is not loaded.";
+    return lastConnectError_ ? lastConnectError_() : std::string();
 }
 
 void Communications::CommDisconnect(bool keepLink)

@@ -59,6 +59,8 @@ public:
 
     void ShowCommSetup();
     int CommConnect();  // 0 connected, 1 failed (always 1 without a library)
+    // Why the last connect failed, as the library words it; empty when it does not say.
+    std::string LastConnectError() const;
     void CommDisconnect(bool keepLink);
     void SetUserCancel(bool cancel);
 
@@ -84,6 +86,8 @@ private:
     ShowCommSetupFn *showCommSetup_ = nullptr;
     SetUserCancelFn *setUserCancel_ = nullptr;
     IsOnlineFn *isOnline_ = nullptr;  // bound so that a library without it is refused
+    using LastConnectErrorFn = std::string();
+    LastConnectErrorFn *lastConnectError_ = nullptr;  // optional: resolved, never required
     std::array<uint8_t, kBufferSize> send_{};
     std::array<uint8_t, kBufferSize> receive_{};
 };

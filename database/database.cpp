@@ -3,6 +3,7 @@
 #include <QString>
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "database/catalogue.h"
 #include "database/communications.h"
@@ -401,10 +402,12 @@ void DataBase::ScanPage(bool fast)
     }
     if (batch.Count > 0)
         SendBatch(batch, true);
-    if (scan_.GetPage() == kSequencerPage)
+    if (scan_.GetPage() == kSequencerPage) {
         blocks_->ReadSequencer();
-    else if (scan_.GetPage() == kModbusPage)
-        blocks_->LoadModbusList();
+    } else if (scan_.GetPage() == kModbusPage) {
+        if (!std::exchange(keepModbusList_, false))
+            blocks_->LoadModbusList();
+    }
 }
 
 int DataBase::CountRequests(const std::vector<int32_t> &ids)

@@ -77,6 +77,9 @@ public:
     ExpressScan &GetExpressScan() { return scan_; }
     // Reads the points of the current page's scan lists (fast: the poll's list).
     void ScanPage(bool fast);
+    // The next read of the Modbus page leaves the map as it is (the user keeps a map not yet
+    // written); the read after it reads the map again.
+    void KeepModbusListOnce() { keepModbusList_ = true; }
     // Writes every writable persistent point, the Modbus map and the timers: 0.
     int WriteAll();
     int CountExpressRequests();
@@ -150,4 +153,5 @@ private:
     WriteLogRecordsManager writeLog_;
     std::unique_ptr<DatabaseBlocks> blocks_;
     bool notSynchronised_ = true;
+    bool keepModbusList_ = false;
 };

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 
@@ -34,14 +36,22 @@ U ApplyBitRule(U pending, U value)
     return value;
 }
 
-// Integer points: decimal texts, a parsed number wider than the point keeps its low bits.
+// Integer points: decimal texts. An edit outside the point's width or sign is refused
+// (std::out_of_range), never narrowed; the analyzer's replies and file loads keep the low
+// bits of the number, as the analyzer's own texts need (a 32-bit value read back signed).
 template <class V, V (CommDBPointFacade::*ReadOp)(uint16_t), void (CommDBPointFacade::*WriteOp)(uint16_t, V)>
 struct Integer {
     using Value = V;
     static bool Differ(V a, V b) { return a != b; }
     static void Format(V value, std::string &out) { FormatDecimal(value, out); }
     static V Parse(const std::string &text) { return static_cast<V>(valuetext::ParseInteger(text)); }
-    static V Edit(V, const std::string &text) { return Parse(text); }
+    static V Edit(V, const std::string &text)
+    {
+        int64_t value = 0;
+        if (!valuetext::ParseIntegerInRange(text, std::numeric_limits<V>::min(), std::numeric_limits<V>::max(), value))
+            throw std::out_of_range("\"" + text + "\" is outside the point's range");
+        return static_cast<V>(value);
+    }
     static V Assign(const std::string &text) { return Parse(text); }
     static V Load(const std::string &text) { return Parse(text); }
     static V Read(CommDBPointFacade &codec, uint16_t index, V) { return (codec.*ReadOp)(index); }

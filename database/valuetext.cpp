@@ -31,10 +31,40 @@ int64_t ParseInteger(const std::string &text)
     return static_cast<int64_t>(value);
 }
 
+bool ParseIntegerInRange(const std::string &text, int64_t low, int64_t high, int64_t &value)
+{
+    const char *end = text.data() + text.size();
+    const char *p = SkipBlanks(text.data(), end);
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-'))
+        negative = *p++ == '-';
+    // Magnitudes beyond 2^63 are out of every range: stop counting there.
+    constexpr uint64_t kLimit = uint64_t{1} << 63;
+    uint64_t magnitude = 0;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+        magnitude = magnitude * 10u + static_cast<uint64_t>(*p - '0');
+        if (magnitude > kLimit)
+            return false;
+    }
+    if (!negative && magnitude == kLimit)
+        return false;
+    const int64_t number = negative ? static_cast<int64_t>(0u - magnitude) : static_cast<int64_t>(magnitude);
+    if (number < low || number > high)
+        return false;
+    value = number;
+    return true;
+}
+
 float ParseSingle(const std::string &text)
 {
     const char *end = text.data() + text.size();
     const char *p = SkipBlanks(text.data(), end);
+    // The number at the start of the text, in the grammar the edits check against;
+    // without one, only the texts written for values that are no numbers ("NAN", "INF")
+    // are read.
+    const size_t length = platform::DecimalNumberLength(p, end);
+    if (length > 0)
+        end = p + length;
     bool negative = false;
     if (p < end && (*p == '+' || *p == '-')) {
         negative = *p == '-';

@@ -13,6 +13,10 @@ namespace valuetext {
 // 0xFFFFFFFF, "-1" at 16 bits is 0xFFFF).
 int64_t ParseInteger(const std::string &text);
 
+// The same reading without wrapping: true and the number when the text's leading integer
+// lies within low to high; false when it lies outside (however many digits it has).
+bool ParseIntegerInRange(const std::string &text, int64_t low, int64_t high, int64_t &value);
+
 // Optional leading blanks, then a decimal number with optional sign, fraction and
 // exponent, read as a single-precision value; 0 when the text does not begin with one.
 float ParseSingle(const std::string &text);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QDateEdit>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -205,6 +206,8 @@ void TfrmAudit::DrawUsage(int64_t used, uint32_t length)
 
 void TfrmAudit::btnBackClick()
 {
+    if (refreshing_)
+        return;
     try {
         gridAudit->setUpdatesEnabled(false);
         gridAudit->SetRowCount(1);
@@ -223,6 +226,13 @@ void TfrmAudit::btnBackClick()
 
 void TfrmAudit::RefreshFromDatabase()
 {
+    if (refreshing_)
+        return;
+    refreshing_ = true;
+    struct Done {
+        bool &flag;
+        ~Done() { flag = false; }
+    } done{refreshing_};
     const std::vector<uint8_t> &image = DataBase::Instance()->EventMemory();
     // The buffer holds exactly the bytes read; the length never reaches past it.
     const uint32_t length = static_cast<uint32_t>(image.size());
@@ -233,7 +243,9 @@ void TfrmAudit::RefreshFromDatabase()
         gridAudit->SetCells(c, 1, QString());
 
     TAuditParser::Hooks hooks;
-    hooks.pumpMessages = [] { QCoreApplication::processEvents(); };
+    // Paints and timers go on while the records are parsed; the user's clicks and keys wait
+    // until the list is complete, so no action of the page runs in the middle of it.
+    hooks.pumpMessages = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
     hooks.progressMax = [this](int32_t max) {
         if (frameComm_)
             frameComm_->SetNumber(frameaction::ProgressMax, max);
@@ -296,6 +308,8 @@ void TfrmAudit::gridAuditFilterSelect(KAdvColumnGrid *, int column, int, const Q
 
 void TfrmAudit::mnuLoadFileClick()
 {
+    if (refreshing_)
+        return;
     platform::FileDialogSpec spec;
     spec.DefaultExt = QStringLiteral("tvau");
     spec.Filter = QStringLiteral("Veltranix Event Log Report (*.tvau)|*.TVAU");

@@ -63,6 +63,7 @@ protected:
     virtual bool ExecDateRange(TfrmDateRangeDlg &dialog);
 
 private:
+    bool refreshing_ = false;  // the list is being filled: the page's actions wait
     void ClearUsage();
     void DrawUsage(int64_t used, uint32_t length);
     // The save dialog of the page's three save entries, then the write; a failed write is

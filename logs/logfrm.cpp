@@ -100,9 +100,8 @@ TfraArchiveHdr::TfraArchiveHdr(QWidget *owner, int logIndex) : QFrame(owner), lo
     gridArchiveHdr->viewport()->setAcceptDrops(true);
     gridArchiveHdr->installEventFilter(this);
     gridArchiveHdr->viewport()->installEventFilter(this);
-    // Runs after the grid has moved the row in its model.
-    connect(gridArchiveHdr->verticalHeader(), &QHeaderView::sectionMoved, this,
-            [this](int, int oldVisual, int newVisual) { gridArchiveHdrRowMoved(oldVisual + 1, newVisual + 1); });
+    // Runs once after the grid has moved the row in its model.
+    connect(gridArchiveHdr, &KAdvColumnGrid::rowMoved, this, [this](int from, int to) { gridArchiveHdrRowMoved(from, to); });
 
     popArchiveHdr = new QMenu(this);
     popArchiveHdr->setObjectName(QStringLiteral("popArchiveHdr"));
@@ -560,6 +559,7 @@ void TLogFrm::done(int result)
 
 void TLogFrm::FormActivate()
 {
+    fixDeclined_ = false;
     try {
         OrgPointsTreeView->clear();
         PointTreeAdapter(OrgPointsTreeView, "LogUsePoint.xml", QStringLiteral("Avaiable Points")).Build();
@@ -570,6 +570,9 @@ void TLogFrm::FormActivate()
                                  QStringLiteral("If YES, some historic Log data may be lost.\n") +
                                  QStringLiteral("If NO, please call Brenholt for assistance.");
             if (platform::Dialogs().MessageDlg(text, platform::MsgDlgType::Warning, platform::mbYesNo) != platform::mrYes) {
+                // The user keeps the analyzer's configuration as it is: closing the form
+                // must not fix it after all.
+                fixDeclined_ = true;
                 EnableEditing(false);
                 return;
             }
@@ -588,6 +591,8 @@ void TLogFrm::FormActivate()
 
 void TLogFrm::FormClose()
 {
+    if (fixDeclined_)
+        return;  // nothing was edited, and the invalid configuration stays as the user chose
     try {
         DataBase &db = *DataBase::Instance();
         if (!IsLogConfigValid(db))

@@ -119,6 +119,7 @@ protected:
 private:
     void EnableEditing(bool enabled);
     int treeTag_ = -1;
+    bool fixDeclined_ = false;  // No to fixing an invalid configuration at this showing
 };
 
 // The program's one log configuration form, created on first use (the program entry

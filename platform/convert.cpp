@@ -44,13 +44,45 @@ int StrToIntDef(const QString &text, int def)
     }
 }
 
+size_t DecimalNumberLength(const char *first, const char *last)
+{
+    const auto digits = [last](const char *p) {
+        const char *start = p;
+        while (p < last && *p >= '0' && *p <= '9')
+            ++p;
+        return static_cast<size_t>(p - start);
+    };
+    const char *p = first;
+    if (p < last && (*p == '+' || *p == '-'))
+        ++p;
+    size_t mantissa = digits(p);
+    p += mantissa;
+    if (p < last && *p == '.') {
+        const size_t fraction = digits(p + 1);
+        if (mantissa + fraction == 0)
+            return 0;
+        mantissa += fraction;
+        p += 1 + fraction;
+    }
+    if (mantissa == 0)
+        return 0;
+    if (p < last && (*p == 'e' || *p == 'E')) {
+        const char *e = p + 1;
+        if (e < last && (*e == '+' || *e == '-'))
+            ++e;
+        if (const size_t exponent = digits(e))
+            p = e + exponent;
+    }
+    return static_cast<size_t>(p - first);
+}
+
 bool TryStrToFloat(const QString &text, double &value)
 {
     const QByteArray t = text.trimmed().toLatin1();
-    if (t.isEmpty() || t.contains(' '))
-        return false;
     const char *first = t.constData();
     const char *last = first + t.size();
+    if (t.isEmpty() || DecimalNumberLength(first, last) != static_cast<size_t>(t.size()))
+        return false;
     if (*first == '+')
         ++first;
     double v = 0;

@@ -3,6 +3,7 @@
 // locale ('.' decimal point) whatever the user's locale, and conversion errors thrown as
 // EConvertError so callers can tell them from other failures.
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -25,7 +26,14 @@ PLATFORM_API QString IntToStr(int64_t value);
 PLATFORM_API int StrToInt(const QString &text);
 PLATFORM_API int StrToIntDef(const QString &text, int def);
 PLATFORM_API int64_t StrToInt64(const QString &text);
-// Decimal floating-point number with '.' as decimal point; anything else throws.
+// The one grammar of a number in a value text, shared by the edits' checks and the point
+// database's parsers: an optional sign, decimal digits with an optional fraction ('.' as
+// decimal point; "5." and ".5" count) and an optional exponent ("e" or "E", an optional
+// sign, digits). Returns how many characters from first form the longest such number; 0
+// when the text does not begin with one ("+-5", "-", ".", "e5").
+PLATFORM_API size_t DecimalNumberLength(const char *first, const char *last);
+// Decimal floating-point number of that grammar, blanks around it allowed; anything else
+// (also a number beyond double precision) throws.
 PLATFORM_API double StrToFloat(const QString &text);
 PLATFORM_API bool TryStrToFloat(const QString &text, double &value);
 // General format, at most 15 significant digits, no exponent for ordinary magnitudes

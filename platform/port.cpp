@@ -1,5 +1,6 @@
 #include "port.h"
 
+#include <QFileInfo>
 #include <QSerialPort>
 #include <QTcpSocket>
 #include <algorithm>
@@ -23,6 +24,28 @@ QSerialPort::Parity ToQtParity(int parity)
     }
 }
 
+// Why a serial device did not open, in words that say what to do about it.
+QString SerialOpenError(const QString &device, QSerialPort::SerialPortError code, const QString &text)
+{
+    switch (code) {
+    case QSerialPort::DeviceNotFoundError:
+        return QStringLiteral("The serial port %1 does not exist. Choose the port the analyzer is connected to "
+                              "in \"Communication Settings\".")
+            .arg(device);
+    case QSerialPort::PermissionError: {
+        const QFileInfo info(device);
+        if (info.exists() && !info.isWritable() && !info.group().isEmpty())
+            return QStringLiteral("Permission denied on the serial port %1. Add your user to the group \"%2\" "
+                                  "(sudo usermod -aG %2 $USER), then log in again.")
+                .arg(device, info.group());
+        return QStringLiteral("The serial port %1 could not be opened: %2 (is another program using it?)")
+            .arg(device, text);
+    }
+    default:
+        return QStringLiteral("Unable to open %1: %2").arg(device, text);
+    }
+}
+
 } // namespace
 
 Port::Port(QObject *parent) : QObject(parent) {}
@@ -41,7 +64,7 @@ std::unique_ptr<QSerialPort> Port::OpenSerialDevice(const SerialSettings &settin
     auto serial = std::make_unique<QSerialPort>();
     serial->setPortName(settings.device);
     if (!serial->open(QIODevice::ReadWrite)) {
-        error = QStringLiteral("Unable to open %1: %2").arg(settings.device, serial->errorString());
+        error = SerialOpenError(settings.device, serial->error(), serial->errorString());
         return nullptr;
     }
     const bool configured = serial->setBaudRate(settings.baud)

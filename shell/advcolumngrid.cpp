@@ -234,6 +234,9 @@ KAdvColumnGrid::KAdvColumnGrid(QWidget *owner) : QTableView(owner), model_(new K
         verticalHeader()->moveSection(newVisual, oldVisual);
         MoveRow(DataRow(oldVisual + 1), DataRow(newVisual + 1));
         movingSection_ = false;
+        // Listeners hear of the move once: the header's own signal also fires for the
+        // section moved back above.
+        emit rowMoved(oldVisual + 1, newVisual + 1);
     });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int, int, int) {
         if (!sizeKey_.isEmpty())

@@ -180,6 +180,10 @@ public:
     int32_t GetHelpContextTERVO() const override { return HelpContextTERVO; }
     void Dispatch(platform::TMessage &message) override;
 
+signals:
+    // A row was dragged to another place by its header (grid rows, 1-based), once per move.
+    void rowMoved(int from, int to);
+
 protected:
     void DoBeforePost(platform::TMessage &message);
     void keyPressEvent(QKeyEvent *event) override;

@@ -4,6 +4,7 @@
 
 #include "commands/activeobjectengine.h"
 #include "commands/commandnames.h"
+#include "commands/pointcommands.h"
 #include "commands/servicecommands.h"
 #include "database/communications.h"
 #include "database/database.h"
@@ -20,9 +21,10 @@ void TFormMain::tbtnCommClick()
 
 void TFormMain::tbtnWriteClick()
 {
-    const CommandResult written = Run(cmdname::WriteMain);
-    Run(cmdname::ExpressRead);
-    ShowWriteResult(written);
+    // The page is read back after the write only when the controls posted their edits;
+    // the outcome then stays in the status line.
+    if (MyActiveObjectEngine::Exists())
+        ShowWriteResult(MyActiveObjectEngine::Instance().RunCommand(cmdname::WriteMain, WriteMainCommand::ReadBack));
 }
 
 void TFormMain::tbtnPollClick()

@@ -245,8 +245,9 @@ QGroupBox *TfraAnalyzerGlobal::BuildGeneral()
     TrendFilterLength->RangeLow = 1;
     TrendFilterLength->RangeHigh = 10;
     AddRow(form, TrendFilterLength);
-    // Above the range is clamped at once; below it is left to the range check on exit.
-    connect(TrendFilterLength, &QLineEdit::textChanged, this, [this](const QString &text) {
+    // A typed value above the range is clamped at once; below it is left to the range check
+    // on exit. A value the analyzer reports is shown as it is (never clamped and written back).
+    connect(TrendFilterLength, &QLineEdit::textEdited, this, [this](const QString &text) {
         if (static_cast<float>(LeadingFloat(text.toUtf8().constData())) > 10)
             TrendFilterLength->setText(QStringLiteral("10"));
     });

@@ -259,6 +259,13 @@ void TfraModbus::ActivatePage()
     if (firstActivation_)
         RebuildTrees();
     scan.SetPage(kPage, true, true);
+    // Showing the tab reads the analyzer's map: a map made here and not yet written is
+    // replaced only when the user agrees.
+    if (!firstActivation_ && mapEdited_ && configpage::Host().Connected() &&
+        platform::Dialogs().MessageDlg(QStringLiteral("The Modbus list shown has not been written to the analyzer.\n"
+                                                      "Read the analyzer's list and discard it?"),
+                                       platform::MsgDlgType::Confirmation, platform::mbYesNo) != platform::mrYes)
+        DataBase::Instance()->KeepModbusListOnce();
     firstActivation_ = false;
 }
 
@@ -267,6 +274,32 @@ void TfraModbus::SetLocked(bool locked)
     locked_ = locked;
     mnuDeleteSelected->setEnabled(!locked);
     NewModbusList->setEnabled(!locked);
+}
+
+bool TfraModbus::CommandRunning()
+{
+    return MyActiveObjectEngine::Exists() && MyActiveObjectEngine::Instance().IsRunning();
+}
+
+void TfraModbus::EnableActions(bool enabled)
+{
+    NewModbusList->setEnabled(enabled && !locked_);
+    mnuDeleteSelected->setEnabled(enabled && !locked_);
+    for (QAction *action : {mnuEditSelected, mnuLoadModbusList, mnuSaveModbusList, mnuPrint})
+        action->setEnabled(enabled);
+    btnLoadModbus->setEnabled(enabled);
+}
+
+void TfraModbus::RunPageCommand(const char *name)
+{
+    EnableActions(false);
+    try {
+        configpage::RunCommand(name);
+    } catch (...) {
+        EnableActions(true);
+        throw;
+    }
+    EnableActions(true);
 }
 
 void TfraModbus::Dispatch(platform::TMessage &message)
@@ -303,9 +336,11 @@ void TfraModbus::ReleaseNodeData()
     }
 }
 
-void TfraModbus::OnMBChange(TMBGProfile, int, const std::string &, int value)
+void TfraModbus::OnMBChange(TMBGProfile, int, const std::string &propertyId, int value)
 {
     platform::ScopedLock lock(pageLock_);
+    if (propertyId == "loadFromUnit")
+        mapEdited_ = false;  // the analyzer's map (or a configuration file's) is what shows
     if (value == 0)
         RebuildTrees();
 }
@@ -558,6 +593,7 @@ bool TfraModbus::AddPointToGroup(QTreeWidgetItem *group, int catalogueIndex)
     const int offset = list->AddPoint(point, kind);
     if (offset < 0)
         return false;
+    MarkEdited();
     tlModbus->setUpdatesEnabled(false);
     AddItemNode(group, point, kind, offset);
     tlModbus->setUpdatesEnabled(true);
@@ -567,6 +603,7 @@ bool TfraModbus::AddPointToGroup(QTreeWidgetItem *group, int catalogueIndex)
 
 void TfraModbus::RemoveItem(QTreeWidgetItem *item, int)
 {
+    MarkEdited();
     QTreeWidgetItem *group = item->parent();
     QTreeWidgetItem *top = TopLevelOf(group);
     if (ModbusList *list = List())
@@ -600,6 +637,7 @@ bool TfraModbus::MoveItem(QTreeWidgetItem *item, int key, int step)
     const bool moves = target >= 0 && target < group->childCount();
     ModbusList *list = List();
     if (moves) {
+        MarkEdited();
         tlModbus->setUpdatesEnabled(false);
         if (list)
             list->MovePoint(kind, position, kind, target);
@@ -617,13 +655,13 @@ bool TfraModbus::MoveItem(QTreeWidgetItem *item, int key, int step)
 
 void TfraModbus::mnuDeleteSelectedClick()
 {
-    if (!locked_)
+    if (!locked_ && !CommandRunning())
         RemoveSelected();
 }
 
 bool TfraModbus::tlModbusKeyDown(int key, Qt::KeyboardModifiers modifiers)
 {
-    if (locked_)
+    if (locked_ || CommandRunning())
         return false;
     QTreeWidgetItem *item = SelectedItemNode();
     if (!item)
@@ -702,7 +740,7 @@ bool TfraModbus::tlModbusDragOver(QTreeWidgetItem *target)
 
 void TfraModbus::tlModbusDragDrop(QTreeWidgetItem *target)
 {
-    if (locked_)
+    if (locked_ || CommandRunning())
         return;
     if (draggedItem_ || draggedPoint_ < 0 || !target) {
         draggedItem_ = false;
@@ -729,7 +767,7 @@ bool TfraModbus::treeDBDragOver() const
 
 void TfraModbus::treeDBDragDrop()
 {
-    if (locked_)
+    if (locked_ || CommandRunning())
         return;
     if (draggedItem_)
         RemoveSelected();
@@ -833,6 +871,8 @@ bool TfraModbus::eventFilter(QObject *watched, QEvent *event)
 
 void TfraModbus::NewModbusListClick()
 {
+    if (CommandRunning())
+        return;
     TNewModbusDlg *dialog = NewModbusDlg();
     const int result = dialog->exec();
     dialog->hide();
@@ -846,15 +886,19 @@ void TfraModbus::NewModbusListClick()
     if (layout < 0 || layout > 2)
         layout = 0;
     command->SetMapKind(static_cast<uint8_t>(layout));
-    engine.RunCommand(cmdname::NewModbusList);
+    if (CommandRunning())
+        return;  // a command began while the dialog was up
+    RunPageCommand(cmdname::NewModbusList);
     ModmapAdapter::Instance()->Clear();
     ModmapAdapter::Instance()->SetMode(layout);
     BuildMapTree();
+    MarkEdited();
 }
 
 void TfraModbus::btnLoadModbusClick()
 {
-    configpage::RunCommand(cmdname::LoadModbusList);
+    if (!CommandRunning())
+        RunPageCommand(cmdname::LoadModbusList);
 }
 
 void TfraModbus::ShowStatus(const QString &text)
@@ -898,7 +942,7 @@ void TfraModbus::mnuLoadModbusListClick()
     platform::FileDialogSpec spec;
     spec.Filter = QString::fromLatin1(kMapFilter);
     spec.DefaultExt = QStringLiteral("640mb");
-    if (!platform::Dialogs().OpenDialog(spec))
+    if (CommandRunning() || !platform::Dialogs().OpenDialog(spec))
         return;
     ShowStatus(QStringLiteral("Reading Modbus list from file"));
     int result = mbfCannotRead;
@@ -913,6 +957,7 @@ void TfraModbus::mnuLoadModbusListClick()
     }
     if (result == mbfOk) {
         BuildMapTree();
+        MarkEdited();
         ShowStatus(QStringLiteral("Loaded Modbus list from file"));
         return;
     }

@@ -54,6 +54,8 @@ public:
     void ActivatePage() override;
     void SetLocked(bool locked) override;
     bool IsLocked() const { return locked_; }
+    // The map shown holds changes the analyzer does not have yet.
+    bool MapEdited() const { return mapEdited_; }
     void Dispatch(platform::TMessage &message) override;
 
     // Chooses the printer of a print job; false cancels. By default the print dialog, or,
@@ -153,8 +155,19 @@ private:
     ModbusList *List() const;
 
     platform::CriticalSection pageLock_;
+    // True while a command runs: the page's actions wait for it (a new list made during a
+    // read would be overwritten by it, or erase what it read).
+    static bool CommandRunning();
+    // The page's actions on or off (the lock still holds the editing ones).
+    void EnableActions(bool enabled);
+    // Runs a command of the page with its actions off until it has run.
+    void RunPageCommand(const char *name);
+    // The map was changed on this page and not yet read from or written to the analyzer.
+    void MarkEdited() { mapEdited_ = true; }
+
     bool locked_ = false;
     bool firstActivation_ = true;
+    bool mapEdited_ = false;
     int draggedPoint_ = -1;
     bool draggedItem_ = false;
     QTreeWidget *dragTree_ = nullptr;

@@ -204,11 +204,14 @@ void TfraOutput::FollowParameter(int output, const char *value, bool &doDefault)
         return;
     const int id = static_cast<int>(LeadingInteger(value));
     const int index = AnalogOutputCollection::Instance()->IndexOfPoint(id);
-    if (index == -1)
-        return;  // the combo box shows the number its own way
+    doDefault = false;
+    if (index == -1) {
+        // A value that names no source selects nothing (and so posts nothing).
+        Analog[output].parameter->setCurrentIndex(-1);
+        return;
+    }
     reportedSource_[output] = id;
     Analog[output].parameter->setCurrentIndex(index);
-    doDefault = false;
 }
 
 void TfraOutput::RefillAnalogOutputFunctions()

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 #include <cmath>
-#include <exception>
 #include <functional>
 
 #include "controls/Kadvtoolbutton.h"
@@ -23,19 +22,10 @@ constexpr int kMaxCount = 65535;
 const QColor clWindow(255, 255, 255);
 const QColor clScrollBar(200, 200, 200);
 
-// Runs a handler of the frame: nothing it throws leaves the slot; the user sees why it
-// stopped.
+// A handler of this file: nothing it throws leaves the slot.
 void Guarded(const std::function<void()> &handler)
 {
-    try {
-        handler();
-    } catch (const maintenance::WriteFailed &) {
-        // Reported by the write; the rest of the handler's writes are not made.
-    } catch (const std::exception &error) {
-        maintenance::Warn(QString::fromLocal8Bit(error.what()));
-    } catch (...) {
-        maintenance::Warn(QStringLiteral("The calibration step stopped on an unexpected error."));
-    }
+    maintenance::Guarded(handler, QStringLiteral("The calibration step stopped on an unexpected error."));
 }
 
 template <class W>

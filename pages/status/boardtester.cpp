@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <exception>
+#include <functional>
 
 #include "commands/commandnames.h"
 #include "controls/Kadvtoolbutton.h"
@@ -52,19 +52,10 @@ const QString kDirectControlWarning = QStringLiteral(
 
 using pagehost::Bind;
 
-// A handler of the page: nothing it throws leaves the slot.
-template <class F>
-void Guarded(F &&handler)
+// A handler of this file: nothing it throws leaves the slot.
+void Guarded(const std::function<void()> &handler)
 {
-    try {
-        handler();
-    } catch (const maintenance::WriteFailed &) {
-        // Reported by the write; nothing more is sent for this action.
-    } catch (const std::exception &error) {
-        maintenance::Warn(QString::fromLocal8Bit(error.what()));
-    } catch (...) {
-        maintenance::Warn(QStringLiteral("The Maintenance page stopped on an unexpected error."));
-    }
+    maintenance::Guarded(handler, QStringLiteral("The Maintenance page stopped on an unexpected error."));
 }
 
 QFrame *Separator(QWidget *parent, bool vertical)

@@ -74,7 +74,8 @@ const std::vector<TDbId> &TfrmIOStatus::SecondaryIds()
         std::vector<TDbId> v = {392, 407};
         auto add = [&v](const auto &list) { v.insert(v.end(), std::begin(list), std::end(list)); };
         add(kAIReadings);
-        add(kRelayNames);
+        // The live analog-output readings; the relay names come with the page's first read.
+        add(kAOReadings);
         v.push_back(kOutputs);
         add(kRelayLatches);
         add(kSolenoidLatches);

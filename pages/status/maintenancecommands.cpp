@@ -1,5 +1,7 @@
 #include "pages/status/maintenancecommands.h"
 
+#include <exception>
+
 #include "commands/activeobjectengine.h"
 #include "commands/commandnames.h"
 #include "commands/pointcommands.h"
@@ -36,6 +38,19 @@ void RunCommand(const char *name)
 void Warn(const QString &text)
 {
     platform::Dialogs().MessageDlg(text, platform::MsgDlgType::Warning, platform::mbOK);
+}
+
+void Guarded(const std::function<void()> &handler, const QString &unexpected)
+{
+    try {
+        handler();
+    } catch (const WriteFailed &) {
+        // Reported by the write; nothing more is sent for this action.
+    } catch (const std::exception &error) {
+        Warn(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        Warn(unexpected);
+    }
 }
 
 } // namespace maintenance

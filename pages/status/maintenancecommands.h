@@ -3,6 +3,7 @@
 // writes and reads and named commands, all through the command engine, one at a time in
 // the order they are asked for.
 #include <QString>
+#include <functional>
 
 #include "database/idatabaseglue.h"
 
@@ -21,5 +22,9 @@ void ReadSinglePoint(TDbId id);
 void RunCommand(const char *name);
 // A refused entry or a failure the user must know of: a warning box with OK.
 void Warn(const QString &text);
+// Runs a handler of the page or a frame so that nothing it throws leaves the slot: a failed
+// write was reported already and only ends the handler; any other error is shown, with
+// unexpected as the text of an error that carries none.
+void Guarded(const std::function<void()> &handler, const QString &unexpected);
 
 } // namespace maintenance

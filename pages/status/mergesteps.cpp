@@ -68,6 +68,18 @@ UpgradeStepsHost *MergeSteps::Host() const
     return dynamic_cast<UpgradeStepsHost *>(page_.window());
 }
 
+UpgradeStepsHost *MergeSteps::ConnectedHost() const
+{
+    UpgradeStepsHost *host = Host();
+    if (!host || !host->UpgradeWindow())
+        return nullptr;
+    if (!host->IsConnected()) {
+        Message(QStringLiteral("Please Logon first."));
+        return nullptr;
+    }
+    return host;
+}
+
 void MergeSteps::HoldButtons(bool held, bool step1, bool step2, bool step3)
 {
     if (step1)
@@ -142,13 +154,9 @@ bool MergeSteps::WriteCopy(UpgradeStepsHost &host, const QString &suffix, bool f
 
 void MergeSteps::btnReadOldConfigClick()
 {
-    UpgradeStepsHost *host = Host();
-    if (!host || !host->UpgradeWindow())
+    UpgradeStepsHost *host = ConnectedHost();
+    if (!host)
         return;
-    if (!host->IsConnected()) {
-        Message(QStringLiteral("Please Logon first."));
-        return;
-    }
     TfmUpgrade &window = *host->UpgradeWindow();
     Run([&] {
         QDir::setCurrent(platform::AppDataFolder());
@@ -202,13 +210,9 @@ void MergeSteps::btnWriteFirmwareClick()
 
 void MergeSteps::btnMergeFirmwareClick()
 {
-    UpgradeStepsHost *host = Host();
-    if (!host || !host->UpgradeWindow())
+    UpgradeStepsHost *host = ConnectedHost();
+    if (!host)
         return;
-    if (!host->IsConnected()) {
-        Message(QStringLiteral("Please Logon first."));
-        return;
-    }
     TfmUpgrade &window = *host->UpgradeWindow();
     Run([&] {
         QDir::setCurrent(platform::AppDataFolder());

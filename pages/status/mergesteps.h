@@ -37,6 +37,9 @@ public:
 private:
     // The main window's services; null when the page is not in one.
     UpgradeStepsHost *Host() const;
+    // The host of a step that reads or writes the analyzer: null without a host or an upgrade
+    // window, and while off line (the user is asked to log on).
+    UpgradeStepsHost *ConnectedHost() const;
     void HoldButtons(bool held, bool step1, bool step2, bool step3);
     void ShowWindows(UpgradeStepsHost &host, TfmUpgrade &window);
     // Writes the configuration copy of this moment; false (reported) when it failed.

@@ -130,5 +130,7 @@ void TfraPort::cbOverridePutToDatabase(TKComboBox *combo, bool &doDefault)
     doDefault = false;
     if (combo->currentIndex() < 0)
         return;  // nothing chosen: the required check has refused the write already
-    DataBase::Instance()->SetPointText(combo->DbId, combo->currentText().toStdString());
+    // Posted like every other control's value: only while the owner page is the one written.
+    if (IDatabaseGlue *database = combo->Database())
+        database->PutText(combo->DbId, combo->currentText().toStdString());
 }

@@ -598,7 +598,7 @@ bool TfrSequencer::eventFilter(QObject *watched, QEvent *event)
                 treeRunTypeMouseDown(mouse->button(), node);
                 pressed_ = node && mouse->button() == Qt::LeftButton;
                 pressPos_ = mouse->position().toPoint();
-                return node != nullptr;
+                return false;  // the tree still takes the press: its expand arrows open and close
             }
             case QEvent::MouseMove: {
                 auto *mouse = static_cast<QMouseEvent *>(event);

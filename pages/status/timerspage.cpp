@@ -87,6 +87,9 @@ TfrmTimerSetup::TfrmTimerSetup(int number, QWidget *parent) : QFrame(parent), nu
     edMinute->setObjectName(QStringLiteral("edMinute"));
     edMinute->setAccessibleName(QStringLiteral("Minute"));
     edMinute->SetDataType(dtPosInt);
+    edMinute->SetRangeEdit(true);
+    edMinute->RangeLow = 0;
+    edMinute->RangeHigh = 59;
     edMinute->setText(QStringLiteral("0"));
     auto *minuteLabel = new QLabel(QStringLiteral("Minute"), schedule);
     minuteLabel->setBuddy(edMinute);
@@ -162,6 +165,9 @@ void TfrmTimerSetup::Load(const uint8_t *b)
     edDays->setCurrentIndex(day >= 0 && day <= 7 ? day : -1);
     edHours->setText(QString::number(b[timerimage::ScheduleHour]));
     edMinute->setText(QString::number(b[timerimage::ScheduleMinute]));
+    // What the analyzer holds is shown as it is; only the user's entries are range-checked.
+    edHours->MarkReported();
+    edMinute->MarkReported();
     AnalysisEnable->setChecked(b[timerimage::AnalysisEnable] != 0);
     const uint32_t runs = uint32_t(b[timerimage::Analysis]) | uint32_t(b[timerimage::Analysis + 1]) << 8 | uint32_t(b[timerimage::Analysis + 2]) << 16 |
                           uint32_t(b[timerimage::Analysis + 3]) << 24;

@@ -17,6 +17,7 @@
 #include "pages/status/pagehost.h"
 #include "platform/clock.h"
 #include "platform/convert.h"
+#include "platform/dialogs.h"
 
 namespace {
 
@@ -58,6 +59,8 @@ TTimeSyncDlg::TTimeSyncDlg(QWidget *owner) : QDialog(owner)
     dtDate->setAccessibleName(QStringLiteral("Date"));
     dtDate->setCalendarPopup(true);
     dtDate->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
+    // The analyzer's clock counts the years 2000 to 2063.
+    dtDate->setDateRange(QDate(2000, 1, 1), QDate(2063, 12, 31));
     dtTime = new QTimeEdit(this);
     dtTime->setObjectName(QStringLiteral("dtTime"));
     dtTime->setAccessibleName(QStringLiteral("Time"));
@@ -152,6 +155,12 @@ void TTimeSyncDlg::dtTimeChange()
 void TTimeSyncDlg::btnOkClick()
 {
     Token = rbCurrentTime->isChecked() ? NowToken() : PickedToken();
+    // Token 0 is no time: the date lies outside the years the analyzer's clock holds.
+    if (Token == 0) {
+        platform::Dialogs().MessageDlg(QStringLiteral("The analyzer's clock takes dates from the year 2000 to 2063."),
+                                       platform::MsgDlgType::Error, platform::mbOK);
+        return;
+    }
     done(QDialog::Accepted);
 }
 

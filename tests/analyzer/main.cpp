@@ -1,10 +1,17 @@
 // korrin-analyzer: the simulated analyzer as a program, so the desktop program can be
 // tried without an instrument. It listens on loopback TCP, or holds a pseudo-terminal
-// whose device path a serial connection opens, and answers until stopped.
+// whose device path a serial connection opens, and answers until stopped. It starts as a
+// configured analyzer that is running: its clock advances and stream 1 runs samples on the
+// program's own one-second timer.
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QTimer>
 #include <cstdio>
+#include <memory>
 
+#include "plausible.h"
+#include "requests_model.h"
 #include "simanalyzer.h"
 
 int main(int argc, char **argv)
@@ -23,7 +30,9 @@ int main(int argc, char **argv)
     const QCommandLineOption baud(QStringList{QStringLiteral("b"), QStringLiteral("baud")},
                                   QStringLiteral("Send replies at this baud rate (default: at once)."), QStringLiteral("rate"),
                                   QStringLiteral("0"));
-    parser.addOptions({tcp, pty, address, baud});
+    const QCommandLineOption blank(QStringList{QStringLiteral("blank")},
+                                   QStringLiteral("Start with every point at 0 and stand still (as the tests' analyzer does)."));
+    parser.addOptions({tcp, pty, address, baud, blank});
     parser.process(app);
 
     bool ok = false;
@@ -45,6 +54,16 @@ int main(int argc, char **argv)
     sim::SimAnalyzer analyzer;
     analyzer.SetAddress(static_cast<uint8_t>(station));
     analyzer.SetBaud(rate);
+    std::unique_ptr<sim::LiveRun> life;
+    QTimer clock;
+    if (!parser.isSet(blank)) {
+        sim::AnalyzerModel &model = sim::Model(analyzer);
+        const QDateTime now = QDateTime::currentDateTime();
+        sim::ApplyPlausibleState(model, now);
+        life = std::make_unique<sim::LiveRun>(model, now);
+        QObject::connect(&clock, &QTimer::timeout, &clock, [&life] { life->Tick(1); });
+        clock.start(1000);
+    }
     if (parser.isSet(tcp)) {
         const int wanted = parser.value(tcp).toInt(&ok);
         const quint16 port = ok && wanted >= 0 && wanted <= 0xFFFF ? analyzer.ListenTcp(static_cast<quint16>(wanted)) : 0;

@@ -26,6 +26,7 @@ public:
     std::vector<std::string> calls;
     std::map<std::string, std::function<void()>> faults;  // step name -> what it throws
     int connectResult = 0;
+    std::string connectError;  // what the link says about a failed connect
     int readFailures = 0;  // catalogue-version reads that fail with readCode before one succeeds
     int readCode = 4;
 
@@ -35,6 +36,7 @@ public:
         Call("CommConnect");
         return connectResult;
     }
+    std::string LastConnectError() override { return connectError; }
     void CommDisconnect(bool keepLink) override { Call(std::string("CommDisconnect ") + (keepLink ? "keep" : "down")); }
     int CountReadAllRequests() override { return 76; }
     void SetTag(uint16_t tag) override { Call("SetTag " + std::to_string(tag)); }
@@ -120,6 +122,12 @@ TEST_F(ConnectionTest, EveryLogonFailureEndsOffLineWithItsOwnTexts)
          "Logon fail!", {"Logon...", "Logon fail.", ""}, true, false},
         {"connect fails", [](ScriptedServices &s) { s.connectResult = 1; },
          "Logon cancelled.", {"Logon..."}, false, false},
+        {"connect fails with a reason",
+         [](ScriptedServices &s) {
+             s.connectResult = 1;
+             s.connectError = "The serial port /dev/ttyS0 does not exist.";
+         },
+         "Logon cancelled.\n\nThe serial port /dev/ttyS0 does not exist.", {"Logon..."}, false, false},
         {"synchronisation fails", [](ScriptedServices &s) { s.faults["Synchronise"] = [] { throw 4; }; },
          "Communication error!", {"Logon...", "Logon error.", ""}, true, true},
         {"memory size fails", [](ScriptedServices &s) { s.faults["ReadLogMemorySize"] = [] { throw 21; }; },

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QTabWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QWidget>
 #include <algorithm>
 #include <cstring>
@@ -365,6 +367,64 @@ TEST_F(LogonEndToEnd, ALogonThatFailsAfterConnectingLeavesNothingConnected)
         EXPECT_FALSE(PollingHalted);
         Run("Logoff");
     }
+}
+
+TEST_F(LogonEndToEnd, ALogonThatCannotConnectSaysWhy)
+{
+    // A port where nothing listens, and a SOCKS proxy that takes the connection and drops
+    // it at once instead of relaying it.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 closedPort = closed.serverPort();
+    closed.close();
+    QTcpServer refusingProxy;
+    ASSERT_TRUE(refusingProxy.listen(QHostAddress::LocalHost));
+    QObject::connect(&refusingProxy, &QTcpServer::newConnection, &refusingProxy, [&] {
+        while (QTcpSocket *client = refusingProxy.nextPendingConnection())
+            client->close();
+    });
+
+    struct Case {
+        const char *name;
+        std::function<void(commlib::CommSettings &)> arrange;
+        const char *reason;
+    };
+    const std::vector<Case> cases = {
+        {"a serial device that does not exist",
+         [](commlib::CommSettings &s) {
+             s.connectType = 0;
+             s.comDevice = QStringLiteral("/dev/korrin-no-such-port");
+         },
+         "The serial port /dev/korrin-no-such-port does not exist."},
+        {"a closed TCP port",
+         [&](commlib::CommSettings &s) { s.wsPort = QString::number(closedPort); },
+         "No connection to the analyzer at 127.0.0.1, port"},
+        {"a SOCKS proxy that refuses",
+         [&](commlib::CommSettings &s) {
+             s.useProxy = true;
+             s.socksVersion = 3;
+             s.proxyAddress = QStringLiteral("127.0.0.1");
+             s.proxyPort = refusingProxy.serverPort();
+         },
+         "The SOCKS proxy"},
+    };
+    const commlib::CommSettings aimed = Comm()->Settings();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Comm()->Settings() = aimed;
+        c.arrange(Comm()->Settings());
+        const size_t boxes = dialogs->Records().size();
+        window.logonEnabled = false;
+        Run("Logon");
+        ASSERT_EQ(dialogs->Records().size(), boxes + 1);
+        const QString text = dialogs->Records().back().text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Logon cancelled.\n\n") + QString::fromLatin1(c.reason)))
+            << text.toStdString();
+        EXPECT_TRUE(window.logonEnabled);
+        EXPECT_FALSE(StateMgr::Instance()->IsConnected());
+        ExpectLinkDown();
+    }
+    EXPECT_EQ(analyzer.RequestCount(), 0);
 }
 
 TEST_F(LogonEndToEnd, AnUnknownCatalogueVersionWarnsAndLeavesTheProgramReadOnly)

@@ -211,6 +211,27 @@ TEST_F(LiveCommands, SyncClockCorrectsForTheWriteTimeAcrossMidnight)
     EXPECT_EQ(frame.StatusTexts(), (Texts{"SyncClock...", ""}));
 }
 
+TEST_F(LiveCommands, SyncClockWritesLateYearsUnsignedAndRefusesTokenZero)
+{
+    frame.tokenToDate = [](int32_t token) { return platform::TimeTokenToDateTime(static_cast<uint32_t>(token)); };
+    frame.dateToToken = [](platform::TDateTime t) { return static_cast<int32_t>(platform::DateTimeToTimeToken(t)); };
+    // 2040 sets the token's top bit: the clock point still takes it.
+    const uint32_t late = platform::DateTimeToTimeToken(platform::EncodeDateTime(2040, 6, 1, 12, 0, 0));
+    Find<SyncClockCommand>("SyncClock")->SetTimeToken(static_cast<int32_t>(late));
+    Run("SyncClock");
+    EXPECT_EQ(platform::SplitTimeToken(analyzer.Value(IndexOf(SyncClockCommand::ClockId))).year, 2040);
+    EXPECT_TRUE(dialogs->Records().empty());
+
+    // Token 0 is no time (a date outside 2000 to 2063): nothing is written, nothing submitted.
+    server.ClearRequests();
+    frame.calls.clear();
+    Find<SyncClockCommand>("SyncClock")->SetTimeToken(0);
+    Run("SyncClock");
+    EXPECT_EQ(CountSent(0x04), 0);
+    EXPECT_EQ(Boxes(), Texts{"The analyzer's clock takes dates from the year 2000 to 2063."});
+    EXPECT_FALSE(frame.Has("StatusLineSpecialPanel=SyncClock Submitted"));
+}
+
 TEST_F(LiveCommands, ModbusListIsMadeNewOrReadFromTheAnalyzer)
 {
     // Read: a profile naming no entries is still one request and a success.

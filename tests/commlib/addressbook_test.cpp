@@ -10,6 +10,7 @@
 
 #include "commlib/addressbook.h"
 #include "platform/dialogs.h"
+#include "platform/paths.h"
 
 using commlib::AddressBookEditor;
 using commlib::PortAddrMgr;
@@ -40,6 +41,21 @@ TEST(SearchToken, SplitsAtEveryDelimiterAndNothingWithoutOne)
         EXPECT_EQ(split.GetToken(split.Count()), "") << c.text;
         EXPECT_EQ(split.GetToken(-1), "") << c.text;
     }
+}
+
+TEST(SearchToken, StopsAtTheFieldsAskedForAndSplitsALongLineInOnePass)
+{
+    const SearchToken capped("a,b,c,d,e", ",", 4);
+    ASSERT_EQ(capped.Count(), 4);
+    EXPECT_EQ(capped.GetToken(3), "d,e");
+    EXPECT_EQ(SearchToken("a,b,c", ",", 4).Count(), 3);
+
+    // A line of a million commas: split whole it gives every (empty) field; a time that
+    // grew with the square of the length would not finish here.
+    const std::string commas(1000000, ',');
+    const SearchToken all(commas, ",");
+    EXPECT_EQ(all.Count(), 1000001);
+    EXPECT_EQ(SearchToken(commas, ",", 4).GetToken(3).size(), commas.size() - 3);
 }
 
 class AddressBookFile : public ::testing::Test {
@@ -209,7 +225,7 @@ TEST_F(AddressBookDialog, EnterInTheAddressBoxAddsANewAddressOnceAndChecksTheBox
     const Refused refused[] = {
         {"", "600", "IP Address should not be empty, please input valid IP Address"},
         {"10.0.0.8", "", "Port should not be empty, please input valid Port Value"},
-        {"10.0.0.8", "http", "Port should not be empty, please input valid Port Value"},
+        {"10.0.0.8", "no-such-service", "Port should not be empty, please input valid Port Value"},
         {"10.0.0.8,evil", "600", "The address book cannot hold a comma"},
     };
     for (const Refused &r : refused) {
@@ -221,6 +237,47 @@ TEST_F(AddressBookDialog, EnterInTheAddressBoxAddsANewAddressOnceAndChecksTheBox
         EXPECT_EQ(dialogs->Records().back().caption, QStringLiteral("Attention"));
     }
     EXPECT_EQ(book.Count(), 2);
+
+    // A service name, "telnet" the design's default among them, is a port.
+    ethAddr.setEditText(QStringLiteral("10.0.0.9"));
+    ledPort.setText(QStringLiteral("telnet"));
+    editor.ethAddrKeyPress();
+    ASSERT_EQ(book.Count(), 3);
+    EXPECT_EQ(book.GetItem(0).port, 23);
+}
+
+TEST_F(AddressBookFile, LivesInTheDataFolderAndAnOldBookBesideTheProgramIsMovedOnce)
+{
+    QTemporaryDir programFolder;
+    ASSERT_TRUE(programFolder.isValid());
+    const QString old = programFolder.filePath(PortAddrMgr::kFileName);
+    {
+        QFile file(old);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("10.0.0.1,Old plant,502\n");
+    }
+    PortAddrMgr installed;
+    EXPECT_EQ(QDir(installed.Folder()), QDir(platform::AppDataFolder()));
+    installed.SetFolder(folder.path());
+    installed.SetLegacyFolder(programFolder.path());
+    ASSERT_EQ(installed.LoadFromFile(PortAddrMgr::kFileName), 0);
+    ASSERT_EQ(installed.Count(), 1);
+    EXPECT_EQ(installed.GetItem(0).description, "Old plant");
+    EXPECT_FALSE(QFile::exists(old));
+    EXPECT_EQ(Read(), QByteArray("10.0.0.1,Old plant,502\n"));
+
+    // From now on the book in the data folder is the one: an old file that reappears
+    // beside the program is not read again.
+    installed.AddItem("10.0.0.2", "New", 503);
+    ASSERT_EQ(installed.SaveToFile(PortAddrMgr::kFileName), 0);
+    {
+        QFile file(old);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("10.9.9.9,Stale,1\n");
+    }
+    ASSERT_EQ(installed.LoadFromFile(PortAddrMgr::kFileName), 0);
+    EXPECT_EQ(installed.Count(), 2);
+    EXPECT_TRUE(QFile::exists(old));
 }
 
 TEST_F(AddressBookDialog, DescriptionAndPortEditsRewriteTheCurrentEntry)

@@ -9,6 +9,8 @@
 #include <QSettings>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -26,6 +28,7 @@
 #include "controls/Kstatusbar.h"
 #include "linkfixture.h"
 #include "platform/dialogs.h"
+#include "platform/mainform.h"
 #include "platform/settings.h"
 #include "support/grab.h"
 
@@ -463,6 +466,11 @@ protected:
         api.ShowCommSetup();
         ASSERT_TRUE(comm->isVisible());
     }
+    void TearDown() override
+    {
+        LinkTest::TearDown();
+        QFile::remove(KeyFile());  // what the dialog saved stays with this test
+    }
     bool SentStatus(int status) const
     {
         for (const linktest::Message &m : host.messages)
@@ -474,29 +482,99 @@ protected:
     TfrmCommSetup *form = nullptr;
 };
 
-TEST_F(SetupLinkTest, OkDropsTheLinkAndTheCloseBoxKeepsIt)
+TEST_F(SetupLinkTest, WhileOnLineNothingCanDropOrChangeTheLink)
 {
     ConnectTcp();
-    form->cbConnectTypeSelect(3);
-    EXPECT_FALSE(form->gbEthernetSetup->isEnabled());  // locked while online
-    EXPECT_FALSE(form->cbConnectType->isEnabled());
+    // OK would drop the link, "Reset Defaults" and "CCI Detect" replace the port, and the
+    // station address would send the host's next frames elsewhere.
+    for (QWidget *w : std::initializer_list<QWidget *>{form->btnOK, form->btnResetDefaults, form->btnCCIDetect,
+                                                       form->cbConnectType, form->gbEthernetSetup, form->gbPortSetup,
+                                                       form->ckAllStations, form->ledModbusNodeAddress})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_TRUE(form->edRetries->isEnabled());
 
+    // The close box saves and keeps the link.
     comm->close();
     EXPECT_TRUE(api.IsOnline());
     EXPECT_TRUE(comm->CommPort().IsOpen());
     EXPECT_TRUE(QFile::exists(KeyFile()));
+    EXPECT_EQ(Transact(QByteArray("\x04\x70\x01\x02", 4)), 0);
 
+    // Logged off, the dialog is free again; OK takes the boxes and closes.
     api.ShowCommSetup();
+    api.CommDisconnect(false);
+    form->cbConnectTypeSelect(3);  // shows the address and port in use
+    for (QWidget *w : std::initializer_list<QWidget *>{form->btnOK, form->btnResetDefaults, form->cbConnectType,
+                                                       form->gbEthernetSetup, form->ckAllStations})
+        EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
     host.messages.clear();
     form->btnOK->click();
     EXPECT_FALSE(api.IsOnline());
     EXPECT_FALSE(comm->CommPort().IsOpen());
     EXPECT_TRUE(SentStatus(csOffline));
-    EXPECT_TRUE(form->gbEthernetSetup->isEnabled());
-    EXPECT_TRUE(form->cbConnectType->isEnabled());
     EXPECT_FALSE(comm->isVisible());
     // The next transaction connects again with the settings the dialog kept.
     EXPECT_EQ(Transact(QByteArray("\x04\x70\x01\x02", 4)), 0);
+}
+
+TEST_F(SetupLinkTest, EscapeSavesLikeTheCloseBox)
+{
+    Retype(form->edRetries, QStringLiteral("3"));
+    QTest::keyClick(form->edRetries, Qt::Key_Escape);
+    EXPECT_FALSE(comm->isVisible());
+    EXPECT_EQ(QSettings(KeyFile(), QSettings::IniFormat).value(QStringLiteral("Comm/Retries")).toString(),
+              QStringLiteral("3"));
+
+    // A refused number keeps the dialog open, whichever way it is closed.
+    api.ShowCommSetup();
+    Retype(form->edRetries, QStringLiteral("0"));
+    QTest::keyClick(form->edRetries, Qt::Key_Escape);
+    EXPECT_TRUE(comm->isVisible());
+    EXPECT_EQ(QSettings(KeyFile(), QSettings::IniFormat).value(QStringLiteral("Comm/Retries")).toString(),
+              QStringLiteral("3"));
+}
+
+TEST_F(SetupLinkTest, ClosingTheMainWindowEndsTheProgramWhileTheDialogIsOpen)
+{
+    auto mainWindow = std::make_unique<QWidget>();
+    mainWindow->show();
+    platform::SetMainForm(mainWindow.get());
+    api.ShowCommSetup();
+    ASSERT_TRUE(comm->isVisible());
+    EXPECT_EQ(comm->parentWidget(), mainWindow.get());
+
+    QTimer::singleShot(0, mainWindow.get(), [&] { mainWindow->close(); });
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    giveUp.start(5000);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+
+    // The main window takes the dialog with it; the library knows it is gone.
+    mainWindow.reset();
+    EXPECT_EQ(Comm(), nullptr);
+    platform::SetMainForm(&host);
+}
+
+TEST_F(SetupLinkTest, TheWinsockLampShowsTheLinksRealState)
+{
+    const auto connectedShown = [&] {
+        return form->StatusBar()->PanelText(0) == commlib::kWinsockConnected ||
+               form->StatusBar()->accessibleDescription() == QStringLiteral("Socket connected");
+    };
+    ConnectTcp();
+    EXPECT_EQ(comm->WinsockIcon(), 2);
+    EXPECT_TRUE(connectedShown());
+
+    api.CommDisconnect(false);
+    EXPECT_EQ(comm->WinsockIcon(), 1);
+    EXPECT_FALSE(connectedShown());
+
+    // A connect that fails never shows the socket connected.
+    analyzer.Close();
+    EXPECT_EQ(api.CommConnect(), 1);
+    EXPECT_EQ(comm->WinsockIcon(), 1);
+    EXPECT_FALSE(connectedShown());
 }
 
 TEST_F(SetupLinkTest, GatewayDetectionThroughTheDialog)

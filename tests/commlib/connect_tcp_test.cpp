@@ -20,20 +20,26 @@ constexpr int kTimeout = 5000;
 // The analyzer's stand-in: greets every connection with "HELLO" and echoes what it gets.
 class GreetingServer {
 public:
+    // Listens on both loopback addresses with one port, like the simulated analyzer: a
+    // proxy given "localhost" may try ::1 first, whatever the machine's hosts file says.
     GreetingServer()
     {
         server_.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
-            while (QTcpSocket *peer = server_.nextPendingConnection()) {
-                peer->write("HELLO");
-                QObject::connect(peer, &QTcpSocket::readyRead, peer, [peer] { peer->write(peer->readAll()); });
-            }
-        });
+        server6_.listen(QHostAddress::LocalHostIPv6, server_.serverPort());
+        for (QTcpServer *server : {&server_, &server6_}) {
+            QObject::connect(server, &QTcpServer::newConnection, server, [server] {
+                while (QTcpSocket *peer = server->nextPendingConnection()) {
+                    peer->write("HELLO");
+                    QObject::connect(peer, &QTcpSocket::readyRead, peer, [peer] { peer->write(peer->readAll()); });
+                }
+            });
+        }
     }
     QString Port() const { return QString::number(server_.serverPort()); }
 
 private:
     QTcpServer server_;
+    QTcpServer server6_;
 };
 
 QByteArray Receive(QTcpSocket &socket, int count)

@@ -24,8 +24,9 @@ protected:
         comm->Settings().wsAddress = QStringLiteral("localhost");
         comm->Settings().wsPort = QString::number(analyzerPort);
     }
-    void UseProxy(int version, quint16 port, const QString &user = {}, const QString &password = {})
+    void UseProxy(int version, quint16 port, const QString &user = {}, const QString &password = {}, bool on = true)
     {
+        comm->Settings().useProxy = on && version != 0;
         comm->Settings().socksVersion = version;
         comm->Settings().proxyAddress = QStringLiteral("127.0.0.1");
         comm->Settings().proxyPort = port;
@@ -57,6 +58,7 @@ TEST_F(ConnectionTest, EthernetThroughEverySocksProxy)
         int version;
         quint16 port;
         QString user, password;
+        bool on = true;
     } routes[] = {
         {"direct", 0, 0, {}, {}},
         {"microsocks", 3, microsocks->Port(), {}, {}},
@@ -64,10 +66,12 @@ TEST_F(ConnectionTest, EthernetThroughEverySocksProxy)
         {"dante SOCKS 5", 3, dante->Port(), {}, {}},
         {"dante SOCKS 4", 1, dante->Port(), QStringLiteral("tech"), {}},
         {"SOCKS 4a", 2, relay.Port(), {}, {}},
+        // A version kept from an earlier use of a proxy that is gone: "Use Proxy" is off.
+        {"stored version, Use Proxy off", 3, testpeers::FreeLoopbackPort(), {}, {}, false},
     };
     for (const auto &route : routes) {
         SCOPED_TRACE(route.name);
-        UseProxy(route.version, route.port, route.user, route.password);
+        UseProxy(route.version, route.port, route.user, route.password, route.on);
         ASSERT_EQ(api.CommConnect(), 0) << comm->LastConnectError().toStdString();
         EXPECT_TRUE(api.IsOnline());
         ExpectEchoTransaction();
@@ -143,13 +147,15 @@ TEST_F(ConnectionTest, DialUpIsNotAvailableAndNeverReportsSuccess)
     comm->Settings().connectType = commlib::ctDialUp;
     EXPECT_EQ(api.CommConnect(), 1);
     EXPECT_FALSE(api.IsOnline());
-    ASSERT_EQ(dialogs->Records().size(), 1u);
-    EXPECT_EQ(dialogs->Records()[0].text, commlib::kDialUpUnavailable);
-    EXPECT_EQ(dialogs->Records()[0].type, platform::MsgDlgType::Error);
-    // The transaction's own connect for this type fails too; nothing reaches the analyzer.
-    EXPECT_EQ(Transact(sim::MakeBlock(kEcho, kPayload)), 5);
+    // The reason is the logon's to show, once: the library shows no box of its own.
+    EXPECT_EQ(comm->LastConnectError(), commlib::kDialUpUnavailable);
+    // The transaction's own connect for this type fails too, silently; nothing reaches
+    // the analyzer.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Transact(sim::MakeBlock(kEcho, kPayload)), 5);
     EXPECT_FALSE(api.IsOnline());
     EXPECT_EQ(analyzer.RequestCount(), 0);
+    EXPECT_TRUE(dialogs->Records().empty());
     platform::SetDialogs(nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <sys/stat.h>
 
 #include "commlib/crc16.h"
 #include "linkfixture.h"
@@ -134,6 +135,23 @@ TEST_P(TransportTest, GarbageIsDiscardedAndTheRetrySucceeds)
         EXPECT_EQ(analyzer.RequestCount(), 2);
     }
     EXPECT_GE(TraceCount(QStringLiteral("got garbage.")), 3);
+}
+
+TEST_P(TransportTest, APeerThatNeverFallsSilentCannotHoldATransactionOpen)
+{
+    // The longest reply, sent one byte every 50 ms: each byte comes well within the
+    // backoff time, yet the whole would take 13 s. Each attempt gets the backoff time plus
+    // what the frame takes at the line's speed (9,600 baud); then "No Response from unit."
+    comm->Settings().backoffTimer = QStringLiteral("20");
+    comm->Settings().retries = QStringLiteral("2");
+    analyzer.SetStandingFault(sim::Fault::Chunks(1, 50));
+    const QByteArray request = sim::MakeBlock(kEcho, QByteArray(253, '\x5A'));
+    ASSERT_EQ(static_cast<uint8_t>(request[0]), 255);
+    EXPECT_EQ(Transact(request), 4);
+    EXPECT_EQ(analyzer.RequestCount(), 2);
+    EXPECT_EQ(TraceCount(QStringLiteral("No complete reply in the time an attempt allows.")), 2);
+    EXPECT_EQ(TraceCount(QStringLiteral("No Response from unit.")), 1);
+    EXPECT_EQ(host.messages.back(), (Message{platform::KM_COMMSTATUS, csNoResponse, 0}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Link, TransportTest, ::testing::Values(Transport::Tcp, Transport::Pty), TransportName);
@@ -398,13 +416,26 @@ TEST_F(LinkTest, TraceIsWrittenAfterEverySuccessWhenAsked)
     comm->TraceLog().Start(file, 100000);
     comm->Settings().writeReset = true;
     comm->Settings().append = true;
+    {
+        QFile earlier(file);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("an earlier session\n");
+    }
+    const auto inode = [&file] {
+        struct stat info {};
+        return ::stat(QFile::encodeName(file).constData(), &info) == 0 ? info.st_ino : 0;
+    };
+    const auto before = inode();
     ASSERT_EQ(Transact(sim::MakeBlock(kEcho, "one")), 0);
     ASSERT_EQ(Transact(sim::MakeBlock(kEcho, "two")), 0);
+    // Appended to, never rewritten: the same file, with what it held.
+    EXPECT_EQ(inode(), before);
 
     QFile written(file);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(written.readAll());
     written.remove();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("an earlier session\n")));
     // Both transactions, appended one after the other, with the bytes in hexadecimal.
     EXPECT_EQ(text.count(QStringLiteral("Action is acRead")), 2);
     EXPECT_EQ(text.count(QStringLiteral("tot. packets recd =")), 2);

@@ -1,9 +1,12 @@
 // The data-aware edit: key filter, validation, error reports, Enter, leaving, help.
 #include <QApplication>
+#include <QClipboard>
 #include <QFocusEvent>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTest>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -70,11 +73,53 @@ TEST_F(EditTest, RejectedKeysBeepAndAreDropped)
     Key(edit, Qt::Key_Backspace, QStringLiteral("\b"));
     EXPECT_EQ(edit->text(), QStringLiteral("12"));
 
-    edit->SetDataType(dtFloat);
-    Key(edit, Qt::Key_V, QStringLiteral("\x16"), Qt::ControlModifier);
-    Key(edit, Qt::Key_Insert, QString(), Qt::ShiftModifier);
-    EXPECT_EQ(edit->text(), QStringLiteral("12"));
-    EXPECT_EQ(beeps, 3);
+}
+
+TEST_F(EditTest, DeleteAndTheEditingShortcutsWorkInNumericFields)
+{
+    // The keys as the platform sends them: QTest's events, and the X11 texts (Delete with
+    // U+007F, Ctrl+letter with its control character) that a real keyboard gives.
+    for (const bool x11Texts : {false, true}) {
+        SCOPED_TRACE(x11Texts ? "X11 texts" : "QTest events");
+        const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers, const char *x11Text) {
+            if (x11Texts)
+                Key(edit, key, QString::fromLatin1(x11Text), modifiers);
+            else
+                QTest::keyClick(edit, key, modifiers);
+        };
+        beeps = 0;
+        edit->SetDataType(dtFloat);
+        edit->setText(QStringLiteral("125"));
+        edit->setCursorPosition(1);
+        press(Qt::Key_Delete, Qt::NoModifier, "\x7f");
+        EXPECT_EQ(edit->text(), QStringLiteral("15"));
+
+        press(Qt::Key_A, Qt::ControlModifier, "\x01");
+        EXPECT_EQ(edit->selectedText(), QStringLiteral("15"));
+        press(Qt::Key_C, Qt::ControlModifier, "\x03");
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("15"));
+        press(Qt::Key_X, Qt::ControlModifier, "\x18");
+        EXPECT_EQ(edit->text(), QString());
+        press(Qt::Key_Z, Qt::ControlModifier, "\x1a");
+        EXPECT_EQ(edit->text(), QStringLiteral("15"));
+
+        // A paste goes in only when the field's filter takes all of it.
+        edit->setText(QStringLiteral("1"));
+        edit->end(false);
+        QGuiApplication::clipboard()->setText(QStringLiteral("-2.5"));
+        press(Qt::Key_V, Qt::ControlModifier, "\x16");
+        EXPECT_EQ(edit->text(), QStringLiteral("1-2.5"));
+        EXPECT_EQ(beeps, 0);
+        QGuiApplication::clipboard()->setText(QStringLiteral("7x"));
+        press(Qt::Key_V, Qt::ControlModifier, "\x16");
+        EXPECT_EQ(edit->text(), QStringLiteral("1-2.5"));
+        EXPECT_EQ(beeps, 1);
+        edit->SetDataType(dtPosInt);
+        QGuiApplication::clipboard()->setText(QStringLiteral("-3"));
+        press(Qt::Key_Insert, Qt::ShiftModifier, "");
+        EXPECT_EQ(edit->text(), QStringLiteral("1-2.5"));
+        EXPECT_EQ(beeps, 2);
+    }
 }
 
 struct ValidationCase {
@@ -98,6 +143,8 @@ TEST_F(EditTest, ValidationReportsOneErrorAtATime)
         {dtFloat, false, true, 1, 100, "100.5", "Out of range.  Range is 1 to 100."},
         {dtFloat, false, true, 1, 100, "1.2.3", "Invalid number"},
         {dtInt, false, false, 0, 0, "-", "Invalid number"},
+        {dtInt, false, false, 0, 0, "+-5", "Invalid number"},
+        {dtFloat, false, true, -10, 10, "-+5", "Invalid number"},
         {dtSciNot, false, false, 0, 0, "1e5", ""},
         {dtSciNot, false, false, 0, 0, "2E-3", ""},
         // A typed bound is in range: the number is compared in the bound's precision.

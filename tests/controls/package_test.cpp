@@ -1,6 +1,9 @@
 // The controls without a point: zoom history, up-down, status bar, help-context controls,
 // the package's class list, and the help system.
+#include <QApplication>
 #include <QFile>
+#include <QTest>
+#include <QWheelEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -76,6 +79,57 @@ TEST_F(PackageTest, UpDownMirrorsPositionWithOffset)
     updown->Step(+1);
     EXPECT_EQ(edit->text(), QStringLiteral("keep"));
     EXPECT_EQ(updown->value(), 0);
+}
+
+TEST_F(PackageTest, UpDownAsksThePageForEveryWayItMoves)
+{
+    QWidget form;
+    auto *edit = new QLineEdit(&form);
+    auto *updown = new TKUpDown(&form);
+    updown->setRange(0, 100);
+    updown->setPageStep(10);
+    updown->AssociatedControlOffset = 1000;
+    updown->SetAssociatedControl(edit);
+    std::vector<int> asked;
+    bool allow = true;
+    updown->OnChanging = [&](QObject *, int16_t position, int) {
+        asked.push_back(position);
+        return allow;
+    };
+    const auto wheel = [updown](int delta) {
+        QWheelEvent event(QPointF(5, 5), updown->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(updown, &event);
+    };
+    struct Case {
+        const char *name;
+        std::function<void()> move;
+        int position;
+    };
+    const int lines = QApplication::wheelScrollLines();
+    const Case cases[] = {
+        {"Up", [&] { QTest::keyClick(updown, Qt::Key_Up); }, 51},
+        {"Down", [&] { QTest::keyClick(updown, Qt::Key_Down); }, 49},
+        {"PageUp", [&] { QTest::keyClick(updown, Qt::Key_PageUp); }, 60},
+        {"PageDown", [&] { QTest::keyClick(updown, Qt::Key_PageDown); }, 40},
+        {"Home", [&] { QTest::keyClick(updown, Qt::Key_Home); }, 0},
+        {"End", [&] { QTest::keyClick(updown, Qt::Key_End); }, 100},
+        {"wheel up", [&] { wheel(120); }, 50 + lines},
+        {"wheel down", [&] { wheel(-120); }, 50 - lines},
+    };
+    for (const bool allowed : {true, false}) {
+        allow = allowed;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (allowed ? " allowed" : " refused"));
+            updown->setValue(50);
+            edit->setText(QStringLiteral("typed"));
+            asked.clear();
+            c.move();
+            EXPECT_EQ(asked, std::vector<int>{c.position});
+            EXPECT_EQ(updown->value(), allowed ? c.position : 50);
+            EXPECT_EQ(edit->text(), allowed ? QString::number(c.position + 1000) : QStringLiteral("typed"));
+        }
+    }
 }
 
 TEST_F(PackageTest, StatusBarFirstPanelTakesTheRest)

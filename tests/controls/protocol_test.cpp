@@ -129,6 +129,13 @@ TEST_F(ProtocolTest, ReportedValuesShowInEachKindOfControl)
         imageEvent = value;
         stateAtEvent = image16->State;
     };
+    // The value event set through the base class is the image's own event.
+    TKDataControl *imageBase = image;
+    int imageStateAtBaseEvent = -1;
+    imageBase->OnDBPointValueChanged = [&](QObject *sender, const char *, bool &) {
+        EXPECT_EQ(sender, image);
+        imageStateAtBaseEvent = image->State;
+    };
     auto *mirror = new QLineEdit(&form);
     scroll->setRange(0, 100);
     scroll->ReverseAssociatedPosition = true;
@@ -157,6 +164,7 @@ TEST_F(ProtocolTest, ReportedValuesShowInEachKindOfControl)
     EXPECT_TRUE(check32->isChecked());
     EXPECT_EQ(label->text(), QStringLiteral("42 ppm"));
     EXPECT_EQ(image->State, 1);
+    EXPECT_EQ(imageStateAtBaseEvent, 1);
     EXPECT_EQ(image16->State, 1);
     EXPECT_EQ(stateAtEvent, 1);
     EXPECT_EQ(imageEvent, "256");

@@ -74,8 +74,9 @@ TEST(BindingTest, LibraryMissingOrLackingAnEntryPointIsNeverCalled)
             EXPECT_EQ(comm.ErrorText(2), "unknown error");
             EXPECT_EQ(comm.ErrorText(21), "Unexpected response type received.");
         }
-        if (fixture)
+        if (fixture) {
             EXPECT_STREQ(fixture->Log(), "") << "no entry point, not even _Initialize or _Cleanup, was called";
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // Typed points: text formatting and parsing per type, the bit rule, notification, and
 // reads and writes through the codec.
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 #include <clocale>
 #include <cstring>
@@ -38,12 +39,12 @@ struct TextCase {
     int type;
     const char *start;  // pending value before the edit, given with AssignText
     const char *edit;   // the text passed to PutText
-    const char *expect; // GetText afterwards
+    const char *expect; // GetText afterwards; null: the edit is refused and the value stays
 };
 
 void PrintTo(const TextCase &c, std::ostream *os)
 {
-    *os << "type " << c.type << " edit \"" << c.edit << "\"";
+    *os << "type " << c.type << " edit \"" << c.edit << "\"" << (c.expect ? "" : " refused");
 }
 
 class EditText : public ::testing::TestWithParam<TextCase> {};
@@ -55,6 +56,11 @@ TEST_P(EditText, PendingTextAfterEdit)
     auto p = MakePoint(c.type);
     ASSERT_TRUE(p);
     p->AssignText(c.start);
+    if (!c.expect) {
+        EXPECT_THROW(p->PutText(c.edit), std::out_of_range);
+        EXPECT_EQ(std::string(p->GetText()), c.start) << "type " << c.type << " edit '" << c.edit << "'";
+        return;
+    }
     p->PutText(c.edit);
     EXPECT_EQ(std::string(p->GetText()), c.expect) << "type " << c.type << " edit '" << c.edit << "'";
 }
@@ -67,16 +73,19 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{0, "0", "25.5abc", "25.5"}, TextCase{0, "0", "-1.5e-7", "-1.5e-07"},
         TextCase{0, "0", "100000", "100000"}, TextCase{0, "0", "abc", "0"}, TextCase{0, "0", "+2", "2"},
         TextCase{0, "0", "3.4028235e38", "3.4028235e+38"}, TextCase{0, "0", "0.3333333333", "0.33333334"},
-        // unsigned 32: low 32 bits of the parsed number
-        TextCase{1, "0", "4294967295", "4294967295"}, TextCase{1, "0", "4294967296", "0"},
-        TextCase{19, "0", "-1", "4294967295"}, TextCase{20, "0", "12x", "12"},
-        // unsigned 16 and 8: low bits; text that is not a number is 0
-        TextCase{2, "0", "65537", "1"}, TextCase{2, "0", "  42", "42"}, TextCase{2, "5", "x1", "0"},
-        TextCase{3, "0", "256", "0"}, TextCase{3, "0", "-1", "255"}, TextCase{24, "0", "7", "7"},
-        TextCase{25, "0", "300", "44"},
+        // unsigned 32: a number outside the width or sign is refused, never wrapped
+        TextCase{1, "0", "4294967295", "4294967295"}, TextCase{1, "7", "4294967296", nullptr},
+        TextCase{1, "7", "99999999999999999999999", nullptr},
+        TextCase{19, "7", "-1", nullptr}, TextCase{20, "0", "12x", "12"},
+        // unsigned 16 and 8; text that is not a number is 0
+        TextCase{2, "7", "65537", nullptr}, TextCase{2, "7", "70000", nullptr}, TextCase{2, "7", "-5", nullptr},
+        TextCase{2, "0", "65535", "65535"}, TextCase{2, "0", "  42", "42"}, TextCase{2, "5", "x1", "0"},
+        TextCase{3, "7", "256", nullptr}, TextCase{3, "7", "-1", nullptr}, TextCase{24, "0", "7", "7"},
+        TextCase{25, "7", "300", nullptr}, TextCase{15, "7", "256", nullptr},
         // signed
-        TextCase{4, "0", "-2147483648", "-2147483648"}, TextCase{4, "0", "2147483648", "-2147483648"},
-        TextCase{5, "0", "40000", "-25536"}, TextCase{6, "0", "-129", "127"}, TextCase{6, "0", "-5", "-5"},
+        TextCase{4, "0", "-2147483648", "-2147483648"}, TextCase{4, "7", "2147483648", nullptr},
+        TextCase{5, "0", "-32768", "-32768"}, TextCase{5, "7", "40000", nullptr}, TextCase{6, "7", "-129", nullptr},
+        TextCase{6, "0", "-5", "-5"},
         // boolean: false only for the listed texts
         TextCase{8, "True", "f", "False"}, TextCase{9, "True", "0", "False"}, TextCase{10, "True", "", "False"},
         TextCase{11, "True", "FALSE", "False"}, TextCase{12, "False", "no", "True"},
@@ -299,3 +308,19 @@ TEST(Points, FactoryBuildsFromTheOwnCatalogue)
 }
 
 } // namespace
+
+TEST(Points, FloatTextsAreReadWithTheEditsNumberGrammar)
+{
+    // The edits refuse a text unless it is wholly a number of this grammar; a point reads
+    // the number at the start of a text by the same grammar.
+    FakePointCodec::Install();
+    struct Case { const char *text; float value; } cases[] = {
+        {"12.5", 12.5f}, {" -2E-3", -0.002f}, {"+.5", 0.5f}, {"7.x", 7.0f}, {"1e", 1.0f},
+        {"+-5", 0.0f}, {"-+5", 0.0f}, {"-", 0.0f}, {"e5", 0.0f},
+    };
+    auto f = MakePoint(0);
+    for (const auto &c : cases) {
+        f->AssignText(c.text);
+        EXPECT_EQ(static_cast<FloatDatabasePoint *>(f.get())->Committed(), c.value) << c.text;
+    }
+}

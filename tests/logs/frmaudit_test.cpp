@@ -5,9 +5,13 @@
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
+#include <QMouseEvent>
+#include <QTest>
+#include <QCoreApplication>
 #include <QToolButton>
 #include <memory>
 
+#include "commands/activeobjectengine.h"
 #include "database/database.h"
 #include "live_commands.h"
 #include "logs/frmaudit.h"
@@ -108,6 +112,36 @@ TEST_F(EventPage, RefreshListsEventsInTimeOrderAndShowsUsage)
     EXPECT_EQ(grid->RowCount(), 2);
     EXPECT_TRUE(Cell(2, 1).isEmpty());
     EXPECT_EQ(page->labPercent->text(), "100.00%");
+}
+
+TEST_F(EventPage, NoClickIsHandledInTheMiddleOfARefresh)
+{
+    // A "Read from Analyzer" that would run in the middle of the list's refresh.
+    struct Counted : Command {
+        int *runs;
+        explicit Counted(int *r) : runs(r) {}
+        void Execute() override { ++*runs; }
+    };
+    int reads = 0;
+    MyActiveObjectEngine::Instance().AddCommand("ReadAudit", new Counted(&reads));
+    Bytes image;
+    for (uint32_t t = 1; t <= 40; ++t)
+        Append(image, sim::AnalyzerModel::EventRecord(1000 * t, 9, 0, 0));
+    DataBase::Instance()->EventMemory() = image;
+    page->show();
+    const QPoint centre = page->btnReadAudit->rect().center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        QCoreApplication::postEvent(page->btnReadAudit,
+                                    new QMouseEvent(type, centre, page->btnReadAudit->mapToGlobal(centre), Qt::LeftButton,
+                                                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                    Qt::NoModifier));
+    page->RefreshFromDatabase();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reads, 0);
+    EXPECT_EQ(page->gridAudit->RowCount(), 42);  // title, 40 events, the empty last row
+    QTest::mouseClick(page->btnReadAudit, Qt::LeftButton);  // once the list stands, a click reads
+    EXPECT_EQ(reads, 1);
+    MyActiveObjectEngine::Shutdown();
 }
 
 TEST_F(EventPage, DateFiltersGiveShortDateRanges)

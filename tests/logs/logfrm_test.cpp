@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDropEvent>
+#include <QHeaderView>
+#include <QTest>
 #include <QMimeData>
 #include <QLabel>
 #include <QPushButton>
@@ -181,17 +183,38 @@ TEST_F(LogEditor, RemovingAPointShiftsTheSlotsAndRenewsTheId)
     EXPECT_FALSE(log1->mnuDeleteCurrItem->isVisible());
 }
 
-TEST_F(LogEditor, MovingARowReordersTheEntry)
+TEST_F(LogEditor, DraggingARowByItsHeaderReordersGridAndEntryOnceAndARemovalTakesTheConfirmedPoint)
 {
+    form->resize(900, 600);
+    form->show();
+    form->pcArchives->setCurrentIndex(0);
     TfraArchiveHdr *log0 = form->Frames[0];
     SetPoints(0, {12, 15, 10});
     log0->LoadFromDatabase();
-    log0->gridArchiveHdr->MoveRow(3, 1);
-    log0->gridArchiveHdrRowMoved(3, 1);
+    QHeaderView *header = log0->gridArchiveHdr->verticalHeader();
+    ASSERT_TRUE(header->isVisible());
+    QWidget *area = header->viewport();
+    const int x = header->width() / 2;
+    const int from = header->sectionViewportPosition(2) + header->sectionSize(2) / 2;  // the third point
+    const int to = header->sectionViewportPosition(0) + 2;                             // onto the first
+    QTest::mousePress(area, Qt::LeftButton, {}, QPoint(x, from));
+    for (int y = from - 4; y > to; y -= 4)
+        QTest::mouseMove(area, QPoint(x, y));
+    QTest::mouseMove(area, QPoint(x, to));
+    QTest::mouseRelease(area, Qt::LeftButton, {}, QPoint(x, to));
+
     EXPECT_EQ(Slots(0), (std::vector<uint16_t>{10, 12, 15}));
     EXPECT_EQ(log0->gridArchiveHdr->Cells(log0->colPointName, 1).toStdString(), Description(10));
+    EXPECT_EQ(log0->gridArchiveHdr->Cells(log0->colPointName, 2).toStdString(), Description(12));
     EXPECT_EQ(log0->gridArchiveHdr->Cells(log0->colSeq, 1), "1");
     EXPECT_EQ(Entry(0).LogIDCode, 9);  // a new record layout, a new id
+
+    // The removal confirmed for the second row takes the point that row shows.
+    log0->gridArchiveHdr->setCurrentIndex(log0->gridArchiveHdr->model()->index(1, 1));
+    dialogs->PushResult(platform::mrYes);
+    log0->mnuDeleteCurrItemClick();
+    EXPECT_EQ(dialogs->Records().back().text.toStdString(), "Are you sure you want to remove \"" + Description(12) + "\"?");
+    EXPECT_EQ(Slots(0), (std::vector<uint16_t>{10, 15}));
 }
 
 TEST_F(LogEditor, RateEntryChecksAndWrites)
@@ -233,7 +256,7 @@ TEST_F(LogEditor, RateEntryChecksAndWrites)
     EXPECT_EQ(Entry(3).Frequency, 600);
 }
 
-TEST_F(LogEditor, DuplicateIdsAreFixedOnlyWhenTheUserAgreesAndAlwaysAtClose)
+TEST_F(LogEditor, DuplicateIdsAreFixedOnlyWhenTheUserAgrees)
 {
     Entry(3).LogIDCode = 3;  // logs 2 and 3 share an id
     dialogs->PushResult(platform::mrNo);
@@ -243,10 +266,11 @@ TEST_F(LogEditor, DuplicateIdsAreFixedOnlyWhenTheUserAgreesAndAlwaysAtClose)
     EXPECT_FALSE(form->pcArchives->isEnabled());
     EXPECT_FALSE(form->btnRead->isEnabled());
 
+    // Closing keeps the user's No: nothing fixed, nothing written.
     commands.clear();
-    form->FormClose();  // fixed silently, then written
-    EXPECT_EQ(Entry(3).LogIDCode, 4);
-    EXPECT_EQ(commands, std::vector<std::string>{"WriteLogConfig"});
+    form->FormClose();
+    EXPECT_EQ(Entry(3).LogIDCode, 3);
+    EXPECT_TRUE(commands.empty());
 
     Entry(4).LogIDCode = 1;
     commands.clear();

@@ -30,6 +30,9 @@ TEST(Convert, FloatTexts)
     struct Case { const char *text; bool ok; double value; } cases[] = {
         {"0.1", true, 0.1}, {"-2.5", true, -2.5}, {"1e3", true, 1000}, {" 7 ", true, 7},
         {"1,5", false, 0}, {"abc", false, 0}, {"", false, 0}, {"1.2.3", false, 0},
+        {"+5", true, 5}, {"5.", true, 5}, {".5", true, 0.5}, {"-2E-3", true, -0.002},
+        {"+-5", false, 0}, {"-+5", false, 0}, {"--5", false, 0}, {"-", false, 0}, {".", false, 0},
+        {"e5", false, 0}, {"1e", false, 0}, {"inf", false, 0}, {"nan", false, 0}, {"1e999", false, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -44,6 +47,18 @@ TEST(Convert, FloatTexts)
     };
     for (const auto &o : outs)
         EXPECT_EQ(FloatToStr(o.value), QString::fromLatin1(o.text)) << o.text;
+}
+
+TEST(Convert, NumberGrammarFindsTheLongestLeadingNumber)
+{
+    struct Case { const char *text; size_t length; } cases[] = {
+        {"12.5abc", 4}, {"-1e5x", 4}, {"1e", 1}, {"1e+", 1}, {"+.5", 3}, {"7.", 2},
+        {"+-5", 0}, {"-", 0}, {".e1", 0}, {"", 0}, {" 5", 0},
+    };
+    for (const auto &c : cases) {
+        const std::string text = c.text;
+        EXPECT_EQ(DecimalNumberLength(text.data(), text.data() + text.size()), c.length) << c.text;
+    }
 }
 
 TEST(Convert, SingleTextsRoundTrip)

@@ -94,13 +94,33 @@ TEST_F(CommPortsPage, ReportedValuesShowAsTheirTextsAndEditsWriteNumbersNotItemI
     EXPECT_EQ(Value(320), 1u);
 }
 
-TEST_F(CommPortsPage, AStopBitsValueWithoutItemShowsNothingAndTheNextWriteIsRefused)
+TEST_F(CommPortsPage, AStopBitsValueWithoutItemShowsNothingAndNeitherVetoesNorChangesTheWrite)
 {
     SetPort(3, 5, 8, 0, 3, 0);
     Show(*page);
     EXPECT_EQ(page->fraPort3->cbStopBits->currentIndex(), -1);
-    EXPECT_NE(PostEdits(page), 0);
+    // What the analyzer reported is no entry of the user's: the write goes on without it.
+    page->fraPort3->cbParity->setCurrentIndex(2);
+    EXPECT_EQ(PostEdits(page), 0);
     EXPECT_EQ(db->GetPointText(319), "3");
+}
+
+TEST_F(CommPortsPage, DataAndStopBitsArePostedOnlyWhileThePortsPageIsWritten)
+{
+    SetPort(3, 5, 8, 0, 1, 0);
+    Show(*page);
+    page->fraPort3->cbDataBits->setCurrentIndex(2);  // 7
+    page->fraPort3->cbStopBits->setCurrentIndex(1);  // 2
+    // Another page is current: its write must not carry the ports page's edits.
+    db->GetExpressScan().Clear();
+    db->GetExpressScan().SetPage(2, false, true);
+    EXPECT_EQ(PostEdits(page), 0);
+    EXPECT_EQ(db->GetPointText(317), "8");
+    EXPECT_EQ(db->GetPointText(319), "1");
+    page->ActivatePage();
+    EXPECT_EQ(PostEdits(page), 0);
+    EXPECT_EQ(db->GetPointText(317), "7");
+    EXPECT_EQ(db->GetPointText(319), "2");
 }
 
 TEST_F(CommPortsPage, StreamCountNamesOneOrTwoStreamsOnly)

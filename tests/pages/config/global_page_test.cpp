@@ -13,7 +13,10 @@
 #include "controls/Kedit.h"
 #include "controls/Klabel.h"
 #include "controls/Klabelededit.h"
+#include "commands/commandnames.h"
 #include "pages/config/analyzerglobal.h"
+#include "tests/pages/status/post_edits.h"
+#include <QTest>
 
 namespace {
 
@@ -177,12 +180,25 @@ TEST_F(GlobalPage, TapeArithmeticAndUnitSwitch)
     EXPECT_EQ(dialogs->Records().size(), 1u);
 }
 
-TEST_F(GlobalPage, TrendFilterLengthClampsAboveTen)
+TEST_F(GlobalPage, TrendFilterLengthClampsTypedValuesAboveTenButShowsReportedOnesAsTheyAre)
 {
-    Type(page.TrendFilterLength, "25");
+    page.show();
+    QTest::keyClicks(page.TrendFilterLength, "25");
     EXPECT_EQ(page.TrendFilterLength->text(), QStringLiteral("10"));
-    Type(page.TrendFilterLength, "0");
+    page.TrendFilterLength->clear();
+    QTest::keyClicks(page.TrendFilterLength, "0");
     EXPECT_EQ(page.TrendFilterLength->text(), QStringLiteral("0"));
+    EXPECT_NE(PostEdits(&page), 0);  // the user's own 0 is out of range
+
+    // The analyzer's 25 is shown, neither clamped nor checked, and nothing is written back.
+    SetValue(34, 25);
+    Show(page);
+    EXPECT_EQ(page.TrendFilterLength->text(), QStringLiteral("25"));
+    EXPECT_EQ(PostEdits(&page), 0);
+    server.ClearRequests();
+    Run(cmdname::WriteMain);
+    EXPECT_EQ(Value(34), 25u);
+    EXPECT_TRUE(Writes().empty());
 }
 
 TEST_F(GlobalPage, TapeLengthResetOnlyWhileConnectedWithText)

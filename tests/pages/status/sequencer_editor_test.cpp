@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <QTest>
 
 #include "controls/Klabelededit.h"
 #include "controls/Ktreelist.h"
@@ -240,6 +241,23 @@ TEST_F(SequencerEditorTest, ActivationSetsTheScanListAndPage)
     EXPECT_FALSE(page->NeverShown());
     EXPECT_EQ(page->RunTypeTree()->topLevelItem(0)->text(0), QStringLiteral("Available Run Types"));
     EXPECT_EQ(Leaf(*page, 3, 3)->text(0), QStringLiteral("Zero"));
+}
+
+TEST_F(SequencerEditorTest, TheRunTypeTreesExpandArrowsOpenAndCloseOnAClick)
+{
+    page->ActivatePage();
+    window.resize(800, 600);
+    window.show();
+    QTreeWidget *tree = page->RunTypeTree();
+    QTreeWidgetItem *stream = tree->topLevelItem(0)->child(0);
+    ASSERT_TRUE(stream->isExpanded());
+    // The arrow sits in the indentation just left of the item's text.
+    const QRect row = tree->visualItemRect(stream);
+    const QPoint arrow(row.left() - tree->indentation() / 2, row.center().y());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, arrow);
+    EXPECT_FALSE(stream->isExpanded());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, arrow);
+    EXPECT_TRUE(stream->isExpanded());
 }
 
 TEST_F(SequencerEditorTest, DropsFollowTheStreamCountAndTheListCapacity)

@@ -121,8 +121,11 @@ TEST_F(IOStatusPage, ActivationListsNamesOnceAndStatesForThePoll)
     EXPECT_EQ(polled.size(), 37u);
     EXPECT_EQ(std::vector<TDbId>(polled.begin(), polled.begin() + 6), (std::vector<TDbId>{392, 407, 1544, 1545, 1546, 1547}));
     EXPECT_EQ(std::vector<TDbId>(polled.end() - 2, polled.end()), (std::vector<TDbId>{1476, 1475}));
-    for (TDbId id : {486, 1197, 255, 1504, 1552})
+    // Names are read with the page; the live readings, analog outputs among them, poll.
+    for (TDbId id : {247, 957, 1197, 255, 1504, 1552})
         EXPECT_FALSE(std::count(polled.begin(), polled.end(), id)) << id;
+    for (TDbId id : {486, 487, 1149, 1150, 1151, 1152})
+        EXPECT_EQ(std::count(polled.begin(), polled.end(), id), 1) << id;
 }
 
 TEST_F(IOStatusPage, LampsNamesAndReadingsFollowTheAnalyzer)
@@ -163,12 +166,14 @@ TEST_F(IOStatusPage, LampsNamesAndReadingsFollowTheAnalyzer)
     page->show();
     testsupport::GrabToPng(page.get(), testsupport::ShotsFolder() + QStringLiteral("/io_status_page.png"));
 
-    // The poll reads states and relay names, not the analog-output readings.
+    // The poll reads the states and the analog-output readings, not the names.
     Set(486, "9.5");
+    Set(247, "Renamed");
     Set(380, "2");
     Set(1476, "False");
     Poll();
-    EXPECT_EQ(page->edtAODesc[0]->text(), QStringLiteral("4.100"));
+    EXPECT_EQ(page->edtAODesc[0]->text(), QStringLiteral("9.500"));
+    EXPECT_EQ(page->lblRelay[0]->text(), QStringLiteral("Purge valve"));
     EXPECT_EQ(TImageList::Shown(page->RState[0]), lamp::Grey);
     EXPECT_EQ(TImageList::Shown(page->RState[1]), lamp::Red);
     EXPECT_EQ(page->labDCPower->text(), QStringLiteral("DC Power Connected"));

@@ -14,6 +14,7 @@
 #include "pages/status/utimesyncdlg.h"
 #include "platform/clock.h"
 #include "platform/convert.h"
+#include "platform/dialogs.h"
 #include "platform/timetoken.h"
 #include "support/grab.h"
 
@@ -85,6 +86,25 @@ TEST_F(TimeSyncDialog, LargeTokenShowsUnsigned)
     dialog.show();
     EXPECT_EQ(dialog.labToken->text(), QStringLiteral("2147483649"));
     pagehost::SetHost(nullptr);
+}
+
+TEST_F(TimeSyncDialog, OnlyTheAnalyzersYearsAreOfferedAndAPcTimeOutsideThemIsRefused)
+{
+    auto scripted = std::make_unique<platform::ScriptedDialogService>();
+    platform::ScriptedDialogService *dialogs = scripted.get();
+    platform::SetDialogs(std::move(scripted));
+    TTimeSyncDlg dialog;
+    EXPECT_EQ(dialog.dtDate->minimumDate(), QDate(2000, 1, 1));
+    EXPECT_EQ(dialog.dtDate->maximumDate(), QDate(2063, 12, 31));
+
+    // A PC clock beyond the analyzer's years.
+    platform::SetClock(std::make_shared<platform::ManualClock>(QDateTime(QDate(2070, 6, 1), QTime(8, 0))));
+    dialog.show();
+    dialog.btnOk->click();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialogs->Texts(), QStringList{QStringLiteral("The analyzer's clock takes dates from the year 2000 to 2063.")});
+    EXPECT_TRUE(dialog.isVisible());
+    platform::SetDialogs(nullptr);
 }
 
 TEST_F(TimeSyncDialog, CancelAndTheCloseBoxEndWithoutOk)

@@ -156,16 +156,27 @@ TEST_F(TimersPageTest, PostsWaitForTheFirstShowAndAnUnchangedPostLeavesTheTableC
     ASSERT_EQ(SendToDatabase(), 0);
     EXPECT_FALSE(timers->IsDirty());
 
-    // An hour out of range is refused by the validation, so nothing is stored.
+    // An hour or a minute out of range is refused by the validation, so nothing is stored.
     page->Timer(5)->edHours->setText(QStringLiteral("24"));
-    page->Timer(6)->edMinute->setText(QStringLiteral("300"));
+    EXPECT_NE(SendToDatabase(), 0);
+    page->Timer(5)->edHours->setText(QStringLiteral("23"));
+    page->Timer(6)->edMinute->setText(QStringLiteral("60"));
     EXPECT_NE(SendToDatabase(), 0);
     EXPECT_FALSE(timers->IsDirty());
-    page->Timer(5)->edHours->setText(QStringLiteral("23"));
+    page->Timer(6)->edMinute->setText(QStringLiteral("59"));
     ASSERT_EQ(SendToDatabase(), 0);
     EXPECT_TRUE(timers->IsDirty());
     EXPECT_EQ(timers->GetImage()[4 * timerimage::Size + timerimage::ScheduleHour], 23);
-    EXPECT_EQ(timers->GetImage()[5 * timerimage::Size + timerimage::ScheduleMinute], 300 & 0xFF);
+    EXPECT_EQ(timers->GetImage()[5 * timerimage::Size + timerimage::ScheduleMinute], 59);
+
+    // What the analyzer holds is shown as it is and vetoes nothing.
+    TimerTable odd = timers->GetImage();
+    odd[7 * timerimage::Size + timerimage::ScheduleMinute] = 75;
+    odd[7 * timerimage::Size + timerimage::ScheduleHour] = 30;
+    analyzer.timers = odd;
+    timers->ReadFromUnit();
+    EXPECT_EQ(page->Timer(8)->edMinute->text(), QStringLiteral("75"));
+    EXPECT_EQ(SendToDatabase(), 0);
 }
 
 TEST_F(TimersPageTest, TheStreamCountHidesRunBoxesAndTheWriteGoesToTheAnalyzer)

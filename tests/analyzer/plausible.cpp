@@ -1,0 +1,276 @@
+#include "plausible.h"
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "database/rosetta.h"
+#include "platform/convert.h"
+#include "platform/timetoken.h"
+
+namespace sim {
+
+namespace {
+
+constexpr int kFloatType = 0;
+constexpr int kTextType = 13;
+
+struct PointInfo {
+    uint16_t index;
+    int type;
+    bool writable;
+    std::string name;
+};
+
+// The analyzer's catalogue by point id.
+const std::map<uint16_t, PointInfo> &Catalogue()
+{
+    static const std::map<uint16_t, PointInfo> points = [] {
+        std::map<uint16_t, PointInfo> map;
+        Rosetta17041417 table;
+        for (int i = 0; i < table.Count(); ++i) {
+            const auto index = static_cast<uint16_t>(i);
+            map.emplace(table.Id(index), PointInfo{index, table.Type(index), table.IsWritable(index) == 1, table.Name(index)});
+        }
+        return map;
+    }();
+    return points;
+}
+
+const PointInfo *Find(uint16_t id)
+{
+    const auto it = Catalogue().find(id);
+    return it == Catalogue().end() ? nullptr : &it->second;
+}
+
+bool Has(const std::string &name, const char *part) { return name.find(part) != std::string::npos; }
+bool EndsWith(const std::string &name, const std::string &end)
+{
+    return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+}
+
+// Bytes a point takes in a log frame: 4 for floats, unsigned 32-bit and the time, 2 for
+// unsigned 16-bit, 1 for every other type.
+int LogWidth(int type) { return type == 0 || type == 1 || type == 19 ? 4 : type == 2 ? 2 : 1; }
+
+uint32_t TokenOf(const QDateTime &time)
+{
+    return platform::DateTimeToTimeToken(platform::QDateTimeToDateTime(time));
+}
+
+// The sample result of run n: a slowly wandering sulphur reading in ppm.
+double SampleResult(int n) { return 12.0 + 1.5 * std::sin(n / 5.0) + 0.3 * std::sin(n * 1.7); }
+
+// The first log: the time stamp, the sample result, the sensor reading and the run counter.
+constexpr uint8_t kLogId = 9;
+constexpr uint16_t kLogPoints[] = {LogConfigEntry::kTimeStampPointId, LiveRun::kLastSample, LiveRun::kSensorMv,
+                                   LiveRun::kRunCounter};
+
+// The default of a writable number by what the catalogue calls it; none leaves 0.
+std::optional<double> SettingDefault(const std::string &name)
+{
+    static const std::pair<const char *, double> kByPart[] = {
+        {"Tape Saturation Cutoff", 1500},  // a real analyzer's controls accept 1 to 2500
+        {"Deviation Alarm: Limit", 10},    {"Deviation Alarm Limit", 10}, {"High Alarm: Limit", 50},
+        {"High Alarm Limit", 50},          {"High High Alarm Level", 80}, {"Lock Alarm Level", 60},
+        {"High High Alarm Duration", 30},  {"Sample Delay", 30},          {"Sample Interval", 60},
+        {"Consecutive Runs", 1},           {"Runs To Average", 3},        {"Calibration Gas", 10},
+        {"Reference Gas", 10},             {"Zero Gas", 0},               {"Scheduled Hour", 8},
+        {"Analog Output 1: Function", LiveRun::kLastSample},             {"Analog Output 1 Function", LiveRun::kLastSample},
+        {"Analog Output 2: Function", LiveRun::kLastSample},             {"Analog Output 2 Function", LiveRun::kLastSample},
+        {"Alarm: High Tempurature: Limit", 60}, {"Alarm: Low Tempurature: Limit", 0},
+        {"Alarm: Sensor Current: Limit", 25},   {"Alarm: Max Tape Advance: Limit", 30},
+        {"Alarm: Tape Length: Limit", 20},
+    };
+    for (const auto &[part, value] : kByPart)
+        if (Has(name, part))
+            return value;
+    if (EndsWith(name, ": Gain"))
+        return 1.0;
+    if (EndsWith(name, ": Parameter"))  // the outputs page's analog-output sources
+        return LiveRun::kLastSample;
+    if (EndsWith(name, ": Range"))
+        return 20;
+    return std::nullopt;
+}
+
+// What a completed run leaves in the memories: a frame of the first log with the current
+// values of its points (when the log records), and the event "Run initiated" of stream 1's
+// sample run.
+void AppendRunRecords(AnalyzerModel &model, uint32_t token)
+{
+    const LogConfigEntry &log = model.logConfig[0];
+    if (log.Enable && log.ParametersInLog >= 2) {
+        Bytes values;
+        for (int k = 1; k < log.ParametersInLog && k < LogConfigEntry::kWords; ++k) {
+            const PointInfo *p = Find(log.Rosetta[static_cast<size_t>(k)]);
+            const uint32_t raw = p ? model.Value(p->index) : 0;
+            for (int b = 0; b < (p ? LogWidth(p->type) : 1); ++b)
+                values.push_back(static_cast<uint8_t>(raw >> (8 * b)));
+        }
+        const Bytes frame = AnalyzerModel::LogFrame(log.LogIDCode, token, values);
+        model.logMemory.insert(model.logMemory.end(), frame.begin(), frame.end());
+    }
+    const Bytes event = AnalyzerModel::EventRecord(token, 9, 0, 0);
+    model.eventMemory.insert(model.eventMemory.end(), event.begin(), event.end());
+}
+
+} // namespace
+
+void SetPointNumber(AnalyzerModel &model, uint16_t id, double value)
+{
+    const PointInfo *p = Find(id);
+    if (!p || p->type == kTextType)
+        return;
+    if (p->type == kFloatType) {
+        const float f = static_cast<float>(value);
+        uint32_t bits = 0;
+        std::memcpy(&bits, &f, sizeof bits);
+        model.SetValue(p->index, bits);
+    } else {
+        model.SetValue(p->index, static_cast<uint32_t>(static_cast<int64_t>(std::llround(value))));
+    }
+}
+
+void SetPointText(AnalyzerModel &model, uint16_t id, const std::string &text)
+{
+    if (const PointInfo *p = Find(id); p && p->type == kTextType)
+        model.SetText(p->index, text);
+}
+
+double PointNumber(const AnalyzerModel &model, uint16_t id)
+{
+    const PointInfo *p = Find(id);
+    if (!p || p->type == kTextType)
+        return 0;
+    const uint32_t raw = model.Value(p->index);
+    if (p->type == kFloatType) {
+        float f = 0;
+        std::memcpy(&f, &raw, sizeof f);
+        return f;
+    }
+    return raw;
+}
+
+void ApplyPlausibleState(AnalyzerModel &model, const QDateTime &now)
+{
+    // Settings first, by what each point is.
+    for (const auto &[id, p] : Catalogue()) {
+        if (!p.writable || p.type == kTextType)
+            continue;
+        if (const std::optional<double> value = SettingDefault(p.name))
+            SetPointNumber(model, id, *value);
+    }
+    const std::pair<uint16_t, double> numbers[] = {
+        {20, 0},      // one stream
+        {34, 3},      // trend filter length, 1 to 10
+        {389, 1},     // Modbus address, 1 to 255
+        {10, 30},     // purge time (s)
+        {284, 300000},  // bypass time-out: five minutes, held in milliseconds
+        {516, 0.05},  {517, 20},  // tape advance: stain width per pulse and in pulses
+        {520, 1200},  // tape remaining (feet)
+        {400, 45.2},  {401, 18.5},  // sensor temperature and LED current
+        {398, 0.02},  {399, 1.0},   // live zero offset and gain
+        {LiveRun::kTotalRuns, 1}, {LiveRun::kRunType, 0}, {LiveRun::kStream, 0},
+        {LiveRun::kState, LiveRun::Purging}, {LiveRun::kRunNumber, 1},
+        {LiveRun::kRunCounter, 1250},
+    };
+    for (const auto &[id, value] : numbers)
+        SetPointNumber(model, id, value);
+
+    const std::pair<uint16_t, const char *> texts[] = {
+        {0, "KR-640"}, {1, "Simulated Plant"}, {2, "Fuel Gas Line 1"},
+        {463, "PPM"}, {408, "PPM"}, {655, "PPM"}, {805, "PPM"},
+        {45, "Sample"}, {611, "TotS"}, {68, "Cal"}, {91, "Ref1"}, {1269, "Ref2"}, {114, "Zero"},
+        {1197, "AO1"}, {1198, "AO2"}, {1199, "AO3"}, {1200, "AO4"}, {1201, "AO5"}, {1202, "AO6"},
+        {1203, "Supply1"}, {1204, "Supply2"},
+    };
+    for (const auto &[id, text] : texts)
+        SetPointText(model, id, text);
+    const uint16_t relays[] = {247, 249, 251, 253, 955, 957};
+    for (int k = 0; k < 6; ++k)
+        SetPointText(model, relays[k], "Relay" + std::to_string(k + 1));
+    const uint16_t solenoids[] = {255, 257, 259, 261, 963, 965, 967, 969};
+    for (int k = 0; k < 8; ++k)
+        SetPointText(model, solenoids[k], "Sol" + std::to_string(k + 1));
+    const uint16_t inputs[] = {264, 267, 270, 273, 974, 980, 986, 992};
+    for (int k = 0; k < 8; ++k)
+        SetPointText(model, inputs[k], "DI" + std::to_string(k + 1));
+    const uint16_t analogInputs[] = {1504, 1513, 1522, 1531};
+    const uint16_t analogUnits[] = {1552, 1553, 1554, 1555};
+    for (int k = 0; k < 4; ++k) {
+        SetPointText(model, analogInputs[k], "AI" + std::to_string(k + 1));
+        SetPointText(model, analogUnits[k], "mA");
+    }
+
+    // One log records the sample result; its memory holds the last half hour.
+    LogConfigEntry &log = model.logConfig[0];
+    log.LogNumber = 0;
+    log.Enable = 1;
+    log.Frequency = 60;
+    log.LogIDCode = kLogId;
+    log.ParametersInLog = static_cast<uint8_t>(std::size(kLogPoints));
+    for (size_t k = 0; k < std::size(kLogPoints); ++k)
+        log.Rosetta[k] = kLogPoints[k];
+    for (int g = 1; g < LogConfigEntry::kLogCount; ++g)
+        model.logConfig[static_cast<size_t>(g)].LogNumber = static_cast<uint8_t>(g);
+
+    model.logMemory.clear();
+    model.eventMemory.clear();
+    const Bytes powerUp = AnalyzerModel::EventRecord(TokenOf(now.addSecs(-31 * 60)), 0, 0, 0);
+    model.eventMemory.insert(model.eventMemory.end(), powerUp.begin(), powerUp.end());
+    for (int n = 30; n >= 1; --n) {
+        SetPointNumber(model, LiveRun::kLastSample, SampleResult(-n));
+        SetPointNumber(model, LiveRun::kSensorMv, 150 + 10 * SampleResult(-n));
+        AppendRunRecords(model, TokenOf(now.addSecs(-60 * n)));
+    }
+    SetPointNumber(model, LiveRun::kClock, TokenOf(now));
+}
+
+LiveRun::LiveRun(AnalyzerModel &model, const QDateTime &start) : model_(model), now_(start)
+{
+    SetPointNumber(model_, kClock, TokenOf(now_));
+}
+
+void LiveRun::Tick(int seconds)
+{
+    for (int s = 0; s < seconds; ++s) {
+        now_ = now_.addSecs(1);
+        Step();
+    }
+    SetPointNumber(model_, kClock, TokenOf(now_));
+}
+
+void LiveRun::Step()
+{
+    second_ = (second_ + 1) % kRunSeconds;
+    const State state = second_ < 1 ? Purging : second_ < 3 ? SampleDelay : second_ < kRunSeconds - 1 ? SampleInterval
+                                                                                                       : UpdateStream;
+    SetPointNumber(model_, kState, state);
+    SetPointNumber(model_, kAnalysisTime, second_);
+    // The sensor follows the stain as it darkens during the interval.
+    const double reading = 150 + 10 * SampleResult(runs_) + 4.0 * second_;
+    SetPointNumber(model_, kSensorMv, reading);
+    SetPointNumber(model_, kRawMv, reading + 0.7 * std::sin(now_.time().second()));
+    SetPointNumber(model_, kDvDt, 0.4 + 0.1 * second_);
+    if (second_ == 0)
+        CompleteRun();
+}
+
+void LiveRun::CompleteRun()
+{
+    ++runs_;
+    const double result = SampleResult(runs_);
+    SetPointNumber(model_, kLastSample, result);
+    SetPointNumber(model_, kTrended, result);
+    SetPointNumber(model_, kAnalogOutput1, 4.0 + 16.0 * std::min(1.0, result / 20.0));
+    SetPointNumber(model_, kRunCounter, PointNumber(model_, kRunCounter) + 1);
+    SetPointNumber(model_, kRunNumber, static_cast<int>(PointNumber(model_, kRunNumber)) % 250 + 1);
+
+    AppendRunRecords(model_, TokenOf(now_));
+}
+
+} // namespace sim

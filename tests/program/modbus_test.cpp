@@ -1,0 +1,88 @@
+// The Modbus tab as a user meets it: its actions wait while a command runs, and a map made
+// on the page and not yet written is read over only when the user agrees.
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "database/modbuslist.h"
+#include "pages/config/modbuspage.h"
+#include "program_fixture.h"
+#include "shell/smallforms.h"
+
+namespace programtest {
+namespace {
+
+class ModbusTab : public ProgramTest {
+protected:
+    TfraModbus *Modbus() const { return dynamic_cast<TfraModbus *>(Page(page::Modbus)); }
+    // Requests for the analyzer's Modbus profile (each read of the map asks for it once).
+    int MapReads() const
+    {
+        int n = 0;
+        for (const sim::RecordedRequest &r : analyzer.Requests())
+            n += r.block.size() > 1 && static_cast<uint8_t>(r.block[1]) == 0x12;
+        return n;
+    }
+    // "New Modbus List" with the dialog answered OK for the given layout.
+    void NewList(int layout)
+    {
+        QTimer::singleShot(0, window.get(), [layout] {
+            TNewModbusDlg *dialog = NewModbusDlg();
+            dialog->SetItemIndex(layout);
+            dialog->btnOK->click();
+        });
+        QTest::mouseClick(Modbus()->NewModbusList, Qt::LeftButton);
+    }
+};
+
+TEST_F(ModbusTab, ActionsWaitWhileTheReadRunsAndAnUnwrittenMapIsKeptUnlessTheUserAgrees)
+{
+    model.modbusProfile[0] = 1;  // the analyzer's map: Modicon 16-bit
+    Logon();
+    window->SetActivePage(page::Modbus);
+    TfraModbus *page = Modbus();
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(page->MapEdited());
+
+    // A click on "New Modbus List" while the analyzer's map is being read does nothing.
+    bool enabledDuringRead = true;
+    model.alter[0x12] = [&](sim::Bytes &) {
+        enabledDuringRead = page->NewModbusList->isEnabled();
+        page->NewModbusList->click();
+    };
+    QTest::mouseClick(page->btnLoadModbus, Qt::LeftButton);
+    model.alter.erase(0x12);
+    EXPECT_FALSE(enabledDuringRead);
+    EXPECT_TRUE(page->NewModbusList->isEnabled());
+    EXPECT_FALSE(page->MapEdited());
+    EXPECT_EQ(DataBase::Instance()->GetModbusList()->GetImage()[0], 1);
+
+    // A new list is held until written: showing the tab again asks first; No keeps it.
+    NewList(2);
+    EXPECT_TRUE(page->MapEdited());
+    window->SetActivePage(page::Global);
+    analyzer.ClearRequests();
+    dialogs->PushResult(platform::mrNo);
+    window->SetActivePage(page::Modbus);
+    EXPECT_TRUE(dialogs->Texts().last().startsWith(QStringLiteral("The Modbus list shown has not been written")));
+    EXPECT_EQ(MapReads(), 0);
+    EXPECT_TRUE(page->MapEdited());
+    EXPECT_EQ(DataBase::Instance()->GetModbusList()->GetImage()[0], 2);
+
+    // Yes reads the analyzer's map over it.
+    window->SetActivePage(page::Global);
+    dialogs->PushResult(platform::mrYes);
+    window->SetActivePage(page::Modbus);
+    EXPECT_EQ(MapReads(), 1);
+    EXPECT_FALSE(page->MapEdited());
+    EXPECT_EQ(DataBase::Instance()->GetModbusList()->GetImage()[0], 1);
+
+    // The toolbar's write sends a new list; the read after it leaves nothing to ask about.
+    NewList(0);
+    window->tbtnWriteClick();
+    EXPECT_EQ(model.modbusProfile[0], 0);
+    EXPECT_FALSE(page->MapEdited());
+}
+
+} // namespace
+} // namespace programtest

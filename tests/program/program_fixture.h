@@ -1,0 +1,140 @@
+#pragma once
+// The program as a user meets it: the main window with every page folder installed as the
+// program entry installs them, logged on in update mode through the real Lintrel to a
+// simulated analyzer that starts as a configured, running instrument.
+#include <QAction>
+#include <QApplication>
+#include <QDateTime>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "commands/polling.h"
+#include "controls/Kcomponentcommon.h"
+#include "controls/Kstatusbar.h"
+#include "database/database.h"
+#include "livelink.h"
+#include "logs/archiveviewer.h"
+#include "logs/logfrm.h"
+#include "logs/logpages.h"
+#include "pages/config/configpages.h"
+#include "pages/config/modbuspage.h"
+#include "pages/status/maintenancepages.h"
+#include "pages/status/sequencingpages.h"
+#include "pages/status/statuspages.h"
+#include "plausible.h"
+#include "platform/dialogs.h"
+#include "platform/settings.h"
+#include "requests_model.h"
+#include "shell/formmain.h"
+#include "shell/framereg.h"
+#include "simanalyzer.h"
+#include "support/quickcommands.h"
+#include "support/updatemode.h"
+
+namespace programtest {
+
+// Update mode with the password that the settings hold.
+class UpdatePrompts : public AccessPrompts {
+public:
+    Mode AskMode() override { return Mode::Other; }
+    std::optional<QString> AskPassword(const QString &) override { return QStringLiteral("master-pw"); }
+    std::optional<NewPassword> AskNewPassword() override { return std::nullopt; }
+};
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dialogs = testsupport::ScriptedUpdateMode("master-pw");
+        InstallConfigPages();
+        InstallLogPages();
+        InstallArchivePage();
+        InstallModbusPage();
+        InstallSequencingPages();
+        InstallStatusPages();
+        InstallMaintenancePage();
+        sim::ApplyPlausibleState(model, QDateTime(QDate(2026, 12, 17), QTime(9, 30)));
+        TFormMainOptions options;
+        options.connection = &connection;
+        options.services = &services;
+        options.clockTick = std::make_unique<platform::ManualTick>();
+        options.startTick = std::make_unique<platform::ManualTick>();
+        options.prompts = std::make_unique<UpdatePrompts>();
+        window = std::make_unique<TFormMain>(std::move(options));
+        window->resize(1005, 740);
+        window->show();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        FreeLogFrm();
+        ResetPageFactories();
+        platform::SetDialogs(nullptr);
+        PollingHalted = false;
+    }
+
+    void Logon()
+    {
+        ASSERT_TRUE(sim::AimLink(analyzer.ListenTcp(), analyzer.Address()));
+        window->tbtnLogonClick();
+        ASSERT_FALSE(window->Action(QStringLiteral("tbtnLogon"))->isEnabled());
+    }
+    QWidget *Page(int index) const { return FrameRegistry::Instance()->Frame(index); }
+    // The control of a page bound to a point.
+    template <class T>
+    T *Bound(int index, TDbId id) const
+    {
+        for (T *control : Page(index)->findChildren<T *>())
+            if (control->DbId == id && control->UseDatabase)
+                return control;
+        return nullptr;
+    }
+    // Replaces an edit's text the way a user does: focus, erase, type.
+    static void Retype(QLineEdit *edit, const QString &text)
+    {
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_End);
+        for (qsizetype i = edit->text().size(); i > 0; --i)
+            QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+    }
+    double Number(TDbId id) const { return sim::PointNumber(model, id); }
+    std::string Text(TDbId id) const
+    {
+        return model.Text(static_cast<uint16_t>(DataBase::Instance()->FindPoint(id)->GetIndex()));
+    }
+    // Error and warning boxes shown so far, entry warnings of the pages left out.
+    QStringList Complaints() const
+    {
+        QStringList out;
+        for (const auto &r : dialogs->Records())
+            if ((r.type == platform::MsgDlgType::Error || r.type == platform::MsgDlgType::Warning) &&
+                !r.text.startsWith(QStringLiteral("Changing parameters in")))
+                out << r.text;
+        return out;
+    }
+    // Write requests the analyzer received (points, texts, blocks).
+    int WritesReceived() const
+    {
+        int n = 0;
+        for (const sim::RecordedRequest &r : analyzer.Requests()) {
+            const auto type = static_cast<uint8_t>(r.block.size() > 1 ? r.block[1] : 0);
+            n += type == 0x04 || type == 0x06 || type == 0x16 || type == 0x18 || type == 0x26 || type == 0x3E ||
+                 type == 0x42;
+        }
+        return n;
+    }
+    QString StatusText() const { return window->StatusLine()->PanelText(0); }
+
+    testsupport::QuickConnection connection;
+    testsupport::QuickServices services;
+    sim::SimAnalyzer analyzer;
+    sim::AnalyzerModel &model = sim::Model(analyzer);
+    platform::ScriptedDialogService *dialogs = nullptr;
+    std::unique_ptr<TFormMain> window;
+};
+
+} // namespace programtest

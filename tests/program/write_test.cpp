@@ -1,0 +1,138 @@
+// The toolbar's write as a user meets it right after logon: on every configuration tab it
+// reaches the analyzer; what the analyzer reported never vetoes it; the user's own entries
+// are checked, and a refused write keeps them and the reason on screen.
+#include <QComboBox>
+
+#include "controls/Kcombobox.h"
+#include "controls/Kedit.h"
+#include "database/timerx.h"
+#include "pages/status/timerspage.h"
+#include "pages/status/uww.h"
+#include "program_fixture.h"
+
+namespace programtest {
+namespace {
+
+TEST_F(ProgramTest, ToolbarWriteOnEveryConfigurationTabAfterLogonReachesTheAnalyzer)
+{
+    Logon();
+    struct Case {
+        int page;
+        TDbId id;  // 0: no edit of a point on this tab
+        const char *text;
+    };
+    const Case cases[] = {
+        {page::Global, 34, "5"},        {page::InputsDry, 264, "Inlet"}, {page::InputsWet, 974, "Drain"},
+        {page::Outputs, 247, "Pump"},   {page::Ports, 0, nullptr},       {page::Modbus, 389, "7"},
+        {page::Sequencer, 0, nullptr},  {page::Timers, 0, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(FrameRegistry::Instance()->Sheet(c.page)->objectName().toStdString());
+        window->SetActivePage(c.page);
+        if (c.id) {
+            auto *edit = Bound<TKEdit>(c.page, c.id);
+            ASSERT_TRUE(edit);
+            Retype(edit, QString::fromLatin1(c.text));
+        } else if (c.page == page::Timers) {
+            auto *timers = dynamic_cast<TfrmTimer1 *>(Page(page::Timers));
+            ASSERT_TRUE(timers);
+            Retype(timers->Timer(1)->edHours, QStringLiteral("9"));
+        }
+        analyzer.ClearRequests();
+        window->tbtnWriteClick();
+        EXPECT_EQ(Complaints(), QStringList());
+        EXPECT_EQ(window->PageControl()->currentWidget(), FrameRegistry::Instance()->Sheet(c.page));
+        if (c.id && DataBase::Instance()->GetPointType(c.id) == 13) {
+            EXPECT_EQ(Text(c.id), c.text);
+        } else if (c.id) {
+            EXPECT_EQ(Number(c.id), QByteArray(c.text).toDouble());
+        }
+        if (c.id || c.page == page::Sequencer || c.page == page::Timers) {
+            EXPECT_GT(WritesReceived(), 0);
+        }
+    }
+    EXPECT_EQ(model.timers[timerimage::ScheduleHour], 9);
+}
+
+TEST_F(ProgramTest, ReportedValuesNeverVetoAndARefusedWriteKeepsTheEntriesAndTheReason)
+{
+    sim::SetPointNumber(model, 34, 0);    // outside the trend filter's 1 to 10
+    sim::SetPointNumber(model, 389, 0);   // outside the Modbus address's 1 to 255
+    Logon();
+    window->SetActivePage(page::Global);
+    auto *trend = Bound<TKEdit>(page::Global, 34);
+    ASSERT_TRUE(trend);
+    EXPECT_EQ(trend->text(), QStringLiteral("0"));  // shown as it is, not clamped
+    window->SetActivePage(page::Modbus);
+
+    // A write on another tab goes through and stays on its tab.
+    window->SetActivePage(page::Outputs);
+    Retype(Bound<TKEdit>(page::Outputs, 247), QStringLiteral("Pump"));
+    window->tbtnWriteClick();
+    EXPECT_EQ(Complaints(), QStringList());
+    EXPECT_EQ(window->PageControl()->currentWidget(), FrameRegistry::Instance()->Sheet(page::Outputs));
+    EXPECT_EQ(Text(247), "Pump");
+    EXPECT_EQ(Number(34), 0);
+    EXPECT_EQ(Number(389), 0);
+
+    // On the Global tab the reported 0 stays unwritten; the user's own purge time outside
+    // its point's 16 bits is refused: nothing is written, nothing is narrowed, and the
+    // entries and the reason stay on screen.
+    window->SetActivePage(page::Global);
+    auto *purge = Bound<TKEdit>(page::Global, 10);
+    auto *site = Bound<TKEdit>(page::Global, 1);
+    ASSERT_TRUE(purge && site);
+    Retype(site, QStringLiteral("North"));
+    Retype(purge, QStringLiteral("70000"));
+    analyzer.ClearRequests();
+    window->tbtnWriteClick();
+    EXPECT_EQ(WritesReceived(), 0);
+    EXPECT_EQ(purge->text(), QStringLiteral("70000"));
+    EXPECT_EQ(site->text(), QStringLiteral("North"));
+    EXPECT_EQ(StatusText(), QStringLiteral("Out of range.  Range is 0 to 65535."));
+    EXPECT_EQ(Number(10), 30);
+
+    Retype(purge, QStringLiteral("45"));
+    window->tbtnWriteClick();
+    EXPECT_EQ(Number(10), 45);
+    EXPECT_EQ(Text(1), "North");
+    EXPECT_EQ(Number(34), 0);
+}
+
+TEST_F(ProgramTest, AnAnalogOutputParameterThatNamesNoSourceSelectsAndPostsNothing)
+{
+    sim::SetPointNumber(model, 1247, 0);  // analog output 1: no source
+    Logon();
+    window->SetActivePage(page::Outputs);
+    auto *parameter = Bound<TKComboBox>(page::Outputs, 1247);
+    ASSERT_TRUE(parameter);
+    EXPECT_EQ(parameter->currentIndex(), -1);
+    EXPECT_NE(Bound<TKComboBox>(page::Outputs, 1250)->currentIndex(), -1);  // a source the list holds
+    Retype(Bound<TKEdit>(page::Outputs, 1197), QStringLiteral("Flow"));
+    window->tbtnWriteClick();
+    EXPECT_EQ(Text(1197), "Flow");
+    EXPECT_EQ(Number(1247), 0);
+}
+
+TEST_F(ProgramTest, TheRunningAnalyzerShowsChangingValuesOnTheAnalysisPage)
+{
+    sim::LiveRun life(model, QDateTime(QDate(2026, 12, 17), QTime(9, 30)));
+    Logon();
+    window->SetActivePage(page::Analysis);
+    auto *analysis = dynamic_cast<TfraWW *>(Page(page::Analysis));
+    ASSERT_TRUE(analysis);
+    window->tbtnPollClick();
+    const QString clock = analysis->ledUnitDateTime->text();
+    const QString result = analysis->edtLastNormal[0]->text();
+    EXPECT_FALSE(clock.isEmpty());
+    EXPECT_FALSE(clock.contains(QStringLiteral("2000")));
+
+    life.Tick(sim::LiveRun::kRunSeconds);
+    window->tbtnPollClick();
+    EXPECT_NE(analysis->ledUnitDateTime->text(), clock);
+    EXPECT_NE(analysis->edtLastNormal[0]->text(), result);
+    EXPECT_EQ(life.RunsCompleted(), 1);
+}
+
+} // namespace
+} // namespace programtest
