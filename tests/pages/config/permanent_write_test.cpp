@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -46,6 +47,21 @@ public:
     std::optional<NewPassword> AskNewPassword() override { return std::nullopt; }
 };
 
+// Calls its action each time the watched widget is shown.
+class ShowWatcher : public QObject {
+public:
+    explicit ShowWatcher(std::function<void()> action) : action_(std::move(action)) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            action_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> action_;
+};
+
 class PermanentWrite : public ::testing::Test {
 protected:
     void SetUp() override
@@ -74,6 +90,7 @@ protected:
     }
     void TearDown() override
     {
+        answerer.reset();
         window.reset();
         ResetPageFactories();
         platform::SetDialogs(nullptr);
@@ -102,20 +119,30 @@ protected:
         QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(edit, QString::fromLatin1(hours));
     }
-    // Answers "Confirm Changes" when it shows: notes its rows and presses a button.
+    // Answers "Confirm Changes" the next time it shows: once the dialog's own event loop
+    // runs, notes the rows it shows and presses a button. (The commands before it process
+    // events too, so an answer posted up front would run before there is a dialog.)
     void AnswerChanges(bool accept)
     {
         rows.clear();
-        QTimer::singleShot(0, window.get(), [this, accept] {
-            auto *changes = qobject_cast<TfrmChanges *>(QApplication::activeModalWidget());
-            if (!changes)
-                return;
-            for (int i = 0; i < changes->lvChanges->topLevelItemCount(); ++i) {
-                const QTreeWidgetItem *item = changes->lvChanges->topLevelItem(i);
-                rows << item->text(0) + QLatin1Char('|') + item->text(1) + QLatin1Char('|') + item->text(2);
-            }
-            QTest::mouseClick(accept ? changes->Button1 : changes->Button2, Qt::LeftButton);
-        });
+        answer = accept ? 1 : 2;
+        TfrmChanges *changes = window->ChangesDialog();
+        if (!answerer) {
+            answerer = std::make_unique<ShowWatcher>([this, changes] {
+                if (answer == 0)
+                    return;
+                QPushButton *button = answer == 1 ? changes->Button1 : changes->Button2;
+                answer = 0;
+                QTimer::singleShot(0, button, [this, changes, button] {
+                    for (int i = 0; i < changes->lvChanges->topLevelItemCount(); ++i) {
+                        const QTreeWidgetItem *item = changes->lvChanges->topLevelItem(i);
+                        rows << item->text(0) + QLatin1Char('|') + item->text(1) + QLatin1Char('|') + item->text(2);
+                    }
+                    QTest::mouseClick(button, Qt::LeftButton);
+                });
+            });
+            changes->installEventFilter(answerer.get());
+        }
     }
     QString Status() const { return window->SpecialPanel()->toolTip(); }
 
@@ -128,6 +155,8 @@ protected:
     TfraCommPorts *ports = nullptr;
     TfrmTimer1 *timers = nullptr;
     QStringList rows;
+    int answer = 0;  // 1 Accept, 2 Cancel, 0 no answer pending
+    std::unique_ptr<ShowWatcher> answerer;
 };
 
 const QString kCancelled =
@@ -192,10 +221,13 @@ TEST_F(PermanentWrite, AFlashThatStaysBusyIsAFailureAndTheFileWriteThenDoesNotRe
     model.flashBusyPolls = 1000;
     EditTimer("8");
     AnswerChanges(true);
-    dialogs->PushResult(platform::mrOk);  // were the reboot warning shown, it would be taken
+    // From the ports page a permanent write that succeeded would go on to the reboot warning.
+    window->SetActivePage(page::Ports);
     Click("WriteConfig");
     EXPECT_EQ(model.flashWrites, 1);
     EXPECT_EQ(Status(), QStringLiteral("Write Flash fail!"));
+    for (const QString &text : dialogs->Texts())
+        EXPECT_FALSE(text.startsWith(QStringLiteral("Changing the port setting requires")));
     EXPECT_EQ(model.reboots, 0);
     EXPECT_FALSE(RestartRequested);
     EXPECT_TRUE(window->RunCommand("WriteConfig", {}).Failed());
