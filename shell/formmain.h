@@ -218,8 +218,8 @@ private:
     void ShowOffLine();
     // The outcome of a write in the status line, where it stays until the next action.
     void ShowWriteResult(const CommandResult &result, const QString &success = QStringLiteral("Write Successful"));
-    // Text of the special panel; widen: a message meant to stay, given the room it needs.
-    void ShowSpecialText(const QString &text, bool widen);
+    // Text of the special panel, given the room it needs.
+    void ShowSpecialText(const QString &text);
     void ReadOnlyMode();
     void UpdateMode();
     bool PasswordAccepted(const QString &text);

@@ -159,7 +159,7 @@ void TFormMain::SetText(std::string action, std::string text)
         colours.setColor(QPalette::Window, Qt::white);
     }
     specialPanel_->setPalette(colours);
-    ShowSpecialText(QString::fromStdString(text), false);
+    ShowSpecialText(QString::fromStdString(text));
 }
 
 void TFormMain::StatusMessage(const QString &text)
@@ -167,23 +167,21 @@ void TFormMain::StatusMessage(const QString &text)
     QPalette colours = specialPanel_->palette();
     colours.setColor(QPalette::Window, palette().color(QPalette::Button));
     specialPanel_->setPalette(colours);
-    ShowSpecialText(text, true);
+    ShowSpecialText(text);
 }
 
-void TFormMain::ShowSpecialText(const QString &text, bool widen)
+void TFormMain::ShowSpecialText(const QString &text)
 {
-    // A message meant to stay (a saved file's name, the outcome of a write) widens the
-    // panel as far as the hint panel can give; what still does not fit loses its middle,
-    // so its start and its end (the file name) stay visible. The whole text is the panel's
-    // tool tip and what assistive technology reads.
-    int width = kPanelWidths[SpecialLinePanel];
-    if (widen) {
-        int others = 0;
-        for (int panel = ProgressPanel; panel < statusLine_->PanelCount(); ++panel)
-            others += statusLine_->PanelWidth(panel);
-        const int room = std::max(width, statusLine_->width() - others - 120);
-        width = std::clamp(specialPanel_->fontMetrics().horizontalAdvance(text) + 24, width, room);
-    }
+    // A text longer than the panel (a saved file's name, a command's outcome) widens it as
+    // far as the hint panel can give; what still does not fit loses its middle, so its start
+    // and its end (the file name) stay visible. The whole text is the panel's tool tip and
+    // what assistive technology reads.
+    const int base = kPanelWidths[SpecialLinePanel];
+    int others = 0;
+    for (int panel = ProgressPanel; panel < statusLine_->PanelCount(); ++panel)
+        others += statusLine_->PanelWidth(panel);
+    const int room = std::max(base, statusLine_->width() - others - 120);
+    const int width = std::clamp(specialPanel_->fontMetrics().horizontalAdvance(text) + 24, base, room);
     if (statusLine_->PanelWidth(SpecialLinePanel) != width)
         statusLine_->SetPanelWidth(SpecialLinePanel, width);
     specialPanel_->setText(specialPanel_->fontMetrics().elidedText(text, Qt::ElideMiddle, width - 12));
