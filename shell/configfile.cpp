@@ -4,9 +4,11 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
+#include <QUtf8StringView>
 #include <QXmlStreamAttributes>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <stdexcept>
@@ -52,10 +54,20 @@ const std::array<const char *, 4> kEnronSlots = {"COILS", "SHORTS", "LONGS", "FL
 const std::array<const char *, 4> kModiconSlots = {"STATUS_INPUTS", "STATUS_OUTPUTS",
                                                    "REGISTER_INPUTS", "REGISTER_OUTPUTS"};
 
-// Point texts are the analyzer's single-byte texts: Latin-1 keeps every byte.
-QString Latin1(const std::string &text)
+// A point text as the file holds it. Earlier versions wrote the UTF-8 bytes of a text as
+// if each were a character ("ZÃ¼rich" for "Zürich"): such a value, whose characters all
+// lie below 256 and whose bytes form UTF-8 with more than plain ASCII, reads as that
+// UTF-8.
+std::string PointTextOfFile(const QString &value)
 {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    const bool narrow = std::all_of(value.cbegin(), value.cend(), [](QChar c) { return c.unicode() < 0x100; });
+    const bool wide = std::any_of(value.cbegin(), value.cend(), [](QChar c) { return c.unicode() >= 0x80; });
+    if (narrow && wide) {
+        const QByteArray bytes = value.toLatin1();
+        if (QUtf8StringView(bytes).isValidUtf8())
+            return bytes.toStdString();
+    }
+    return value.toStdString();
 }
 
 uint16_t Word(const uint8_t *bytes)
@@ -95,11 +107,11 @@ public:
                 const char *text = point->GetText();
                 value = QString::number(static_cast<uint8_t>(text[0]));
             } else {
-                value = Latin1(point->GetText());
+                value = QString::fromStdString(point->GetText());
             }
             Start("Point");
             Attr("UniqueId", point->GetId());
-            Attr("Name", Latin1(point->GetDescription()));
+            Attr("Name", QString::fromStdString(point->GetDescription()));
             Attr("Value", value);
             End();
         }
@@ -328,7 +340,7 @@ std::vector<PointLoad> ReadRosettaPoints(const Element &section, DataBase &db)
         // A point this program's catalogue does not have (a file from another catalogue
         // version) is passed over; the others load.
         if (DatabasePoint *point = db.FindPoint(id))
-            loads.push_back({point, value.toLatin1().toStdString()});
+            loads.push_back({point, PointTextOfFile(value)});
     }
     return loads;
 }
