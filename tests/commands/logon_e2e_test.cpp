@@ -154,6 +154,9 @@ protected:
         ASSERT_TRUE(window.loaded) << window.halcrestLib.Error().toStdString();
         platform::SetMainForm(&window);
 
+        // A fresh library instance: another case's own binding may have cleaned up the engine
+        // that a kept instance still points to.
+        Communications::Release();
         ASSERT_TRUE(Communications::Instance()->Loaded());
         ASSERT_TRUE(sim::AimLink(analyzer.ListenTcp(), analyzer.Address()));
 
