@@ -100,3 +100,29 @@ TEST(Convert, DateTimesCountDaysFrom1899)
     EXPECT_FALSE(DateTimeToStr(0.5).contains(QLatin1Char('/')));
     EXPECT_TRUE(DateTimeToStr(EncodeDateTime(2017, 4, 14, 8, 30, 15)).contains(QStringLiteral("30")));
 }
+
+TEST(Convert, DateTextsCarryFourDigitYearsInEveryRegion)
+{
+    struct Case {
+        QLocale locale;
+        const char *date, *dateFormat;
+    };
+    const Case cases[] = {
+        // Regions whose own short date has a two-digit year.
+        {QLocale(QLocale::English, QLocale::UnitedStates), "1/2/2031", "M/d/yyyy"},
+        {QLocale(QLocale::German, QLocale::Germany), "02.01.2031", "dd.MM.yyyy"},
+        // Already four digits: unchanged.
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "02/01/2031", "dd/MM/yyyy"},
+    };
+    const QLocale saved;
+    for (const Case &c : cases) {
+        QLocale::setDefault(c.locale);
+        SCOPED_TRACE(c.locale.name().toStdString());
+        EXPECT_EQ(ShortDateFormat(), QString::fromUtf8(c.dateFormat));
+        const QString dateTime = DateTimeToStr(EncodeDateTime(2031, 1, 2, 10, 15, 7));
+        EXPECT_TRUE(dateTime.startsWith(QString::fromUtf8(c.date) + QLatin1Char(' '))) << dateTime.toStdString();
+        EXPECT_TRUE(dateTime.contains(QStringLiteral("10:15:07"))) << dateTime.toStdString();
+        EXPECT_EQ(DateTimeToStr(EncodeDateTime(2031, 1, 2)), QString::fromUtf8(c.date));
+    }
+    QLocale::setDefault(saved);
+}

@@ -17,6 +17,7 @@
 
 #include "controls/Kstatusbar.h"
 #include "controls/control_fixture.h"
+#include "platform/convert.h"
 #include "platform/dialogs.h"
 #include "platform/help.h"
 #include "platform/messages.h"
@@ -209,6 +210,30 @@ TEST(GridFilter, ConditionSyntax)
     for (const Case &c : cases)
         EXPECT_EQ(gridfilter::Matches(QString::fromUtf8(c.cell), QString::fromUtf8(c.condition)), c.match)
             << c.cell << " / " << c.condition;
+}
+
+TEST(GridFilter, DateConditionsReadTheGridsFourDigitYearsAndTheRegionsOwnDates)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QString today = *gridfilter::DateChoiceCondition(QStringLiteral("Today"), QDate(2031, 1, 2), {});
+    EXPECT_EQ(today, ">1/2/2031 & <1/3/2031");
+    struct Case {
+        platform::TDateTime cell;
+        QString condition;
+        bool match;
+    };
+    const Case cases[] = {
+        {platform::EncodeDateTime(2031, 1, 2, 10, 15), today, true},
+        {platform::EncodeDateTime(2031, 1, 3, 0, 0, 1), today, false},
+        {platform::EncodeDateTime(1931, 1, 2, 10, 15), today, false},
+        // A condition typed with the region's two-digit year.
+        {platform::EncodeDateTime(2031, 1, 2, 10, 15), QStringLiteral(">1/1/31"), true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(gridfilter::Matches(platform::DateTimeToStr(c.cell), c.condition), c.match)
+            << platform::DateTimeToStr(c.cell).toStdString() << " / " << c.condition.toStdString();
+    QLocale::setDefault(saved);
 }
 
 TEST_F(GridTest, FilterDropDownsNarrowTheRowsOnEveryFilteredColumn)
