@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <cmath>
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 #include <string>
 
@@ -147,15 +147,14 @@ LINTREL_EXPORT std::string FormatFlt(float value)
         std::memcpy(bytes, &value, sizeof bytes);
         if (!ValidFltBytes(bytes))
             return std::string("NAN");
+        // Decimals by magnitude, '.' as the decimal point whatever the user's locale.
         const float magnitude = std::fabs(value);
-        const char *format = magnitude > 100 ? "%.2f"
-            : magnitude > 10                 ? "%.3f"
-            : magnitude > 1                  ? "%.4f"
-            : magnitude > 0                  ? "%.5f"
-                                             : "%.6g";
+        const int decimals = magnitude > 100 ? 2 : magnitude > 10 ? 3 : magnitude > 1 ? 4 : 5;
+        const double wide = value;
         char text[64];
-        std::snprintf(text, sizeof text, format, static_cast<double>(value));
-        return std::string(text);
+        const auto res = magnitude > 0 ? std::to_chars(text, text + sizeof text, wide, std::chars_format::fixed, decimals)
+                                       : std::to_chars(text, text + sizeof text, wide, std::chars_format::general, 6);
+        return std::string(text, res.ptr);
     });
 }
 

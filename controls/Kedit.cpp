@@ -6,7 +6,6 @@
 #include <QKeyEvent>
 #include <cfloat>
 #include <charconv>
-#include <cstdlib>
 #include <limits>
 
 #include "platform/convert.h"
@@ -67,9 +66,10 @@ float ToSingle(double value)
 QString BoundText(float bound)
 {
     char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf - 1, bound);
-    *res.ptr = 0;
-    return platform::FloatToStr(std::strtod(buf, nullptr));
+    const auto res = std::to_chars(buf, buf + sizeof buf, bound);
+    double digits = bound;
+    std::from_chars(buf, res.ptr, digits);
+    return platform::FloatToStr(digits);
 }
 
 } // namespace

@@ -14,7 +14,6 @@
 #include <QPrinter>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <stdexcept>
 
 #include "controls/Kzoominfo.h"
@@ -30,11 +29,10 @@ constexpr int kDefaultDataColour = 255;
 constexpr int kDefaultStatsColour = 16711680;
 constexpr int kDefaultBackground = 536870912;
 
+// Five decimals with '.' as the decimal point, whatever the user's locale.
 QString Fixed5(double value)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.5f", value);
-    return QString::fromLatin1(text);
+    return QString::number(value, 'f', 5);
 }
 
 QColor WinToColor(int value)

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "linkfixture.h"
+#include "support/commalocale.h"
 
 using namespace linktest;
 
@@ -32,6 +33,13 @@ TEST_F(LinkTest, FloatFormatting)
     };
     for (const auto &[value, text] : cases)
         EXPECT_EQ(api.FormatFlt(value), text) << value;
+    // The same texts on a comma-decimal desktop.
+    {
+        testsupport::CommaDecimalLocale german;
+        ASSERT_TRUE(german.Ok());
+        for (const auto &[value, text] : cases)
+            EXPECT_EQ(api.FormatFlt(value), text) << value << " (comma locale)";
+    }
 
     const unsigned char infinity[4] = {0x00, 0x00, 0x80, 0x7F};
     const unsigned char one[4] = {0x00, 0x00, 0x80, 0x3F};

@@ -10,11 +10,13 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <string>
 
 #include "control_fixture.h"
 #include "controls/Kedit.h"
 #include "controls/Klabelededit.h"
 #include "controls/Kstatusbar.h"
+#include "support/commalocale.h"
 
 namespace {
 
@@ -153,21 +155,28 @@ TEST_F(EditTest, ValidationReportsOneErrorAtATime)
         {dtFloat, false, true, 0.1f, 0.3f, "0.3", ""},
         {dtFloat, false, true, -5, 5, "1e300", "Out of range.  Range is -5 to 5."},
     };
-    for (const ValidationCase &c : cases) {
-        SCOPED_TRACE(c.text);
-        TKEdit e(&form);
-        e.SetDataType(c.type);
-        e.Required = c.required;
-        e.SetRangeEdit(c.range);
-        e.RangeLow = c.low;
-        e.RangeHigh = c.high;
-        e.setText(QString::fromUtf8(c.text));
-        bar->SetPanelText(0, QStringLiteral("old"));
-        const bool expectError = *c.message != 0;
-        EXPECT_EQ(e.DoEdits(), expectError);
-        EXPECT_EQ(bar->PanelText(0), expectError ? QString::fromUtf8(c.message) : QString());
-        EXPECT_EQ(e.Color() == e.AlarmColor, expectError);
-    }
+    auto check = [&](const char *where) {
+        for (const ValidationCase &c : cases) {
+            SCOPED_TRACE(std::string(c.text) + where);
+            TKEdit e(&form);
+            e.SetDataType(c.type);
+            e.Required = c.required;
+            e.SetRangeEdit(c.range);
+            e.RangeLow = c.low;
+            e.RangeHigh = c.high;
+            e.setText(QString::fromUtf8(c.text));
+            bar->SetPanelText(0, QStringLiteral("old"));
+            const bool expectError = *c.message != 0;
+            EXPECT_EQ(e.DoEdits(), expectError);
+            EXPECT_EQ(bar->PanelText(0), expectError ? QString::fromUtf8(c.message) : QString());
+            EXPECT_EQ(e.Color() == e.AlarmColor, expectError);
+        }
+    };
+    check("");
+    // The same texts and messages on a comma-decimal desktop.
+    testsupport::CommaDecimalLocale german;
+    ASSERT_TRUE(german.Ok());
+    check(" (comma locale)");
     EXPECT_TRUE(dialogs->Records().empty());
 }
 

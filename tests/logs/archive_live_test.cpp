@@ -1,7 +1,9 @@
 // The archive page end to end: "Read Archive from Analyzer" downloads the simulated
 // analyzer's log memory through the real commands and Lintrel, shows it, offers the archive
 // file and writes it; "Read Archive from File" reads that file back through "ReadALog2".
+#include <QFile>
 #include <QProcess>
+#include <bit>
 
 #include "live_commands.h"
 
@@ -13,8 +15,10 @@
 #include "shell/securitychk.h"
 #include "shell/smallforms.h"
 #include "shell/wait.h"
+#include "support/commalocale.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -119,6 +123,54 @@ TEST_F(ArchiveLive, AnAnalyzerThatRefusesLeavesThePageUsable)
     EXPECT_FALSE(dialogs->Records().empty());  // the commands reported the failure
     for (const auto &record : dialogs->Records())
         EXPECT_NE(record.kind, platform::ScriptedDialogService::Kind::Save);
+}
+
+TEST_F(ArchiveLive, OnACommaDecimalDesktopTheValuesTheirFilesAndTheChartKeepTheirDecimalPoint)
+{
+    ThreeRecords();
+    analyzer.SetValue(IndexOf(15), std::bit_cast<uint32_t>(12.25f));
+    analyzer.GenerateLogMemory(platform::DateTimeToTimeToken(platform::EncodeDateTime(2026, 12, 14, 10, 15)), 3);
+    analyzer.logMemory.resize(450, 0);
+    testsupport::CommaDecimalLocale german;
+    ASSERT_TRUE(german.Ok());
+
+    const QString archive = dir.filePath("download.xml");
+    dialogs->PushFile(archive);
+    page->btnReadFromUnitClick();
+    ASSERT_EQ(page->gridArchive->RowCount(), 4);
+    for (int row = 1; row <= 3; ++row)
+        EXPECT_EQ(Cell(TfraArchiveViewer::kFirstValueColumn, row).toStdString(), "12.25") << row;
+    QProcess lint;
+    lint.start("xmllint", {"--xpath", "string(/LOGDB/Point[1]/Colum0)", archive});
+    lint.waitForFinished(10000);
+    EXPECT_EQ(QString::fromUtf8(lint.readAllStandardOutput()).trimmed(), "12.25");
+
+    // The CSV export: every value a number with '.', in a cell of its own.
+    struct AllColumns : ICsvColumnChooser {
+        bool Choose(std::vector<Config_item> &) override { return true; }
+    } chooser;
+    LogDBMgr::Instance()->SetCsvColumnChooser(&chooser);
+    const QString csv = dir.filePath("legal.csv");
+    ASSERT_TRUE(LogDBMgr::Instance()->SaveCsv(csv));
+    LogDBMgr::Instance()->SetCsvColumnChooser(nullptr);
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().trimmed().split('\r');
+    ASSERT_EQ(lines.size(), 4);
+    for (int row = 1; row <= 3; ++row) {
+        const QList<QByteArray> cells = lines[row].trimmed().split(',');
+        ASSERT_EQ(cells.size(), 3) << lines[row].toStdString();
+        EXPECT_EQ(cells[1], "12.25");
+        EXPECT_EQ(cells[2], "4");
+    }
+
+    // The chart finds the numbers and writes its statistics with '.'.
+    const int column = TfraArchiveViewer::kFirstValueColumn;
+    page->gridArchive->setCurrentIndex(page->gridArchive->model()->index(0, column));
+    page->gridArchiveSelectionChanged(column, 1, column, 3);
+    page->btnGraphSelColClick();
+    EXPECT_EQ(page->Foot.toStdString(), "Samples: 3     Average: 12.25000     Standard Deviation: 0.00000     %RSD: 0.00000%");
+    EXPECT_EQ(page->lblFoot->text(), page->Foot);
 }
 
 } // namespace
