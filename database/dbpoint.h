@@ -37,8 +37,12 @@ public:
     virtual void PutText(const std::string &text) = 0;
     // Sets committed and pending value from text; nobody is told (the batch read tells).
     virtual void AssignText(const std::string &text) = 0;
-    // Sets committed and pending value from text (a configuration file) and tells.
+    // Sets committed and pending value from text (a configuration file) and tells. A text
+    // the point cannot hold (an integer outside its width or sign) throws std::out_of_range
+    // and changes nothing.
     virtual void LoadText(const std::string &text) = 0;
+    // Throws as LoadText would for text; changes nothing.
+    virtual void CheckLoadText(const std::string &text) const = 0;
     // Reads the value from the analyzer and tells. Nothing happens when the id has no
     // point index. A failed read throws the error code and changes nothing.
     virtual void ReadFromUnit() = 0;
@@ -91,6 +95,7 @@ public:
         committed_ = pending_ = Traits::Load(text);
         NotifyValue();
     }
+    void CheckLoadText(const std::string &text) const override { (void)Traits::Load(text); }
     void ReadFromUnit() override
     {
         const int index = GetCommIndex();

@@ -36,24 +36,33 @@ U ApplyBitRule(U pending, U value)
     return value;
 }
 
-// Integer points: decimal texts. An edit outside the point's width or sign is refused
-// (std::out_of_range), never narrowed; the analyzer's replies and file loads keep the low
-// bits of the number, as the analyzer's own texts need (a 32-bit value read back signed).
+// The integer of text when it lies within low to high; std::out_of_range naming the text and
+// the range otherwise.
+inline int64_t IntegerWithin(const std::string &text, int64_t low, int64_t high)
+{
+    int64_t value = 0;
+    if (!valuetext::ParseIntegerInRange(text, low, high, value))
+        throw std::out_of_range("the value \"" + text + "\" is outside the range " + std::to_string(low) + " to " +
+                                std::to_string(high) + " that the point holds");
+    return value;
+}
+
+// Integer points: decimal texts. An edit or a file load outside the point's width or sign
+// is refused (std::out_of_range), never narrowed; the analyzer's replies keep the low bits
+// of the number, as the analyzer's own texts need (a 32-bit value read back signed).
 template <class V, V (CommDBPointFacade::*ReadOp)(uint16_t), void (CommDBPointFacade::*WriteOp)(uint16_t, V)>
 struct Integer {
     using Value = V;
     static bool Differ(V a, V b) { return a != b; }
     static void Format(V value, std::string &out) { FormatDecimal(value, out); }
     static V Parse(const std::string &text) { return static_cast<V>(valuetext::ParseInteger(text)); }
-    static V Edit(V, const std::string &text)
+    static V Within(const std::string &text)
     {
-        int64_t value = 0;
-        if (!valuetext::ParseIntegerInRange(text, std::numeric_limits<V>::min(), std::numeric_limits<V>::max(), value))
-            throw std::out_of_range("\"" + text + "\" is outside the point's range");
-        return static_cast<V>(value);
+        return static_cast<V>(IntegerWithin(text, std::numeric_limits<V>::min(), std::numeric_limits<V>::max()));
     }
+    static V Edit(V, const std::string &text) { return Within(text); }
     static V Assign(const std::string &text) { return Parse(text); }
-    static V Load(const std::string &text) { return Parse(text); }
+    static V Load(const std::string &text) { return Within(text); }
     static V Read(CommDBPointFacade &codec, uint16_t index, V) { return (codec.*ReadOp)(index); }
     static void Write(CommDBPointFacade &codec, uint16_t index, V value) { (codec.*WriteOp)(index, value); }
 };
@@ -112,10 +121,16 @@ struct Bits16 : U16 {
 };
 
 // 32-bit bit set: "%d" of the value taken as signed, so bit 31 gives a negative text;
-// edits read the text modulo 2^32, so "4294967294" and "-2" both clear bit 0.
+// edits read the text modulo 2^32, so "4294967294" and "-2" both clear bit 0. A file load
+// takes either spelling of the 32 bits and refuses a number that needs more.
 struct Bits32 : U32 {
     static void Format(uint32_t value, std::string &out) { FormatDecimal(static_cast<int32_t>(value), out); }
     static uint32_t Edit(uint32_t pending, const std::string &text) { return ApplyBitRule(pending, Parse(text)); }
+    static uint32_t Load(const std::string &text)
+    {
+        return static_cast<uint32_t>(
+            IntegerWithin(text, std::numeric_limits<int32_t>::min(), std::numeric_limits<uint32_t>::max()));
+    }
 };
 
 // 8-bit bit set: its text is one character whose code is the value. Edits apply the bit

@@ -8,8 +8,10 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <array>
+#include <limits>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -249,8 +251,22 @@ struct Element {
                                   .arg(line).arg(QLatin1String(attribute), name, text));
         }
     }
-    uint8_t Byte(const char *attribute) const { return static_cast<uint8_t>(Number(attribute)); }
-    uint16_t Word16(const char *attribute) const { return static_cast<uint16_t>(Number(attribute)); }
+    // A number of a field of width bits, written signed or unsigned (the writer gives some
+    // bytes signed); one that needs more bits is refused, never narrowed.
+    template <class U>
+    U Field(const char *attribute) const
+    {
+        using S = std::make_signed_t<U>;
+        const int64_t value = Number(attribute);
+        if (value < std::numeric_limits<S>::min() || value > static_cast<int64_t>(std::numeric_limits<U>::max()))
+            throw ReadFailure(QStringLiteral("Line %1: the attribute \"%2\" of <%3> is outside %4 to %5: \"%6\".")
+                                  .arg(line).arg(QLatin1String(attribute), name)
+                                  .arg(std::numeric_limits<S>::min()).arg(std::numeric_limits<U>::max())
+                                  .arg(Text(attribute)));
+        return static_cast<U>(value);
+    }
+    uint8_t Byte(const char *attribute) const { return Field<uint8_t>(attribute); }
+    uint16_t Word16(const char *attribute) const { return Field<uint16_t>(attribute); }
     void AtMost(std::size_t count) const
     {
         if (children.size() > count)
@@ -327,8 +343,20 @@ std::vector<PointLoad> ReadRosettaPoints(const Element &section, DataBase &db)
         QString value = child.Text("Value");
         // A point this program's catalogue does not have (a file from another catalogue
         // version) is passed over; the others load.
-        if (DatabasePoint *point = db.FindPoint(id))
-            loads.push_back({point, value.toLatin1().toStdString()});
+        DatabasePoint *point = db.FindPoint(id);
+        if (!point)
+            continue;
+        std::string text = value.toLatin1().toStdString();
+        try {
+            point->CheckLoadText(text);
+        } catch (const std::out_of_range &e) {
+            // A number the point cannot hold refuses the file: a narrowed value would go
+            // into the analyzer as a different setting.
+            throw ReadFailure(QStringLiteral("Line %1: point %2 \"%3\": %4.")
+                                  .arg(child.line).arg(id)
+                                  .arg(Latin1(point->GetDescription()), QString::fromStdString(e.what())));
+        }
+        loads.push_back({point, std::move(text)});
     }
     return loads;
 }
@@ -416,7 +444,7 @@ TimerTable ReadTimerXConfiguration(const Element &section)
         bytes[ScheduleHour] = timer.Byte("ScheduleHour");
         bytes[ScheduleMinute] = timer.Byte("ScheduleMinute");
         bytes[AnalysisEnable] = timer.Byte("AnalysisEnable");
-        const auto analysis = static_cast<uint32_t>(timer.Number("Analysis"));
+        const uint32_t analysis = timer.Field<uint32_t>("Analysis");
         PutWord(bytes + Analysis, static_cast<uint16_t>(analysis));
         PutWord(bytes + Analysis + 2, static_cast<uint16_t>(analysis >> 16));
         bytes[SequencerEnable] = timer.Byte("SequencerEnable");

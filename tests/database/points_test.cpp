@@ -117,6 +117,44 @@ TEST(Points, BitSetLoadAndAssignTakeTheWholeValue)
     EXPECT_STREQ(b8->GetText(), "A");
 }
 
+// A file load refuses a number the point cannot hold and keeps the value; a 32-bit bit set
+// takes either spelling of its 32 bits.
+TEST(Points, FileLoadsRefuseNumbersOutsideThePointsWidth)
+{
+    FakePointCodec::Install();
+    struct Load {
+        int type;
+        const char *text;
+        const char *expect; // null: refused
+    };
+    const Load loads[] = {
+        {2, "70000", nullptr}, {2, "-5", nullptr}, {2, "65535", "65535"}, {3, "256", nullptr},
+        {7, "256", nullptr},   {7, "65", "A"},     {15, "300", nullptr},  {1, "4294967296", nullptr},
+        {1, "-1", nullptr},    {6, "-128", "-128"}, {6, "128", nullptr},  {5, "-32769", nullptr},
+        {4, "-2147483648", "-2147483648"}, {21, "65536", nullptr},
+        {22, "4294967294", "-2"}, {22, "-2", "-2"}, {22, "4294967296", nullptr}, {22, "-2147483649", nullptr},
+    };
+    for (const Load &l : loads) {
+        SCOPED_TRACE(std::string("type ") + std::to_string(l.type) + " \"" + l.text + "\"");
+        auto p = MakePoint(l.type);
+        Recorder told;
+        p->Attach(&told);
+        p->AssignText(l.type == 7 ? "\x03" : "3");
+        const std::string before = p->GetText();
+        if (!l.expect) {
+            EXPECT_THROW(p->CheckLoadText(l.text), std::out_of_range);
+            EXPECT_THROW(p->LoadText(l.text), std::out_of_range);
+            EXPECT_EQ(p->GetText(), before);
+            EXPECT_TRUE(told.told.empty());
+        } else {
+            EXPECT_NO_THROW(p->CheckLoadText(l.text));
+            p->LoadText(l.text);
+            EXPECT_EQ(std::string(p->GetText()), l.expect);
+        }
+        p->Detach(&told);
+    }
+}
+
 TEST(Points, FloatTextsReadBackToTheSameValueInAnyLocale)
 {
     FakePointCodec::Install();

@@ -343,6 +343,11 @@ TEST_F(ConfigFileTest, ARefusedFileChangesNothingAndSaysWhy)
 {
     Snapshot held;
     const QString base = ReadAll(SavedThenChanged(held));
+    // The file with the value of "Purge Time" (an unsigned 16-bit point) replaced.
+    auto purgeTime = [&](const QString &value) {
+        return QString(base).replace(
+            QRegularExpression(QLatin1String(R"((?<=<Point UniqueId="10" Name="Purge Time" Value=")[^"]*)")), value);
+    };
     const std::pair<const char *, QString> cases[] = {
         {"missing file", QString()},
         {"not XML", QStringLiteral("this is not a configuration")},
@@ -362,6 +367,11 @@ TEST_F(ConfigFileTest, ARefusedFileChangesNothingAndSaysWhy)
                                                                QLatin1String(R"(<Sequence Stream="1" Run="1"/></Automatic>)"))},
         {"seven manual sequences", QString(base).replace(QRegularExpression(QLatin1String("<Manual [^>]*>(?:(?!</Manual>).)*</Manual></SequencerConfiguration>")),
                                                          QLatin1String("</SequencerConfiguration>"))},
+        {"a point's number beyond its width", purgeTime(QStringLiteral("70000"))},
+        {"a point's number beyond its sign", purgeTime(QStringLiteral("-5"))},
+        {"a point id beyond 16 bits", QString(base).replace(QLatin1String(R"(<Point UniqueId="10" )"), QLatin1String(R"(<Point UniqueId="65546" )"))},
+        {"a timer byte beyond 8 bits", QString(base).replace(QRegularExpression(QLatin1String(R"(ScheduleHour="\d+")")),
+                                                             QLatin1String("ScheduleHour=\"300\""))},
         {"nesting without end", QStringLiteral("<a>").repeated(100) + QStringLiteral("</a>").repeated(100)},
         {"entity expansion", QStringLiteral("<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
                                             "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
@@ -382,6 +392,12 @@ TEST_F(ConfigFileTest, ARefusedFileChangesNothingAndSaysWhy)
         EXPECT_FALSE(file->LastError().isEmpty());
         EXPECT_TRUE(Take(*db) == held);
     }
+    // The reason names the point and what it holds.
+    WriteText(Path("refused.cfg"), purgeTime(QStringLiteral("70000")));
+    ASSERT_EQ(file->ReadConfigFile(Path("refused.cfg")), -1);
+    EXPECT_TRUE(file->LastError().contains(QLatin1String("point 10 \"Purge Time\"")) &&
+                file->LastError().contains(QLatin1String("\"70000\" is outside the range 0 to 65535")))
+        << file->LastError().toStdString();
 }
 
 // ---- Save, Save As, Open ---------------------------------------------------------------
