@@ -13,7 +13,8 @@ int TKStatusBar::AddPanel(int width)
     auto *panel = new QLabel(this);
     const int index = PanelCount();
     panel->setObjectName(QStringLiteral("Panel%1").arg(index));
-    panel->setAccessibleName(QStringLiteral("Status panel %1").arg(index));
+    // Left without an accessible name, the panel is read by its current text.
+    panel->setAccessibleDescription(QStringLiteral("Status panel %1").arg(index));
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     panel->setVisible(!simplePanel_);
     panels_.push_back(panel);

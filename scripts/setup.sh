@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing of the Debian packages the build needs (and, with --tests, the
-# ones the tests need), then configures and builds into ./build.
+# Installs what is missing of the Debian packages the build needs (with --tests also the
+# ones the tests need, with --fuzz the clang compiler and sanitizer runtimes that
+# scripts/fuzz.sh builds with), then configures and builds into ./build.
+# usage: scripts/setup.sh [--tests] [--fuzz]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,11 +13,25 @@ cd "$(dirname "$0")/.."
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-charts-dev
           libqt6opengl6-dev qt6-serialport-dev qt6-qpa-plugins libtomcrypt-dev libsecret-1-dev
           fonts-dejavu-core netbase)
-if [[ "${1:-}" == "--tests" ]]; then
+tests=OFF
+fuzz=0
+for arg in "$@"; do
+  case "$arg" in
+    --tests) tests=ON ;;
+    --fuzz) fuzz=1 ;;
+    *) echo "usage: scripts/setup.sh [--tests] [--fuzz]" >&2; exit 2 ;;
+  esac
+done
+if [[ $tests == ON ]]; then
   # xmllint and python3 are the tests' independent readers of the files we write;
   # locales lets a test make a comma-decimal locale.
   packages+=(googletest libgtest-dev libbenchmark-dev socat microsocks dante-server xvfb xauth
              libxml2-utils python3 locales)
+fi
+if (( fuzz )); then
+  # Debian's clang 16 compiles the project (clang 14 does not); libFuzzer and the
+  # sanitizer runtimes come with its runtime package.
+  packages+=(clang-16 libclang-rt-16-dev)
 fi
 
 missing=()
@@ -30,7 +46,5 @@ if (( ${#missing[@]} )); then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-tests=OFF
-[[ "${1:-}" == "--tests" ]] && tests=ON
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORRIN_TESTS=$tests -DKORRIN_BENCH=$tests
 cmake --build build --parallel "$(nproc)"

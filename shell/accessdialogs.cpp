@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -43,6 +44,15 @@ TUpdModeDlg::TUpdModeDlg(QWidget *parent) : QDialog(parent)
     layout->addWidget(update);
     connect(readOnly, &QPushButton::clicked, this, [this] { done(platform::mrNo); });
     connect(update, &QPushButton::clicked, this, [this] { done(platform::mrYes); });
+}
+
+void TUpdModeDlg::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        done(platform::mrNo);
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 TfrmLogon::TfrmLogon(QWidget *parent) : QDialog(parent)
@@ -110,6 +120,14 @@ TSetUpdPwdDlg::TSetUpdPwdDlg(QWidget *parent) : QDialog(parent)
             accept();
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TSetUpdPwdDlg::showEvent(QShowEvent *event)
+{
+    for (QLineEdit *edit : {edOldPwd_, edNewPwd1_, edNewPwd2_})
+        edit->clear();
+    edOldPwd_->setFocus();
+    QDialog::showEvent(event);
 }
 
 QString TSetUpdPwdDlg::OldPassword() const

@@ -15,6 +15,11 @@ class TUpdModeDlg : public QDialog {
 public:
     explicit TUpdModeDlg(QWidget *parent = nullptr);
     // "Read Only" gives mrNo, "Update" mrYes; the close box gives mrCancel.
+
+protected:
+    // Escape presses the cancel button, "Read Only" (a plain dialog would reject, which
+    // reads as "Update").
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 class TfrmLogon : public QDialog {
@@ -43,6 +48,10 @@ public:
     // then that a field is empty; true when the dialog may close.
     static bool OKBtnClick(const QString &oldText, const QString &new1, const QString &new2);
 
+protected:
+    // The three edits start empty every time: the next person must know the old password.
+    void showEvent(QShowEvent *event) override;
+
 private:
     QLineEdit *edOldPwd_;
     QLineEdit *edNewPwd1_;
@@ -66,7 +75,7 @@ public:
 };
 
 // The real dialogs, parented to the window given, created once and reused (the password
-// change keeps its texts between uses).
+// change starts empty every time).
 class DialogAccessPrompts : public AccessPrompts {
 public:
     explicit DialogAccessPrompts(QWidget *parent);

@@ -7,6 +7,7 @@
 #include "shell/formmain.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -51,6 +52,11 @@ TFormMain::TFormMain(Options options) : QMainWindow(nullptr), options_(std::move
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(kCaption);
     setAccessibleName(kCaption);
+    // The pages are laid out for the design's small dialog font (8 points), so that every
+    // page shows all its controls at the window's design size.
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
     resize(1005, 740);
     if (const QScreen *screen = QApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

@@ -30,6 +30,7 @@ class QLabel;
 class QProgressBar;
 class QTabWidget;
 class QToolBar;
+class TfrmChanges;
 class TfrmSplash;
 class TKStatusBar;
 
@@ -146,6 +147,10 @@ public:
     void mnuChangePasswordClick();
     void tbtnCommClick();
     void tbtnWriteClick();
+    // The permanent write (button "WriteConfig").
+    void SetDefaultConfigClick();
+    // "Confirm Changes", created on first use and reused.
+    TfrmChanges *ChangesDialog();
     void tbtnPollClick();
     void tbtnSyncClick();
     void tbtnAcknowledgeClick();
@@ -211,6 +216,10 @@ private:
     CommandResult Run(const char *command);
     bool Connected() const;
     void ShowOffLine();
+    // The outcome of a write in the status line, where it stays until the next action.
+    void ShowWriteResult(const CommandResult &result, const QString &success = QStringLiteral("Write Successful"));
+    // Text of the special panel, given the room it needs.
+    void ShowSpecialText(const QString &text);
     void ReadOnlyMode();
     void UpdateMode();
     bool PasswordAccepted(const QString &text);
@@ -237,6 +246,7 @@ private:
     QProgressBar *statusProgress_ = nullptr;
     QLabel *specialPanel_ = nullptr;
     std::unique_ptr<ConfigFile> configFile_;
+    TfrmChanges *changes_ = nullptr;
     TfmUpgrade *fmUpgrade_ = nullptr;
 
     // Entry points of the GUI-routines library.

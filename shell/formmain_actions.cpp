@@ -21,9 +21,10 @@ void TFormMain::tbtnCommClick()
 
 void TFormMain::tbtnWriteClick()
 {
-    // The page is read back after the write only when the controls posted their edits.
+    // The page is read back after the write only when the controls posted their edits;
+    // the outcome then stays in the status line.
     if (MyActiveObjectEngine::Exists())
-        MyActiveObjectEngine::Instance().RunCommand(cmdname::WriteMain, WriteMainCommand::ReadBack);
+        ShowWriteResult(MyActiveObjectEngine::Instance().RunCommand(cmdname::WriteMain, WriteMainCommand::ReadBack));
 }
 
 void TFormMain::tbtnPollClick()

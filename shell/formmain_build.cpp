@@ -94,9 +94,6 @@ void TFormMain::BuildActions()
     for (auto &[name, action] : actions_)
         action->setText(action->text().isEmpty() ? action->toolTip() : action->text());
 
-    // Parts of the program that this build does not have yet.
-    MarkUnavailable(QStringLiteral("WriteConfig"), QStringLiteral("the permanent write is not available in this build"));
-
     auto on = [this](const char *name, void (TFormMain::*handler)()) {
         connect(Action(QString::fromLatin1(name)), &QAction::triggered, this, [this, handler] { Guarded([&] { (this->*handler)(); }); });
     };
@@ -104,6 +101,7 @@ void TFormMain::BuildActions()
     on("tbtnLogoff", &TFormMain::tbtnLogoffClick);
     on("tbtnComm", &TFormMain::tbtnCommClick);
     on("tbtnWrite", &TFormMain::tbtnWriteClick);
+    on("WriteConfig", &TFormMain::SetDefaultConfigClick);
     on("tbtnPoll", &TFormMain::tbtnPollClick);
     on("tbtnSync", &TFormMain::tbtnSyncClick);
     on("tbtnAcknowledge", &TFormMain::tbtnAcknowledgeClick);
@@ -155,7 +153,8 @@ void TFormMain::BuildToolBars()
     auto panel = [displays](const char *name, const QString &text, const QString &accessible) {
         auto *label = new QLabel(text, displays);
         label->setObjectName(QString::fromLatin1(name));
-        label->setAccessibleName(accessible);
+        // Left without an accessible name, the display is read by its current text.
+        label->setAccessibleDescription(accessible);
         label->setAlignment(Qt::AlignCenter);
         label->setMinimumWidth(120);
         label->setStyleSheet(QStringLiteral(

@@ -3,6 +3,7 @@
 #include "shell/formmain.h"
 
 #include <QHBoxLayout>
+#include <algorithm>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
@@ -35,7 +36,6 @@ QPixmap LinkLamp(int index)
     painter.drawEllipse(1, 1, 12, 12);
     return pixmap;
 }
-
 
 } // namespace
 
@@ -159,7 +159,7 @@ void TFormMain::SetText(std::string action, std::string text)
         colours.setColor(QPalette::Window, Qt::white);
     }
     specialPanel_->setPalette(colours);
-    specialPanel_->setText(QString::fromStdString(text));
+    ShowSpecialText(QString::fromStdString(text));
 }
 
 void TFormMain::StatusMessage(const QString &text)
@@ -167,5 +167,32 @@ void TFormMain::StatusMessage(const QString &text)
     QPalette colours = specialPanel_->palette();
     colours.setColor(QPalette::Window, palette().color(QPalette::Button));
     specialPanel_->setPalette(colours);
-    specialPanel_->setText(text);
+    ShowSpecialText(text);
+}
+
+void TFormMain::ShowSpecialText(const QString &text)
+{
+    // A text longer than the panel (a saved file's name, a command's outcome) widens it as
+    // far as the hint panel can give; what still does not fit loses its middle, so its start
+    // and its end (the file name) stay visible. The whole text is the panel's tool tip and
+    // what assistive technology reads.
+    const int base = kPanelWidths[SpecialLinePanel];
+    int others = 0;
+    for (int panel = ProgressPanel; panel < statusLine_->PanelCount(); ++panel)
+        others += statusLine_->PanelWidth(panel);
+    const int room = std::max(base, statusLine_->width() - others - 120);
+    const int width = std::clamp(specialPanel_->fontMetrics().horizontalAdvance(text) + 24, base, room);
+    if (statusLine_->PanelWidth(SpecialLinePanel) != width)
+        statusLine_->SetPanelWidth(SpecialLinePanel, width);
+    specialPanel_->setText(specialPanel_->fontMetrics().elidedText(text, Qt::ElideMiddle, width - 12));
+    specialPanel_->setToolTip(text);
+    specialPanel_->setAccessibleName(text.isEmpty() ? QStringLiteral("Status") : text);
+}
+
+void TFormMain::ShowWriteResult(const CommandResult &result, const QString &success)
+{
+    if (result.Succeeded())
+        StatusMessage(success);
+    else if (!result.Pending())
+        StatusMessage(QString::fromStdString(result.reason));
 }

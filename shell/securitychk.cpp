@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 #include <tomcrypt.h>
 
 #include "platform/paths.h"
@@ -52,7 +53,8 @@ bool SameDigest(const SecurityChk::Digest &a, const SecurityChk::Digest &b)
 bool MatchesSetting(const AccessSetting &setting, const QString &text)
 {
     const auto expected = SettingDigest(setting);
-    return expected && SameDigest(*expected, SecurityChk::Md5(text.toLatin1()));
+    const auto given = SecurityChk::PasswordDigest(text);
+    return expected && given && SameDigest(*expected, *given);
 }
 
 SecurityChk *&TheSecurityChk()
@@ -93,6 +95,24 @@ SecurityChk::Digest SecurityChk::Md5(const QByteArray &bytes)
     return out;
 }
 
+bool SecurityChk::CanHold(const QString &text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0xFF; });
+}
+
+std::optional<SecurityChk::Digest> SecurityChk::PasswordDigest(const QString &text)
+{
+    if (!CanHold(text))
+        return std::nullopt;
+    return Md5(text.toLatin1());
+}
+
+bool SecurityChk::HasPasswordFile() const
+{
+    const QString path = DataPath(kPasswordFile);
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
 QString SecurityChk::DataPath(const QString &fileName) const
 {
     if (QFileInfo(fileName).isAbsolute())
@@ -108,15 +128,19 @@ bool SecurityChk::CheckPassword(const QString &text)
     if (MatchesSetting(kMasterPassword, text))
         return true;
     ChangeToDataFolder();
-    if (ReadDigest(kPasswordFile) != 0)
+    const auto given = PasswordDigest(text);
+    if (!given || ReadDigest(kPasswordFile) != 0)
         return false;
-    return SameDigest(digest_, Md5(text.toLatin1()));
+    return SameDigest(digest_, *given);
 }
 
 bool SecurityChk::SetPassword(const QString &text)
 {
+    const auto digest = PasswordDigest(text);
+    if (!digest)
+        return false;
     ChangeToDataFolder();
-    digest_ = Md5(text.toLatin1());
+    digest_ = *digest;
     return WriteDigest(kPasswordFile) == 0;
 }
 

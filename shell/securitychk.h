@@ -27,11 +27,18 @@ public:
 
     // True for the master password, or for the password whose digest "Passw.dat" holds.
     // A missing or unreadable "Passw.dat", or one that is not 16 bytes, accepts only the
-    // master password. The text is digested as Latin-1 bytes, as the stored files were made.
+    // master password. The text is digested as Latin-1 bytes, as the stored files were made;
+    // a text with a character Latin-1 cannot hold matches nothing.
     bool CheckPassword(const QString &text);
     // Stores the digest of a new password in "Passw.dat"; false when it could not be
-    // written, in which case the old file stays as it was.
+    // written or holds a character Latin-1 cannot hold, in which case the old file stays as
+    // it was.
     bool SetPassword(const QString &text);
+    // True when every character of the text is one a password can hold (Latin-1); other
+    // characters would all be digested alike and are never folded.
+    static bool CanHold(const QString &text);
+    // True when "Passw.dat" exists: until then only the master password opens update mode.
+    bool HasPasswordFile() const;
     // Stores the digest of the factory-default update-mode password.
     bool ResetPassword();
     // True when the text is the factory access code.
@@ -52,6 +59,8 @@ public:
     QString GetStartFolder() const { return startFolder_; }
 
     static Digest Md5(const QByteArray &bytes);
+    // The digest of a password; none when it holds a character a password cannot hold.
+    static std::optional<Digest> PasswordDigest(const QString &text);
 
 private:
     SecurityChk();

@@ -160,6 +160,7 @@ TfraAnalyzerGlobal::TfraAnalyzerGlobal(QWidget *owner) : QFrame(owner)
     ledLocation = LabeledEdit(site, "ledLocation", QStringLiteral("Location:"), 2);
     for (TKLabeledEdit *e : {ledId, ledSite, ledLocation}) {
         e->setMaxLength(19);
+        e->setMinimumWidth(WidthForCharacters(e, 16));
         AddRow(siteForm, e);
     }
 
@@ -202,14 +203,16 @@ TfraAnalyzerGlobal::TfraAnalyzerGlobal(QWidget *owner) : QFrame(owner)
         pagehost::ShowStreamCount(value, doDefault);
     };
 
-    auto *left = new QVBoxLayout;
-    left->addWidget(site);
-    left->addWidget(BuildGeneral());
-    left->addWidget(version);
-    left->addWidget(bypass);
-    left->addStretch();
-    auto *middle = new QVBoxLayout;
-    middle->addWidget(BuildTape());
+    // The alarms with the tape and display settings under them; the site, general, version
+    // and bypass settings in a column beside them. So the page fits the window's design size.
+    auto *side = new QVBoxLayout;
+    side->addWidget(site);
+    side->addWidget(BuildGeneral());
+    side->addWidget(version);
+    side->addWidget(bypass);
+    side->addStretch();
+    auto *under = new QHBoxLayout;
+    under->addWidget(BuildTape());
     auto *decimals = new QGroupBox(QStringLiteral("Display"), this);
     auto *decimalsForm = new QFormLayout(decimals);
     cbDispPlace = Named(new QComboBox(decimals), "cbDispPlace",
@@ -220,14 +223,20 @@ TfraAnalyzerGlobal::TfraAnalyzerGlobal(QWidget *owner) : QFrame(owner)
                                  decimals),
                          cbDispPlace);
     connect(cbDispPlace, &QComboBox::activated, this, [this] { cbDispPlaceSelect(); });
-    middle->addWidget(decimals);
-    middle->addWidget(BuildAutoTempCal());
-    middle->addStretch();
+    auto *display = new QVBoxLayout;
+    display->addWidget(decimals);
+    display->addWidget(BuildAutoTempCal());
+    display->addStretch();
+    under->addLayout(display);
 
+    under->setAlignment(Qt::AlignTop);
+    auto *main = new QVBoxLayout;
+    main->addWidget(BuildAlarms());
+    main->addLayout(under);
+    main->addStretch();
     auto *top = new QHBoxLayout(this);
-    top->addLayout(left);
-    top->addLayout(middle);
-    top->addWidget(BuildAlarms(), 1);
+    top->addLayout(main, 1);
+    top->addLayout(side);
 }
 
 QGroupBox *TfraAnalyzerGlobal::BuildGeneral()
@@ -384,7 +393,8 @@ QGroupBox *TfraAnalyzerGlobal::BuildAlarms()
             row.limit = Named(Bind(new TKEdit(group), def.limitId), def.limitName,
                               QStringLiteral("%1 limit").arg(QString::fromLatin1(def.caption)));
             row.limit->SetDataType(def.limitType);
-            row.limit->setMaximumWidth(70);
+            row.limit->setMinimumWidth(WidthForCharacters(row.limit, 6));
+            row.limit->setMaximumWidth(WidthForCharacters(row.limit, 9));
             grid->addWidget(row.limit, gridRow, 1);
         }
         for (int k = 0; k < 14; ++k) {
@@ -430,7 +440,7 @@ QGroupBox *TfraAnalyzerGlobal::BuildAlarms()
                 box->setEnabled(!locked);
         };
     }
-    grid->setRowStretch(static_cast<int>(std::size(kAlarms)) + 2, 1);
+    grid->setVerticalSpacing(2);
     tapeLengthEnable_ = Alarm(QStringLiteral("TapeLength")).enable;
     return group;
 }

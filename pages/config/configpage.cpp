@@ -1,5 +1,6 @@
 #include "pages/config/configpage.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QRegularExpression>
 
@@ -68,6 +69,11 @@ QLabel *Caption(const QString &text, QWidget *buddy, QWidget *parent)
     auto *label = new QLabel(text, parent);
     label->setBuddy(buddy);
     return label;
+}
+
+int WidthForCharacters(const QWidget *edit, int count)
+{
+    return edit->fontMetrics().horizontalAdvance(QString(count, QLatin1Char('0'))) + 12;
 }
 
 void ShowEntryWarning(const QString &pageName)

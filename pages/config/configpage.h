@@ -68,6 +68,9 @@ C *Bind(C *control, TDbId id)
 // A caption label that is the buddy of the control it names.
 QLabel *Caption(const QString &text, QWidget *buddy, QWidget *parent = nullptr);
 
+// The width an edit needs to show count characters in its own font, frame included.
+int WidthForCharacters(const QWidget *edit, int count);
+
 // The modal warning a page shows each time it is shown ("Changing parameters in <page>
 // Page may affect operation of the analyzer." and the advice line).
 void ShowEntryWarning(const QString &pageName);

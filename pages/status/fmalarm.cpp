@@ -112,7 +112,11 @@ TfrmAlarm::TfrmAlarm(QWidget *owner) : QFrame(owner)
     for (const GeneralAlarm &a : kGeneral)
         AddLamp(general, QString::fromLatin1(a.name), a.id, QString::fromLatin1(a.caption), generalGrid, row++, 0);
     generalGrid->setRowStretch(row, 1);
-    main->addWidget(general);
+    // The general and the analog-input alarms in one column beside the analysis alarms, so
+    // the page fits the window's design size.
+    auto *left = new QVBoxLayout;
+    main->addLayout(left);
+    left->addWidget(general);
 
     auto *right = new QVBoxLayout;
     main->addLayout(right, 1);
@@ -162,9 +166,10 @@ TfrmAlarm::TfrmAlarm(QWidget *owner) : QFrame(owner)
         AddLamp(inputs, QStringLiteral("imDIOHL%1").arg(k), static_cast<TDbId>(1466 + k),
                 QStringLiteral("AI #%1 Greater Than Limit").arg(k), inputGrid, k - 1, 0);
         AddLamp(inputs, QStringLiteral("imDIOLL%1").arg(k), static_cast<TDbId>(1470 + k),
-                QStringLiteral("AI #%1 Less Than Limit").arg(k), inputGrid, k - 1, 2);
+                QStringLiteral("AI #%1 Less Than Limit").arg(k), inputGrid, k + 3, 0);
     }
-    right->addWidget(inputs);
+    left->addWidget(inputs);
+    left->addStretch(1);
     right->addStretch(1);
 
     KLabel71 = Bind(new TKLabel(this), QStringLiteral("KLabel71"), 20);

@@ -107,7 +107,7 @@ void TfrSequencer::BuildForm()
     tlSequencer->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tlSequencer->setAcceptDrops(true);
     tlSequencer->viewport()->setAcceptDrops(true);
-    tlSequencer->setMinimumWidth(230);
+    tlSequencer->setMinimumWidth(170);
     tlSequencer->viewport()->installEventFilter(this);
     tlSequencer->installEventFilter(this);
     layout->addWidget(tlSequencer);
@@ -138,11 +138,15 @@ void TfrSequencer::BuildForm()
     // The digital-input request of the manual sequencer.
     auto *request = Named(new QGroupBox(QStringLiteral("Digital Input Manual Sequencer Request"), this),
                           "gbManualRequest", QStringLiteral("Digital Input Manual Sequencer Request"));
-    auto *requestLayout = new QHBoxLayout(request);
+    // The enable on its own line and the inputs under it, so the page fits the window's
+    // design size.
+    auto *requestLines = new QVBoxLayout(request);
     chkManualModeEnable = Named(new QCheckBox(QStringLiteral("Digital Input Manual Sequencer Request Enable"), request),
                                 "chkManualModeEnable",
                                 QStringLiteral("Digital Input Manual Sequencer Request Enable"));
-    requestLayout->addWidget(chkManualModeEnable);
+    requestLines->addWidget(chkManualModeEnable);
+    auto *requestLayout = new QHBoxLayout;
+    requestLines->addLayout(requestLayout);
     auto *inputsLabel = new QLabel(QStringLiteral("Digital Inputs:"), request);
     requestLayout->addWidget(inputsLabel);
     manualInputGroup = new QButtonGroup(this);
@@ -156,6 +160,7 @@ void TfrSequencer::BuildForm()
     }
     inputsLabel->setBuddy(sel[0]);
     requestLayout->addWidget(new QLabel(QStringLiteral("( DRY:1 to 4      WET: 5 to 8 )"), request));
+    requestLayout->addStretch(1);
     right->addWidget(request);
 
     // The eight manual sequences.
@@ -167,6 +172,8 @@ void TfrSequencer::BuildForm()
         panel->setObjectName(QStringLiteral("pnlManual%1").arg(k + 1));
         panel->setAccessibleName(title);
         auto *grid = new QGridLayout(panel);
+        grid->setHorizontalSpacing(2);
+        grid->setVerticalSpacing(2);
         MSEnable[k] = new QCheckBox(QStringLiteral("Enable"), panel);
         MSEnable[k]->setObjectName(QStringLiteral("MSEnable%1").arg(k + 1));
         MSEnable[k]->setAccessibleName(title + QStringLiteral(" Enable"));

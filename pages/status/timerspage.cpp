@@ -114,7 +114,9 @@ TfrmTimerSetup::TfrmTimerSetup(int number, QWidget *parent) : QFrame(parent), nu
         runBoxes[i] = new QCheckBox(caption, analysis);
         runBoxes[i]->setObjectName(QStringLiteral("S%1%2").arg(stream).arg(QString::fromLatin1(kind.suffix)));
         runBoxes[i]->setAccessibleName(caption.trimmed());
-        al->addWidget(runBoxes[i], 1 + i % 5, i / 5);
+        // Two streams side by side, streams 3 and 4 under them: a timer with four streams
+        // still fits the window's design width.
+        al->addWidget(runBoxes[i], 1 + i % 5 + 5 * (i / 10), (i / 5) % 2);
     }
     layout->addWidget(analysis);
 
@@ -223,7 +225,7 @@ TfrmTimer1::TfrmTimer1(QWidget *owner) : QFrame(owner)
     layout->addWidget(PageControl1);
     for (int sheet = 0; sheet < 2; ++sheet) {
         // Six frames are taller than the main window: each sheet scrolls.
-        auto *sheetArea = new QScrollArea;
+        auto *sheetArea = new QScrollArea(PageControl1);  // measured in the page's font
         sheetArea->setObjectName(QStringLiteral("TabSheet%1").arg(sheet + 1));
         sheetArea->setWidgetResizable(true);
         sheetArea->setFrameShape(QFrame::NoFrame);
@@ -235,9 +237,9 @@ TfrmTimer1::TfrmTimer1(QWidget *owner) : QFrame(owner)
             frames_[number - 1] = new TfrmTimerSetup(number, page);
             pl->addWidget(frames_[number - 1]);
         }
-        // Wide enough for a whole frame, tall enough for two.
+        // Wide enough for a whole frame, tall enough for one.
         sheetArea->setMinimumSize(page->sizeHint().width() + sheetArea->verticalScrollBar()->sizeHint().width(),
-                                  2 * frames_[sheet * 6]->sizeHint().height());
+                                  frames_[sheet * 6]->sizeHint().height());
         PageControl1->addTab(sheetArea, sheet == 0 ? QStringLiteral("Timers 1-6") : QStringLiteral("Timers 7-12"));
     }
     connect(PageControl1, &QTabWidget::currentChanged, this, &TfrmTimer1::HighlightTab);

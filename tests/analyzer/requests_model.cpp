@@ -209,6 +209,12 @@ Answer AnalyzerModel::Data(const uint8_t *payload, size_t size) const
     return a;
 }
 
+uint32_t AnalyzerModel::FlashValueOf(uint16_t id) const
+{
+    const int index = IndexOf(id);
+    return index >= 0 && static_cast<size_t>(index) < flash.size() ? flash[static_cast<size_t>(index)] : 0;
+}
+
 Answer AnalyzerModel::Dispatch(uint8_t type, const Bytes &r)
 {
     const size_t length = r.size();
@@ -223,6 +229,9 @@ Answer AnalyzerModel::Dispatch(uint8_t type, const Bytes &r)
         if (length != 2)
             return kRefused;
         ++flashWrites;
+        flash.clear();
+        for (const Point &p : points_)
+            flash.push_back(p.value);
         flashBusy_ = flashBusyPolls;
         return Ack();
     case 0x0A:

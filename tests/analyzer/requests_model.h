@@ -71,6 +71,10 @@ public:
     int flashBusyPolls = 2;
     int imageBusyPolls = 1;
     int flashWrites = 0;       // completed flash write starts
+    // The point values the last flash write stored, by analyzer index (empty before one).
+    std::vector<uint32_t> flash;
+    // A point's value in flash by id (0 for an unknown id or before a flash write).
+    uint32_t FlashValueOf(uint16_t id) const;
     int defaultsRestored = 0;
     int reboots = 0;
 

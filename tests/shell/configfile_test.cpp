@@ -30,34 +30,14 @@
 #include "shell/statemgr.h"
 #include "simanalyzer.h"
 #include "tests/commands/live_commands.h"
+#include "tests/shell/configsnapshot.h"
 
 namespace {
 
 using platform::ScriptedDialogService;
 
-// Everything a configuration file can change.
-struct Snapshot {
-    std::vector<std::string> texts;
-    ModbusMapProfile profile;
-    ModbusMapImage image{};
-    std::array<LogConfigEntry, LogConfigEntry::kLogCount> logs{};
-    SequencerImage sequencer{};
-    TimerTable timers{};
-    bool operator==(const Snapshot &) const = default;
-};
-
-Snapshot Take(DataBase &db)
-{
-    Snapshot s;
-    for (int n = 0; n < db.GetPointCount(); ++n)
-        s.texts.push_back(db.PointAt(n)->GetText());
-    s.profile = db.GetModbusList()->GetProfile();
-    s.image = db.GetModbusList()->GetImage();
-    s.logs = db.LogConfig();
-    s.sequencer = db.GetSequencer()->GetImage();
-    s.timers = db.GetTimerXManager()->GetImage();
-    return s;
-}
+using configtest::Snapshot;
+using configtest::Take;
 
 // Gives every persistent point, the map, the logs, the sequencer and the timers values
 // that depend on seed, so two seeds give two configurations that differ everywhere.

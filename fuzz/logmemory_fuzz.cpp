@@ -1,0 +1,99 @@
+// The log memory as a download hands it to the log worker, decoded with the log
+// configurations and point types of the real point database: the worker takes exactly the
+// memory's length, frees it, keeps no more records than the memory can hold, files every
+// record under one of the decoded logs in time-token order, fills no value column beyond
+// its log's points, and ends with the same records as the frame decoder fed directly.
+#include <array>
+#include <cstring>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "commands/boundedbuffer.h"
+#include "commands/logdb.h"
+#include "commands/logdecode.h"
+#include "database/database.h"
+#include "fuzzenv.h"
+#include "logconfigbytes.h"
+
+namespace {
+
+using Records = std::vector<std::tuple<int, uint32_t, uint64_t, std::array<std::string, ALOGPOINTRECORD::kValueCount>>>;
+
+Records Take(const LogDBMgr &store)
+{
+    Records records;
+    for (const auto &r : store.Records()) {
+        uint64_t time;  // compared bit for bit, so that two NaNs of one token agree
+        std::memcpy(&time, &r->Time, sizeof time);
+        records.emplace_back(r->LogNumber, r->Token, time, r->Values);
+    }
+    return records;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    fuzzenv::Start();
+    DataBase::Instance();
+    LogDBMgr::Instance();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    constexpr size_t kConfigBytes = fuzzlogs::kConfigBytes;
+    if (size < kConfigBytes)
+        return 0;
+    DataBase &db = *DataBase::Instance();
+    LogDBMgr &store = *LogDBMgr::Instance();
+    fuzzlogs::Configure(db.LogConfig(), data);
+    const uint8_t *memory = data + kConfigBytes;
+    const size_t length = size - kConfigBytes;
+
+    // The frame decoder fed directly.
+    store.Clear();
+    LogFrameParser parser;
+    parser.Init(&store);
+    for (size_t i = 0; i < length; ++i)
+        parser.FeedByte(memory[i]);
+    const Records direct = Take(store);
+
+    // The download's way: the raw memory's length set, the bytes through the bounded buffer.
+    db.LogMemory().assign(length, 0);
+    {
+        boundedBuffer buffer(db.LogMemory().data(), static_cast<int>(db.LogMemory().size()));
+        LogDBThread worker(true, &buffer, &store);
+        worker.Start();
+        for (size_t i = 0; i < length; ++i)
+            buffer.Put(&memory[i]);
+        worker.WaitFor();
+    }
+    FUZZ_CHECK(db.LogMemory().empty());
+    FUZZ_CHECK(Take(store) == direct);
+    // The shortest frame is nine bytes: start, id, length, four token bytes and the CRC.
+    FUZZ_CHECK(store.Records().size() <= length / 9);
+
+    size_t listed = 0;
+    for (int n = 0; n < LogDBMgr::kLogCount; ++n) {
+        const ALOGDB2 &list = store.LogList(n);
+        FUZZ_CHECK(list.Count == store.Counter(n));
+        FUZZ_CHECK(static_cast<size_t>(list.Count) == list.Records.size());
+        listed += list.Records.size();
+        for (size_t i = 0; i < list.Records.size(); ++i) {
+            const ALOGPOINTRECORD &r = *list.Records[i];
+            FUZZ_CHECK(r.LogNumber == n && n < LogDBMgr::kDecodedLogs);
+            if (i > 0)
+                FUZZ_CHECK(list.Records[i - 1]->Token <= r.Token);
+            const int points = db.LogConfig()[static_cast<size_t>(n)].ParametersInLog - 1;
+            for (int k = 0; k < ALOGPOINTRECORD::kValueCount; ++k) {
+                const bool own = k >= n * ALOGPOINTRECORD::kColumnsPerLog && k < n * ALOGPOINTRECORD::kColumnsPerLog + points;
+                if (!own)
+                    FUZZ_CHECK(r.Values[static_cast<size_t>(k)].empty());
+            }
+        }
+    }
+    FUZZ_CHECK(listed == store.Records().size());
+    return 0;
+}

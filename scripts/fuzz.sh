@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (fuzz/) with clang 16 under AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-fuzz/ and runs them.
+#
+#   scripts/fuzz.sh --seeds   (or 0)  runs every target once over its seed corpus in
+#                                     fuzz/corpus/<reader>/: the regression run (seconds)
+#   scripts/fuzz.sh SECONDS           fuzzes every target for SECONDS; new inputs go to
+#                                     build-fuzz/corpus/<reader>/, a failing input and its
+#                                     report to build-fuzz/findings/<reader>/
+#
+# FUZZ_JOBS targets run at once (default 3); JOBS compiler processes build them (default
+# the processor count). Needs what scripts/setup.sh --fuzz installs. Exits non-zero when
+# a target failed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+seconds=${1:-}
+if [[ $seconds == --seeds ]]; then
+  seconds=0
+fi
+if ! [[ $seconds =~ ^[0-9]+$ ]]; then
+  echo "usage: scripts/fuzz.sh SECONDS | --seeds" >&2
+  exit 2
+fi
+
+readers=()
+for dir in fuzz/corpus/*/; do
+  readers+=("$(basename "$dir")")
+done
+
+# The longest input each target is given: about twice its largest seed, and room for the
+# sizes a reader must refuse (a configuration file is about 100 KB).
+max_len() {
+  case "$1" in
+    configfile) echo 262144 ;;
+    archivefile | gridfile | addressbook) echo 65536 ;;
+    eventmemory | logmemory) echo 16384 ;;
+    *) echo 4096 ;;
+  esac
+}
+
+if [[ ! -f build-fuzz/CMakeCache.txt ]]; then
+  launcher=()
+  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  CC=clang-16 CXX=clang++-16 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DKORRIN_FUZZ=ON -DKORRIN_SANITIZE=ON -DKORRIN_TESTS=OFF -DKORRIN_BENCH=OFF "${launcher[@]}"
+fi
+targets=()
+for r in "${readers[@]}"; do
+  targets+=("fuzz_$r")
+done
+cmake --build build-fuzz --parallel "${JOBS:-$(nproc)}" --target "${targets[@]}" Lintrel
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
+# Reports name functions and lines when a symbolizer is installed (llvm-16 or llvm).
+symbolizer=$(command -v llvm-symbolizer-16 || command -v llvm-symbolizer || true)
+[[ -n $symbolizer ]] && export ASAN_SYMBOLIZER_PATH=$symbolizer
+
+# Runs one target; its output goes to build-fuzz/findings/<reader>/log. Paths are absolute:
+# a target may change its working folder as the program does.
+run() {
+  local reader=$1 findings=$root/build-fuzz/findings/$1 status=0
+  mkdir -p "$findings"
+  local common=(-max_len="$(max_len "$reader")" -rss_limit_mb=2048 -timeout=10 -malloc_limit_mb=1024
+                -artifact_prefix="$findings/")
+  if (( seconds == 0 )); then
+    # Each seed once, as a file of its own: the run stops at the first failing one.
+    "$root"/build-fuzz/bin/fuzz_"$reader" "${common[@]}" "$root"/fuzz/corpus/"$reader"/* >"$findings/log" 2>&1 || status=$?
+  else
+    mkdir -p build-fuzz/corpus/"$reader"
+    "$root"/build-fuzz/bin/fuzz_"$reader" "${common[@]}" -max_total_time="$seconds" -print_final_stats=1 \
+      "$root"/build-fuzz/corpus/"$reader" "$root"/fuzz/corpus/"$reader" >"$findings/log" 2>&1 || status=$?
+  fi
+  if (( status == 0 )); then
+    local stats
+    stats=$(grep -E '^(stat::number_of_executed_units|#[0-9]+.*(DONE|cov:))' "$findings/log" | tail -1 || true)
+    echo "ok      $reader ${stats}"
+  else
+    echo "FAILED  $reader (see $findings/log)"
+    tail -n 30 "$findings/log" | sed 's/^/        /'
+  fi
+  return "$status"
+}
+
+failed=0
+running=0
+for reader in "${readers[@]}"; do
+  if (( running >= ${FUZZ_JOBS:-3} )); then
+    wait -n || failed=1
+    running=$((running - 1))
+  fi
+  run "$reader" &
+  running=$((running + 1))
+done
+while (( running > 0 )); do
+  wait -n || failed=1
+  running=$((running - 1))
+done
+exit "$failed"

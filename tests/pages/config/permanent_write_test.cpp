@@ -1,0 +1,248 @@
+// The toolbar's temporary and permanent writes in the real main window, logged on to the
+// simulated analyzer in update mode on the ports page: "Confirm Changes" lists the points
+// written since the last permanent write, Accept makes the analyzer store them in flash,
+// Cancel stores nothing and keeps the list; a failed temporary write or a flash that stays
+// busy never leads further (no flash write, no reboot).
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+#include <functional>
+#include <memory>
+
+#include "commands/activeobjectengine.h"
+#include "commands/polling.h"
+#include "controls/Kcombobox.h"
+#include "database/database.h"
+#include "database/timerx.h"
+#include "livelink.h"
+#include "pages/config/commports.h"
+#include "pages/config/configpages.h"
+#include "pages/status/portframe.h"
+#include "pages/status/sequencingpages.h"
+#include "pages/status/timerspage.h"
+#include "controls/Kedit.h"
+#include "requests_model.h"
+#include "shell/configfile.h"
+#include "shell/formmain.h"
+#include "shell/formmain_changes.h"
+#include "simanalyzer.h"
+#include "support/quickcommands.h"
+#include "support/updatemode.h"
+
+namespace {
+
+class UpdatePrompts : public AccessPrompts {
+public:
+    Mode AskMode() override { return Mode::Other; }
+    std::optional<QString> AskPassword(const QString &) override { return QStringLiteral("master-pw"); }
+    std::optional<NewPassword> AskNewPassword() override { return std::nullopt; }
+};
+
+// Calls its action each time the watched widget is shown.
+class ShowWatcher : public QObject {
+public:
+    explicit ShowWatcher(std::function<void()> action) : action_(std::move(action)) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            action_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> action_;
+};
+
+class PermanentWrite : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dialogs = testsupport::ScriptedUpdateMode("master-pw");
+        InstallConfigPages();
+        // Only the ports page's controls take part in the write.
+        for (int other : {page::Global, page::InputsDry, page::InputsWet, page::Outputs, page::Streams})
+            SetPageFactory(other, nullptr);
+        InstallSequencingPages();
+        SetPageFactory(page::Sequencer, nullptr);
+        TFormMainOptions options;
+        options.connection = &connection;
+        options.services = &services;
+        options.clockTick = std::make_unique<platform::ManualTick>();
+        options.startTick = std::make_unique<platform::ManualTick>();
+        options.prompts = std::make_unique<UpdatePrompts>();
+        window = std::make_unique<TFormMain>(std::move(options));
+        window->show();
+        ASSERT_TRUE(sim::AimLink(analyzer.ListenTcp(), analyzer.Address()));
+        window->tbtnLogonClick();
+        ASSERT_FALSE(window->Action(QStringLiteral("tbtnLogon"))->isEnabled());
+        ports = dynamic_cast<TfraCommPorts *>(FrameRegistry::Instance()->Frame(page::Ports));
+        timers = dynamic_cast<TfrmTimer1 *>(FrameRegistry::Instance()->Frame(page::Timers));
+        ASSERT_TRUE(ports && timers);
+    }
+    void TearDown() override
+    {
+        answerer.reset();
+        window.reset();
+        ResetPageFactories();
+        platform::SetDialogs(nullptr);
+        PollingHalted = false;
+        RestartRequested = false;
+    }
+
+    // Clicks the toolbar button of an action, as the user does.
+    void Click(const char *action)
+    {
+        QAction *item = window->Action(QString::fromLatin1(action));
+        ASSERT_TRUE(item && item->isEnabled()) << action;
+        for (QToolBar *bar : window->findChildren<QToolBar *>())
+            if (QWidget *button = bar->widgetForAction(item)) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                return;
+            }
+        FAIL() << "no button for " << action;
+    }
+    // A new hour for the first timer, typed on the timers page.
+    void EditTimer(const char *hours)
+    {
+        window->SetActivePage(page::Timers);
+        QWidget *edit = timers->Timer(1)->edHours;
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, QString::fromLatin1(hours));
+    }
+    // Answers "Confirm Changes" the next time it shows: once the dialog's own event loop
+    // runs, notes the rows it shows and presses a button. (The commands before it process
+    // events too, so an answer posted up front would run before there is a dialog.)
+    void AnswerChanges(bool accept)
+    {
+        rows.clear();
+        answer = accept ? 1 : 2;
+        TfrmChanges *changes = window->ChangesDialog();
+        if (!answerer) {
+            answerer = std::make_unique<ShowWatcher>([this, changes] {
+                if (answer == 0)
+                    return;
+                QPushButton *button = answer == 1 ? changes->Button1 : changes->Button2;
+                answer = 0;
+                QTimer::singleShot(0, button, [this, changes, button] {
+                    for (int i = 0; i < changes->lvChanges->topLevelItemCount(); ++i) {
+                        const QTreeWidgetItem *item = changes->lvChanges->topLevelItem(i);
+                        rows << item->text(0) + QLatin1Char('|') + item->text(1) + QLatin1Char('|') + item->text(2);
+                    }
+                    QTest::mouseClick(button, Qt::LeftButton);
+                });
+            });
+            changes->installEventFilter(answerer.get());
+        }
+    }
+    QString Status() const { return window->SpecialPanel()->toolTip(); }
+
+    testsupport::QuickConnection connection;
+    testsupport::QuickServices services;
+    sim::SimAnalyzer analyzer;
+    sim::AnalyzerModel &model = sim::Model(analyzer);
+    platform::ScriptedDialogService *dialogs = nullptr;
+    std::unique_ptr<TFormMain> window;
+    TfraCommPorts *ports = nullptr;
+    TfrmTimer1 *timers = nullptr;
+    QStringList rows;
+    int answer = 0;  // 1 Accept, 2 Cancel, 0 no answer pending
+    std::unique_ptr<ShowWatcher> answerer;
+};
+
+const QString kCancelled =
+    QStringLiteral("Operation cancelled. Data was written to the SRAM, but no data has been written to the Flash.");
+
+TEST_F(PermanentWrite, ConfirmChangesListsTheWrittenPointsAndOnlyAcceptStoresThemInFlash)
+{
+    model.timers[timerimage::ScheduleHour] = 6;
+    EditTimer("7");
+    Click("tbtnWrite");
+    EXPECT_EQ(model.timers[timerimage::ScheduleHour], 7);
+    EXPECT_EQ(Status(), QStringLiteral("Write Successful"));  // still there after the page read
+    EXPECT_EQ(model.flashWrites, 0);
+
+    // Cancel: nothing goes to flash, the design's message, and the rows stay for next time.
+    AnswerChanges(false);
+    Click("WriteConfig");
+    EXPECT_EQ(rows, QStringList{QStringLiteral("65520|Timer X|Changed")});
+    EXPECT_EQ(model.flashWrites, 0);
+    EXPECT_EQ(dialogs->Texts().count(kCancelled), 1);
+
+    // Accept: the same rows, then the flash write stores what was written.
+    AnswerChanges(true);
+    Click("WriteConfig");
+    EXPECT_EQ(rows, QStringList{QStringLiteral("65520|Timer X|Changed")});
+    EXPECT_EQ(model.flashWrites, 1);
+    EXPECT_EQ(DataBase::Instance()->GetWriteLogRecords().Count(), 0);
+    EXPECT_EQ(Status(), QStringLiteral("Write Flash Finished."));
+
+    // On the ports page the program asks before the reboot: Cancel stays connected, OK
+    // reboots, logs off and restarts. Nothing written since: no "Confirm Changes".
+    window->SetActivePage(page::Ports);
+    rows.clear();
+    Click("WriteConfig");
+    EXPECT_TRUE(rows.isEmpty());
+    EXPECT_EQ(model.flashWrites, 2);
+    EXPECT_TRUE(dialogs->Texts().last().startsWith(QStringLiteral("Changing the port setting requires")));
+    EXPECT_EQ(model.reboots, 0);
+    EXPECT_FALSE(window->Action(QStringLiteral("tbtnLogon"))->isEnabled());
+    dialogs->PushResult(platform::mrOk);
+    Click("WriteConfig");
+    EXPECT_EQ(model.reboots, 1);
+    EXPECT_EQ(window->ModeDisp()->text(), QStringLiteral("OFF LINE"));
+    EXPECT_TRUE(RestartRequested);
+}
+
+TEST_F(PermanentWrite, AFailedTemporaryWriteIsToldOnceAndNeverFollowedByAFlashWrite)
+{
+    EditTimer("8");
+    analyzer.SetStandingFault(sim::Fault::ErrorReply());
+    const qsizetype before = dialogs->Texts().size();
+    Click("WriteConfig");
+    analyzer.ClearFaults();
+    EXPECT_EQ(dialogs->Texts().size(), before + 1) << dialogs->Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(model.flashWrites, 0);
+    EXPECT_EQ(Status(), dialogs->Texts().last());  // the reason stays readable in the status line
+    EXPECT_EQ(model.reboots, 0);
+}
+
+TEST_F(PermanentWrite, AFlashThatStaysBusyIsAFailureAndTheFileWriteThenDoesNotReboot)
+{
+    model.flashBusyPolls = 1000;
+    EditTimer("8");
+    AnswerChanges(true);
+    // From the ports page a permanent write that succeeded would go on to the reboot warning.
+    window->SetActivePage(page::Ports);
+    Click("WriteConfig");
+    EXPECT_EQ(model.flashWrites, 1);
+    EXPECT_EQ(Status(), QStringLiteral("Write Flash fail!"));
+    for (const QString &text : dialogs->Texts())
+        EXPECT_FALSE(text.startsWith(QStringLiteral("Changing the port setting requires")));
+    EXPECT_EQ(model.reboots, 0);
+    EXPECT_FALSE(RestartRequested);
+    EXPECT_TRUE(window->RunCommand("WriteConfig", {}).Failed());
+
+    // A configuration file opened and written into the unit: the flash write fails, so the
+    // unit is not rebooted and the user is told why.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("unit.cfg"));
+    ConfigFile file(*DataBase::Instance(), nullptr);
+    ASSERT_TRUE(file.WriteConfigFile(path));
+    dialogs->PushFile(path);
+    dialogs->PushResult(platform::mrYes);  // write it into the unit
+    Click("tbtnOpen");
+    EXPECT_EQ(model.reboots, 0);
+    EXPECT_TRUE(dialogs->Texts().last().endsWith(QStringLiteral("Write Flash fail!"))) << dialogs->Texts().last().toStdString();
+}
+
+} // namespace

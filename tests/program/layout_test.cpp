@@ -1,0 +1,159 @@
+// Every page of the main window at its design size (1005 x 740) and maximized on a
+// 1280 x 1024 screen, logged on in update mode so that every control shows: no two shown
+// controls of one parent overlap, every shown control lies inside the page's visible area
+// (or inside a list or another scroll area of the page), captions and values are not cut.
+// The grabs are left in the shots folder for a person to look at.
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include "program_fixture.h"
+#include "support/grab.h"
+
+namespace programtest {
+namespace {
+
+// The controls a user reads or works.
+bool IsControl(const QWidget *w)
+{
+    return qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QLineEdit *>(w) ||
+           qobject_cast<const QComboBox *>(w) || qobject_cast<const QLabel *>(w) ||
+           qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QAbstractScrollArea *>(w);
+}
+
+// The scroll area nearest above w, below the page's own scroller; null when none.
+QAbstractScrollArea *InnerScrollArea(QWidget *w, QWidget *page)
+{
+    for (QWidget *p = w->parentWidget(); p && p != page; p = p->parentWidget())
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(p))
+            return area;
+    return nullptr;
+}
+
+QString Describe(const QWidget *w)
+{
+    QString text = w->property("text").toString();
+    if (text.isEmpty())
+        text = w->accessibleName();
+    return QStringLiteral("%1 %2 \"%3\"").arg(QLatin1String(w->metaObject()->className()), w->objectName(), text);
+}
+
+// What a person would see wrong on the page shown: controls of one parent on top of each
+// other, controls outside the visible part of the page or of their parents, cut texts.
+QStringList Faults(QWidget *page, const QRect &visible)
+{
+    QStringList out;
+    std::vector<QWidget *> controls;
+    for (QWidget *w : page->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(page) || !IsControl(w) || w->width() <= 1 || w->height() <= 1)
+            continue;
+        // A caption without text shows nothing.
+        if (auto *label = qobject_cast<QLabel *>(w); label && label->text().isEmpty() && label->pixmap().isNull())
+            continue;
+        // Parts of another control (a combo box's edit, a list's cells) are that control's own.
+        bool part = false;
+        for (QWidget *p = w->parentWidget(); p && p != page && !part; p = p->parentWidget())
+            part = IsControl(p) && !qobject_cast<QAbstractScrollArea *>(p);
+        if (part || qobject_cast<QAbstractItemView *>(InnerScrollArea(w, page)))
+            continue;
+        controls.push_back(w);
+    }
+    for (QWidget *w : controls) {
+        // Inside every parent up to the page (a parent clips what sticks out of it) ...
+        const QRect own(QPoint(0, 0), w->size());
+        for (QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+            // What a scroll area's viewport holds scrolls into view.
+            if (auto *area = qobject_cast<QAbstractScrollArea *>(p->parentWidget()); area && area->viewport() == p)
+                break;
+            if (!p->rect().contains(QRect(w->mapTo(p, QPoint(0, 0)), w->size()))) {
+                out << Describe(w) + QStringLiteral(" sticks out of ") + Describe(p);
+                break;
+            }
+            if (p == page || qobject_cast<QAbstractScrollArea *>(p))
+                break;
+        }
+        // ... and inside the part of the page on screen, unless a scroll area of the page holds it.
+        if (!InnerScrollArea(w, page) && !visible.contains(QRect(w->mapTo(page, QPoint(0, 0)), w->size())))
+            out << Describe(w) + QStringLiteral(" lies outside the visible page");
+        // Captions and values are not cut.
+        if (auto *label = qobject_cast<QLabel *>(w); label && !label->wordWrap() && label->pixmap().isNull() &&
+                                                     label->sizeHint().width() > label->width() + 1)
+            out << Describe(w) + QStringLiteral(" is cut");
+        if (auto *button = qobject_cast<QAbstractButton *>(w); button && button->sizeHint().width() > button->width() + 1)
+            out << Describe(w) + QStringLiteral(" is cut");
+        if (auto *edit = qobject_cast<QLineEdit *>(w); edit && !edit->text().isEmpty() && edit->echoMode() == QLineEdit::Normal) {
+            const int needed = edit->fontMetrics().horizontalAdvance(edit->text()) + 6;
+            if (needed > edit->width())
+                out << Describe(w) + QStringLiteral(" cuts its value");
+        }
+    }
+    for (size_t i = 0; i < controls.size(); ++i)
+        for (size_t j = i + 1; j < controls.size(); ++j) {
+            if (controls[i]->parentWidget() != controls[j]->parentWidget())
+                continue;
+            if (controls[i]->geometry().intersects(controls[j]->geometry()))
+                out << Describe(controls[i]) + QStringLiteral(" overlaps ") + Describe(controls[j]);
+        }
+    return out;
+}
+
+// Pages still larger than the window at its design size: there they scroll inside their tab
+// (every control stays reachable); maximized they show whole like every other page.
+const QStringList kScrollAtDesignSize = {QStringLiteral("TabSheetAI"), QStringLiteral("TabSheetFC")};
+
+class PageLayout : public ProgramTest {};
+
+TEST_F(PageLayout, EveryPageShowsAllItsControlsAtTheDesignSizeAndMaximized)
+{
+    // The factory access code is the update-mode password, so the Factory page shows its controls.
+    platform::RegistryIni(QStringLiteral("Korrin"))
+        .WriteString(QStringLiteral("Access"), QStringLiteral("FactoryCodeMD5"),
+                     platform::RegistryIni(QStringLiteral("Korrin"))
+                         .ReadString(QStringLiteral("Access"), QStringLiteral("MasterPasswordMD5"), QString()));
+    Logon();
+    for (const QSize size : {QSize(1005, 740), QSize(1280, 1024)}) {
+        window->resize(size);
+        QApplication::processEvents();
+        ASSERT_EQ(window->size(), size);
+        for (int tab = 0; tab < window->PageControl()->count(); ++tab) {
+            if (!window->PageControl()->isTabVisible(tab))
+                continue;
+            QWidget *sheet = window->PageControl()->widget(tab);
+            SCOPED_TRACE(QStringLiteral("%1 at %2 x %3").arg(window->PageControl()->tabText(tab)).arg(size.width())
+                             .arg(size.height()).toStdString());
+            QTabBar *bar = window->PageControl()->tabBar();
+            if (bar->rect().contains(bar->tabRect(tab)))
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+            else
+                window->PageControl()->setCurrentIndex(tab);  // behind the tab bar's scroll arrows
+            QApplication::processEvents();
+            ASSERT_EQ(window->PageControl()->currentWidget(), sheet);
+            auto *scroller = sheet->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+            ASSERT_TRUE(scroller);
+            QWidget *page = scroller->widget();
+            // The window as it stands (a grab helper that fits the window to its contents would resize it).
+            window->grab().save(testsupport::ShotsFolder() + QStringLiteral("/layout_%1_%2x%3.png")
+                                                               .arg(sheet->objectName()).arg(size.width()).arg(size.height()));
+            // The page fits: its own scroller shows everything without scrolling.
+            QRect visible(QPoint(0, 0), scroller->viewport()->size());
+            if (size == QSize(1005, 740) && kScrollAtDesignSize.contains(sheet->objectName())) {
+                visible = page->rect();
+            } else {
+                EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible());
+                EXPECT_FALSE(scroller->verticalScrollBar()->isVisible());
+            }
+            EXPECT_EQ(Faults(page, visible).join(QLatin1Char('\n')).toStdString(), "");
+        }
+    }
+}
+
+} // namespace
+} // namespace programtest
