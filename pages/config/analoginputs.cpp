@@ -96,7 +96,9 @@ TTfraAICalibration::TTfraAICalibration(int input, QWidget *owner) : QFrame(owner
 
     gbInput = new QGroupBox(QStringLiteral("Analog Input #%1").arg(n), this);
     gbInput->setObjectName(QStringLiteral("gbAnalogInput"));
+    // Rows set close together, so the page fits the window's design size.
     auto *inputGrid = new QGridLayout(gbInput);
+    inputGrid->setVerticalSpacing(2);
     edAIDesc1 = LabeledEdit(gbInput, "edAIDesc1", QStringLiteral("Description"), DescriptionId(input), dtText);
     edAIDesc1->setMaxLength(6);
     edAIMin1 = LabeledEdit(gbInput, "edAIMin1", QStringLiteral("Minimum"), MinimumId(input), dtFloat);
@@ -114,6 +116,7 @@ TTfraAICalibration::TTfraAICalibration(int input, QWidget *owner) : QFrame(owner
     gbCalibration = new QGroupBox(QStringLiteral("Analog Input %1 Calibration").arg(n), this);
     gbCalibration->setObjectName(QStringLiteral("gbAICalibration"));
     auto *grid = new QGridLayout(gbCalibration);
+    grid->setVerticalSpacing(2);
     btnCalibrateAI1 = Named(new TKAdvToolButton(gbCalibration), "btnCalibrateAI1", QStringLiteral("Calibrate AI%1").arg(n));
     btnCalibrateAI1->setText(QStringLiteral("Calibrate AI%1").arg(n));
     btnCalibrateAI1->setCheckable(true);
@@ -178,6 +181,7 @@ TTfraAICalibration::TTfraAICalibration(int input, QWidget *owner) : QFrame(owner
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
     layout->addWidget(gbInput);
     layout->addWidget(gbCalibration);
     layout->addStretch();

@@ -1,5 +1,6 @@
 #include "plausible.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -175,7 +176,7 @@ void ApplyPlausibleState(AnalyzerModel &model, const QDateTime &now)
         {400, 45.2},  {401, 18.5},  // sensor temperature and LED current
         {398, 0.02},  {399, 1.0},   // live zero offset and gain
         {LiveRun::kTotalRuns, 1}, {LiveRun::kRunType, 0}, {LiveRun::kStream, 0},
-        {LiveRun::kState, LiveRun::Purging}, {LiveRun::kRunNumber, 1},
+        {LiveRun::kState, LiveRun::Purging}, {LiveRun::kRunNumber, 0},
         {LiveRun::kRunCounter, 1250},
     };
     for (const auto &[id, value] : numbers)
@@ -215,8 +216,11 @@ void ApplyPlausibleState(AnalyzerModel &model, const QDateTime &now)
     log.ParametersInLog = static_cast<uint8_t>(std::size(kLogPoints));
     for (size_t k = 0; k < std::size(kLogPoints); ++k)
         log.Rosetta[k] = kLogPoints[k];
-    for (int g = 1; g < LogConfigEntry::kLogCount; ++g)
+    // The other logs are off, each with an id of its own, as the log editor expects.
+    for (int g = 1; g < LogConfigEntry::kLogCount; ++g) {
         model.logConfig[static_cast<size_t>(g)].LogNumber = static_cast<uint8_t>(g);
+        model.logConfig[static_cast<size_t>(g)].LogIDCode = static_cast<uint8_t>(g);
+    }
 
     model.logMemory.clear();
     model.eventMemory.clear();
@@ -268,7 +272,9 @@ void LiveRun::CompleteRun()
     SetPointNumber(model_, kTrended, result);
     SetPointNumber(model_, kAnalogOutput1, 4.0 + 16.0 * std::min(1.0, result / 20.0));
     SetPointNumber(model_, kRunCounter, PointNumber(model_, kRunCounter) + 1);
-    SetPointNumber(model_, kRunNumber, static_cast<int>(PointNumber(model_, kRunNumber)) % 250 + 1);
+    // The run number counts from 0 through the stream's consecutive runs.
+    const int runsPerCycle = std::max(1, static_cast<int>(PointNumber(model_, kTotalRuns)));
+    SetPointNumber(model_, kRunNumber, (static_cast<int>(PointNumber(model_, kRunNumber)) + 1) % runsPerCycle);
 
     AppendRunRecords(model_, TokenOf(now_));
 }

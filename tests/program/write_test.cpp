@@ -6,6 +6,7 @@
 #include "controls/Kcombobox.h"
 #include "controls/Kedit.h"
 #include "database/timerx.h"
+#include "logs/logcapacity.h"
 #include "pages/status/timerspage.h"
 #include "pages/status/uww.h"
 #include "program_fixture.h"
@@ -132,6 +133,16 @@ TEST_F(ProgramTest, TheRunningAnalyzerShowsChangingValuesOnTheAnalysisPage)
     EXPECT_NE(analysis->ledUnitDateTime->text(), clock);
     EXPECT_NE(analysis->edtLastNormal[0]->text(), result);
     EXPECT_EQ(life.RunsCompleted(), 1);
+    // One run per cycle: the run number (counted from 0) stays "1 of 1".
+    EXPECT_EQ(Number(sim::LiveRun::kRunNumber), 0);
+    EXPECT_EQ(analysis->ledCurrAnaRunNumber->text(), QStringLiteral("1"));
+}
+
+TEST_F(ProgramTest, TheSimulatedAnalyzersLogConfigurationOpensInTheLogEditorWithoutAFix)
+{
+    Logon();
+    window->SetActivePage(page::Archive);
+    EXPECT_TRUE(IsLogConfigValid(*DataBase::Instance()));
 }
 
 } // namespace
