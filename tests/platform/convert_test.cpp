@@ -4,6 +4,7 @@
 
 #include "platform/convert.h"
 #include "support/commalocale.h"
+#include "support/defaultlocale.h"
 
 using namespace platform;
 
@@ -114,9 +115,8 @@ TEST(Convert, DateTextsCarryFourDigitYearsInEveryRegion)
         // Already four digits: unchanged.
         {QLocale(QLocale::English, QLocale::UnitedKingdom), "02/01/2031", "dd/MM/yyyy"},
     };
-    const QLocale saved;
     for (const Case &c : cases) {
-        QLocale::setDefault(c.locale);
+        const testsupport::DefaultLocale region(c.locale);
         SCOPED_TRACE(c.locale.name().toStdString());
         EXPECT_EQ(ShortDateFormat(), QString::fromUtf8(c.dateFormat));
         const QString dateTime = DateTimeToStr(EncodeDateTime(2031, 1, 2, 10, 15, 7));
@@ -124,5 +124,4 @@ TEST(Convert, DateTextsCarryFourDigitYearsInEveryRegion)
         EXPECT_TRUE(dateTime.contains(QStringLiteral("10:15:07"))) << dateTime.toStdString();
         EXPECT_EQ(DateTimeToStr(EncodeDateTime(2031, 1, 2)), QString::fromUtf8(c.date));
     }
-    QLocale::setDefault(saved);
 }
