@@ -8,6 +8,7 @@
 #include <charconv>
 #include <limits>
 
+#include "platform/analyzertext.h"
 #include "platform/convert.h"
 #include "platform/dialogs.h"
 
@@ -50,6 +51,9 @@ bool EditingKey(const QKeyEvent *event)
             return true;
     return false;
 }
+
+// The point type of the analyzer's texts.
+constexpr int kTextPointType = 13;
 
 // A number rounded to single precision, the precision of the range bounds.
 float ToSingle(double value)
@@ -177,6 +181,15 @@ bool TKEdit::DoEdits()
     if (Required && t.isEmpty()) {
         ReportError(QStringLiteral("This field is required."));
         error = true;
+    }
+    // A text point goes to the analyzer in its 8-bit code page: a character it cannot hold
+    // is refused here, never changed on the way.
+    if (!t.isEmpty() && Bound() && Database()->GetPointType(DbId) == kTextPointType) {
+        const QString unheld = platform::CharacterTheAnalyzerCannotHold(t.toStdString());
+        if (!unheld.isEmpty()) {
+            ReportError(QStringLiteral("The analyzer cannot store the character \"%1\".").arg(unheld));
+            return true;
+        }
     }
     if (!t.isEmpty() && dataType_ != dtText) {
         double value = 0;

@@ -3,9 +3,11 @@
 #include <bit>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 
 #include "database/communications.h"
 #include "database/rosetta.h"
+#include "platform/analyzertext.h"
 
 namespace {
 
@@ -177,19 +179,23 @@ int CommDBPointFacade::ReadText(uint16_t index, std::string &text)
         throw commerr::kInvalidResponse;
     text_.fill(0);
     std::memcpy(text_.data(), &reply_[kTextHeader], static_cast<size_t>(n));
-    text.assign(text_.data(), static_cast<size_t>(n));
+    text = platform::AnalyzerTextToUtf8(std::string_view(text_.data(), static_cast<size_t>(n)));
     return n;
 }
 
 void CommDBPointFacade::WriteText(uint16_t index, std::string text)
 {
-    if (text.size() > static_cast<size_t>(kMaxText))
+    // The analyzer holds one byte per character: the limit counts its bytes.
+    std::string bytes;
+    if (!platform::Utf8ToAnalyzerText(text, bytes))
+        throw commerr::kTextNotHeld;
+    if (bytes.size() > static_cast<size_t>(kMaxText))
         throw commerr::kTextTooLong;
     Begin();
-    const int n = static_cast<int>(text.size());
+    const int n = static_cast<int>(bytes.size());
     PutU16(&request_[2], index);
     request_[4] = static_cast<uint8_t>(n);
-    std::memcpy(&request_[5], text.data(), static_cast<size_t>(n));
+    std::memcpy(&request_[5], bytes.data(), static_cast<size_t>(n));
     Run(reqtype::WriteText, 3 + n);
     Expect(reqtype::WriteText, kAckMin, kAreaSize);
 }

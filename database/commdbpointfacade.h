@@ -134,10 +134,13 @@ public:
     virtual void WriteS8(uint16_t index, int8_t value);
     virtual void WriteS16(uint16_t index, int16_t value);
     virtual void WriteS32(uint16_t index, int32_t value);
-    // Stores the point's text and returns its length; a reply announcing more than 20
-    // characters returns 0 and leaves text as it was.
+    // Stores the point's text, converted from the analyzer's code page to UTF-8, and
+    // returns its length in characters; a reply announcing more than 20 characters returns
+    // 0 and leaves text as it was.
     virtual int ReadText(uint16_t index, std::string &text);
-    // Throws commerr::kTextTooLong, before anything is sent, for more than 20 characters.
+    // Sends the UTF-8 text in the analyzer's code page. Throws, before anything is sent,
+    // commerr::kTextNotHeld for a character the code page cannot hold and
+    // commerr::kTextTooLong for more than 20 characters.
     virtual void WriteText(uint16_t index, std::string text);
 
     // Flash, defaults, reboot.

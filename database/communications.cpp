@@ -82,6 +82,8 @@ std::string Communications::ErrorText(int code) const
         return "Unexpected response type received.";
     if (code == commerr::kTextTooLong)
         return "Text is longer than 20 characters.";
+    if (code == commerr::kTextNotHeld)
+        return "Text holds a character the analyzer cannot store.";
     if (code < 20 && loaded_)
         return getCommErrText_(code);
     return "unknown error";

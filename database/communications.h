@@ -17,6 +17,7 @@ constexpr int kInvalidResponse = 2;     // library: "Invalid response was receiv
 constexpr int kPortNotOpen = 5;         // library: "Com port not open."
 constexpr int kUnexpectedType = 21;     // the reply did not carry request type + 1
 constexpr int kTextTooLong = 23;        // a text point value longer than 20 characters
+constexpr int kTextNotHeld = 24;        // a text point value with a character the analyzer cannot hold
 } // namespace commerr
 
 // What the request codec needs of the link: one transaction. Communications is the real

@@ -96,6 +96,8 @@ TfraArchiveHdr::TfraArchiveHdr(QWidget *owner, int logIndex) : QFrame(owner), lo
     gridArchiveHdr->SetRowMoving(true);
     gridArchiveHdr->SetColumnSizeKey(QStringLiteral("BRH530"), QStringLiteral("ArchiveHdr"));
     gridArchiveHdr->LoadColumnSizes();
+    // The point names take the grid's whole width, so long names are not cut.
+    gridArchiveHdr->horizontalHeader()->setStretchLastSection(true);
     gridArchiveHdr->setAcceptDrops(true);
     gridArchiveHdr->viewport()->setAcceptDrops(true);
     gridArchiveHdr->installEventFilter(this);
@@ -527,7 +529,8 @@ TLogFrm::TLogFrm(QWidget *owner) : QDialog(owner)
     auto *layout = new QHBoxLayout(this);
     layout->addLayout(left, 1);
     layout->addLayout(right, 2);
-    resize(760, 480);
+    // Wide enough for the five log tabs and the names of the logged points.
+    resize(900, 520);
 }
 
 TLogFrm::~TLogFrm()

@@ -4,9 +4,11 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
+#include <QUtf8StringView>
 #include <QXmlStreamAttributes>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <optional>
@@ -54,10 +56,20 @@ const std::array<const char *, 4> kEnronSlots = {"COILS", "SHORTS", "LONGS", "FL
 const std::array<const char *, 4> kModiconSlots = {"STATUS_INPUTS", "STATUS_OUTPUTS",
                                                    "REGISTER_INPUTS", "REGISTER_OUTPUTS"};
 
-// Point texts are the analyzer's single-byte texts: Latin-1 keeps every byte.
-QString Latin1(const std::string &text)
+// A point text as the file holds it. Earlier versions wrote the UTF-8 bytes of a text as
+// if each were a character ("ZÃ¼rich" for "Zürich"): such a value, whose characters all
+// lie below 256 and whose bytes form UTF-8 with more than plain ASCII, reads as that
+// UTF-8.
+std::string PointTextOfFile(const QString &value)
 {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    const bool narrow = std::all_of(value.cbegin(), value.cend(), [](QChar c) { return c.unicode() < 0x100; });
+    const bool wide = std::any_of(value.cbegin(), value.cend(), [](QChar c) { return c.unicode() >= 0x80; });
+    if (narrow && wide) {
+        const QByteArray bytes = value.toLatin1();
+        if (QUtf8StringView(bytes).isValidUtf8())
+            return bytes.toStdString();
+    }
+    return value.toStdString();
 }
 
 uint16_t Word(const uint8_t *bytes)
@@ -97,11 +109,11 @@ public:
                 const char *text = point->GetText();
                 value = QString::number(static_cast<uint8_t>(text[0]));
             } else {
-                value = Latin1(point->GetText());
+                value = QString::fromStdString(point->GetText());
             }
             Start("Point");
             Attr("UniqueId", point->GetId());
-            Attr("Name", Latin1(point->GetDescription()));
+            Attr("Name", QString::fromStdString(point->GetDescription()));
             Attr("Value", value);
             End();
         }
@@ -346,7 +358,7 @@ std::vector<PointLoad> ReadRosettaPoints(const Element &section, DataBase &db)
         DatabasePoint *point = db.FindPoint(id);
         if (!point)
             continue;
-        std::string text = value.toLatin1().toStdString();
+        std::string text = PointTextOfFile(value);
         try {
             point->CheckLoadText(text);
         } catch (const std::out_of_range &e) {
@@ -354,7 +366,7 @@ std::vector<PointLoad> ReadRosettaPoints(const Element &section, DataBase &db)
             // into the analyzer as a different setting.
             throw ReadFailure(QStringLiteral("Line %1: point %2 \"%3\": %4.")
                                   .arg(child.line).arg(id)
-                                  .arg(Latin1(point->GetDescription()), QString::fromStdString(e.what())));
+                                  .arg(QString::fromStdString(point->GetDescription()), QString::fromStdString(e.what())));
         }
         loads.push_back({point, std::move(text)});
     }

@@ -279,4 +279,32 @@ TEST_F(LiveControls, BitBoxesSetAndClearExactlyTheirBit)
     EXPECT_EQ(image16->State, 1);
 }
 
+TEST_F(LiveControls, TextsTravelInTheAnalyzersCodePageAndACharacterItLacksIsRefused)
+{
+    Register(&form, db);
+    Synchronise();
+    // The analyzer holds its texts one byte per character.
+    analyzer.SetText(IndexOf(kUnitSite), "Z\xFCrich S\xFC" "d");
+    db->Synchronise();
+    EXPECT_EQ(label->text(), QStringLiteral("Zürich Süd"));
+
+    // A character the analyzer cannot store is refused with a message; nothing is sent.
+    labeled->selectAll();
+    Type(labeled, QStringLiteral("Łódź"));
+    EXPECT_EQ(Save(&form), platform::KM_EDIT);
+    EXPECT_EQ(bar->PanelText(0), QStringLiteral("The analyzer cannot store the character \"Ł\"."));
+    EXPECT_EQ(db->WriteChanges(), 0);
+    EXPECT_TRUE(Writes().empty());
+    EXPECT_EQ(analyzer.Text(IndexOf(kUnitId)), "KX-1");
+
+    // Twenty characters of the code page fill the point exactly.
+    labeled->selectAll();
+    Type(labeled, QStringLiteral("Genève Süd – Zürich!"));
+    EXPECT_EQ(Save(&form), 0u);
+    EXPECT_EQ(db->WriteChanges(), 0);
+    EXPECT_EQ(analyzer.Text(IndexOf(kUnitId)), "Gen\xE8ve S\xFC" "d \x96 Z\xFCrich!");
+    db->Synchronise();
+    EXPECT_EQ(labeled->text(), QStringLiteral("Genève Süd – Zürich!"));
+}
+
 } // namespace

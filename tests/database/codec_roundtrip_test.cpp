@@ -257,6 +257,27 @@ TEST_F(RoundTrip, TextsOfZeroAndTwentyCharactersRoundTripAndTwentyOneAreRefused)
     EXPECT_EQ(analyzer.Text(kTextPoint), "North stack, line 2A");
 }
 
+TEST_F(RoundTrip, TextsTravelInTheAnalyzersCodePageOneBytePerCharacter)
+{
+    codec->WriteText(kTextPoint, "Zürich Süd");
+    EXPECT_EQ(analyzer.Text(kTextPoint), "Z\xFCrich S\xFC" "d");
+    std::string back;
+    EXPECT_EQ(codec->ReadText(kTextPoint, back), 10);
+    EXPECT_EQ(back, "Zürich Süd");
+
+    // A text the analyzer holds shows as its characters, never as replacement marks.
+    analyzer.SetText(kTextPoint, "\x80 5 \x96 Gen\xE8ve");
+    codec->ReadText(kTextPoint, back);
+    EXPECT_EQ(back, "€ 5 – Genève");
+
+    // A character the code page lacks is refused before anything is sent.
+    const int sent = server.RequestCount();
+    EXPECT_EQ(CodeOf([&] { codec->WriteText(kTextPoint, "Łódź"); }), commerr::kTextNotHeld);
+    EXPECT_EQ(server.RequestCount(), sent);
+    EXPECT_EQ(analyzer.Text(kTextPoint), "\x80 5 \x96 Gen\xE8ve");
+    EXPECT_EQ(comm->ErrorText(commerr::kTextNotHeld), "Text holds a character the analyzer cannot store.");
+}
+
 TEST_F(RoundTrip, AWrongReplyTypeIsNeverTakenAsData)
 {
     analyzer.SetValue(kU8Point, 3);

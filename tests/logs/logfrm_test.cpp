@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <memory>
@@ -215,6 +216,25 @@ TEST_F(LogEditor, DraggingARowByItsHeaderReordersGridAndEntryOnceAndARemovalTake
     log0->mnuDeleteCurrItemClick();
     EXPECT_EQ(dialogs->Records().back().text.toStdString(), "Are you sure you want to remove \"" + Description(12) + "\"?");
     EXPECT_EQ(Slots(0), (std::vector<uint16_t>{10, 15}));
+}
+
+TEST_F(LogEditor, AtItsOwnSizeTheFormShowsEveryLogTabAndWholePointNames)
+{
+    form->show();
+    TfraArchiveHdr *log0 = form->Frames[0];
+    SetPoints(0, {12, 0x0394});  // the second has one of the longest names
+    log0->LoadFromDatabase();
+    QApplication::processEvents();
+    const QTabBar *tabs = form->pcArchives->tabBar();
+    for (int t = 0; t < tabs->count(); ++t)
+        EXPECT_TRUE(tabs->rect().contains(tabs->tabRect(t))) << tabs->tabText(t).toStdString();
+    KAdvColumnGrid *grid = log0->gridArchiveHdr;
+    for (int row = 1; row <= 2; ++row) {
+        const QString name = grid->Cells(log0->colPointName, row);
+        ASSERT_FALSE(name.isEmpty());
+        EXPECT_GE(grid->columnWidth(log0->colPointName), grid->fontMetrics().horizontalAdvance(name) + 8)
+            << name.toStdString();
+    }
 }
 
 TEST_F(LogEditor, RateEntryChecksAndWrites)

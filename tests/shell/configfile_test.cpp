@@ -581,4 +581,37 @@ TEST_F(ConfigFileLive, AFailedStepStopsTheWritingAndTheAnalyzerIsNotRebooted)
     }
 }
 
+TEST_F(ConfigFileLive, ASiteNameWithAccentsSurvivesTheFileAnIndependentReaderAndTheAnalyzer)
+{
+    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+    ASSERT_FALSE(xmllint.isEmpty()) << "xmllint (libxml2-utils) is not installed";
+    DatabasePoint *site = db->FindPoint(1);
+    site->LoadText("Zürich Süd");
+    const QString path = Path("a.cfg");
+    ASSERT_TRUE(file->WriteConfigFile(path));
+    QProcess lint;
+    lint.start(xmllint, {QStringLiteral("--xpath"), QStringLiteral("string(/*/RosettaPoints/Point[@UniqueId='1']/@Value)"), path});
+    lint.waitForFinished();
+    EXPECT_EQ(QString::fromUtf8(lint.readAllStandardOutput()).trimmed(), QStringLiteral("Zürich Süd"));
+
+    // Opened and written into the analyzer, which holds it in its code page and gives it back.
+    db->Synchronise();
+    ASSERT_NE(site->GetText(), std::string("Zürich Süd"));
+    dialogs->PushFile(path);
+    dialogs->PushResult(platform::mrYes);
+    file->tbtnOpenClick();
+    EXPECT_EQ(analyzer.Text(site->GetIndex()), "Z\xFCrich S\xFC" "d");
+    site->LoadText("other");
+    db->Synchronise();
+    EXPECT_EQ(site->GetText(), std::string("Zürich Süd"));
+
+    // A file of an earlier version, which stored the text's UTF-8 bytes as characters,
+    // still reads as the name that was saved.
+    const QString earlier = Path("earlier.cfg");
+    WriteText(earlier, ReadAll(path).replace(QStringLiteral("Zürich Süd"), QStringLiteral("ZÃ¼rich SÃ¼d")));
+    site->LoadText("other");
+    ASSERT_EQ(file->ReadConfigFile(earlier), 0) << file->LastError().toStdString();
+    EXPECT_EQ(site->GetText(), std::string("Zürich Süd"));
+}
+
 } // namespace
