@@ -211,9 +211,10 @@ void WriteMainCommand::Execute()
             Fail("A value was refused; nothing was written.");
     }
     Status("");
-    // A control that refused keeps the user's entries and its reason on screen: the page
-    // is read back only after the edits were posted.
-    if (posted && Param() == ReadBack && MyActiveObjectEngine::Exists())
+    // A control that refused keeps the user's entries and its reason on screen, and a write
+    // that failed keeps the entries for another try (its one message has been shown): the
+    // page is read back only after the edits were posted and written.
+    if (posted && !Result().Failed() && Param() == ReadBack && MyActiveObjectEngine::Exists())
         MyActiveObjectEngine::Instance().RunCommand(cmdname::ExpressRead);
 }
 

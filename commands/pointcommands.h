@@ -105,7 +105,8 @@ protected:
 };
 
 // Has the controls post their edits, then writes the changed points. With the parameter
-// ReadBack it then queues "ExpressRead", unless a control refused the post.
+// ReadBack it then queues "ExpressRead", unless a control refused the post or the write
+// failed.
 class WriteMainCommand : public DatabaseWriteCommand {
 public:
     using DatabaseWriteCommand::DatabaseWriteCommand;

@@ -178,7 +178,10 @@ DatabasePoint *ModmapAdapter::EntryPoint(int i) const
 
 bool ModmapAdapter::EntryFlag(int i) const
 {
-    return GetEntry(i).ACCESS == 1;
+    // Any access byte but 0 grants the master write access, as it makes a Modicon entry a
+    // holding register or output status (KindOfEntry): the two readings never disagree, so
+    // a map saved again keeps every register's access.
+    return GetEntry(i).ACCESS != 0;
 }
 
 ModbusMapEntry ModmapAdapter::GetEntry(int i) const

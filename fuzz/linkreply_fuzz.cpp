@@ -41,6 +41,7 @@ public:
 
     void Answer(std::deque<Chunk> chunks, platform::ManualTick *tick, int finalTicks)
     {
+        ++transaction_;  // what is still queued for an earlier transaction is dropped
         script_ = std::move(chunks);
         tick_ = tick;
         finalTicks_ = finalTicks;
@@ -64,11 +65,15 @@ protected:
     {
         written.emplace_back(data, length);
         QMetaObject::invokeMethod(this, [this, length] { emit bytesWritten(length); }, Qt::QueuedConnection);
+        const int transaction = transaction_;
         if (!answered_) {
             answered_ = true;
-            QMetaObject::invokeMethod(this, [this] { Next(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this, transaction] { Next(transaction); }, Qt::QueuedConnection);
         } else {
-            QMetaObject::invokeMethod(this, [this] { tick_->Fire(finalTicks_); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this, transaction] {
+                if (transaction == transaction_)
+                    tick_->Fire(finalTicks_);
+            }, Qt::QueuedConnection);
         }
         return length;
     }
@@ -76,8 +81,10 @@ protected:
 private:
     // Delivers the next chunk (each in an event of its own, so that the port reports each),
     // then lets an attempt's ticks pass.
-    void Next()
+    void Next(int transaction)
     {
+        if (transaction != transaction_)
+            return;
         if (script_.empty()) {
             tick_->Fire(finalTicks_);
             return;
@@ -89,7 +96,7 @@ private:
         received.append(reinterpret_cast<const char *>(chunk.bytes.data()), static_cast<qsizetype>(chunk.bytes.size()));
         if (!chunk.bytes.empty())
             emit readyRead();
-        QMetaObject::invokeMethod(this, [this] { Next(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, transaction] { Next(transaction); }, Qt::QueuedConnection);
     }
 
     QByteArray input_;
@@ -97,6 +104,7 @@ private:
     platform::ManualTick *tick_ = nullptr;
     int finalTicks_ = 0;
     bool answered_ = false;
+    int transaction_ = 0;
 };
 
 using fuzzlink::Frame;
@@ -174,10 +182,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         chunks.push_back(Chunk{data[at] & 0x80 ? 1 : 0, Bytes(data + at + 1, data + at + 1 + length)});
         at += 1 + length;
     }
+    // A gateway's reply ("CCI") may set the station address; every input starts from ours.
+    comm->Settings().modbusNodeAddress = QString::number(fuzzlink::kStation);
     const Result r = Transact(std::move(chunks));
+    const Bytes request = Frame(kRequest);
     FUZZ_CHECK(!line->written.empty());
-    FUZZ_CHECK(line->written[0] == QByteArray(reinterpret_cast<const char *>(Frame(kRequest).data()),
-                                              static_cast<qsizetype>(Frame(kRequest).size())));
+    FUZZ_CHECK(line->written[0] == QByteArray(reinterpret_cast<const char *>(request.data()), static_cast<qsizetype>(request.size())));
     if (r.code == crSuccess) {
         FUZZ_CHECK(r.length >= 2 && r.length <= TComm::kMaxReplyBlock);
         FUZZ_CHECK(Framed(line->received, r.reply, r.length));

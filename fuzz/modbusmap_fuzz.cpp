@@ -1,7 +1,7 @@
 // The Modbus map file as the Modbus page opens it, into the point database's map: a file
 // that is refused leaves the groups, the mode and the image as they were; an accepted one
 // names only points of the database, no more registers than a map holds, and a map saved
-// and opened again is the same map.
+// and opened again is the same map (bytes of unused entries are not part of it).
 #include <string>
 #include <vector>
 
@@ -13,11 +13,11 @@
 
 namespace {
 
-// The mode, every group's registers (point id and write access) and the image.
+// The mode, every group's registers (point id and write access) and the profile they make.
 struct Map {
     int mode = -1;
     std::vector<std::vector<std::pair<uint16_t, uint8_t>>> groups;
-    ModbusMapImage image{};
+    ModbusMapProfile profile;
     bool operator==(const Map &) const = default;
 };
 
@@ -40,7 +40,7 @@ Map Take(const ModbusList &list)
                 add(c->Group(g));
         }
     }
-    map.image = list.GetImage();
+    map.profile = list.GetProfile();
     return map;
 }
 
@@ -67,8 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     DataBase *db = DataBase::Instance();
     ModbusList &list = *db->GetModbusList();
     const Map before = Take(list);
+    const ModbusMapImage image = list.GetImage();
     if (list.LoadFromFile(path) != mbfOk) {
-        FUZZ_CHECK(Take(list) == before);
+        FUZZ_CHECK(Take(list) == before && list.GetImage() == image);
         return 0;
     }
     const Map loaded = Take(list);

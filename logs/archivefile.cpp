@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -429,10 +430,23 @@ void Apply(ArchiveContents &contents, LogDBMgr &store, std::array<LogConfigEntry
                 entry.Rosetta[j] = j - 1 < log.ids.size() ? log.ids[j - 1] : 0;
         }
     }
+    // A log with records counts every value the file holds for it: the most that any of its
+    // records carries or "ArchiveNames" lists. A smaller count would drop values and point
+    // ids at the next save.
+    std::array<int, kLogCount> values;
+    values.fill(-2);  // no record of the log
     for (size_t i = 0; i < contents.records.size(); ++i) {
-        const int log = contents.records[i]->LogNumber;
-        config[static_cast<size_t>(log)].ParametersInLog = static_cast<uint8_t>(contents.recordParameters[i] + 1);
+        int &most = values[static_cast<size_t>(contents.records[i]->LogNumber)];
+        most = std::max(most, contents.recordParameters[i]);
         store.AppendRecord(std::move(contents.records[i]));
+    }
+    for (int k = 0; k < kLogCount; ++k) {
+        int most = values[static_cast<size_t>(k)];
+        if (most == -2)
+            continue;
+        if (contents.hasNames)
+            most = std::max(most, contents.logs[static_cast<size_t>(k)].parametersInLog);
+        config[static_cast<size_t>(k)].ParametersInLog = static_cast<uint8_t>(most + 1);
     }
     contents.records.clear();
     store.RebuildLogLists();

@@ -7,6 +7,7 @@
 #   scripts/fuzz.sh SECONDS           fuzzes every target for SECONDS; new inputs go to
 #                                     build-fuzz/corpus/<reader>/, a failing input and its
 #                                     report to build-fuzz/findings/<reader>/
+#   scripts/fuzz.sh SECONDS READER... only those targets (eventmemory, configfile, ...)
 #
 # FUZZ_JOBS targets run at once (default 3); JOBS compiler processes build them (default
 # the processor count). Needs what scripts/setup.sh --fuzz installs. Exits non-zero when
@@ -20,13 +21,19 @@ if [[ $seconds == --seeds ]]; then
   seconds=0
 fi
 if ! [[ $seconds =~ ^[0-9]+$ ]]; then
-  echo "usage: scripts/fuzz.sh SECONDS | --seeds" >&2
+  echo "usage: scripts/fuzz.sh SECONDS [READER...] | --seeds" >&2
   exit 2
 fi
 
-readers=()
-for dir in fuzz/corpus/*/; do
-  readers+=("$(basename "$dir")")
+shift
+readers=("$@")
+if (( ${#readers[@]} == 0 )); then
+  for dir in fuzz/corpus/*/; do
+    readers+=("$(basename "$dir")")
+  done
+fi
+for r in "${readers[@]}"; do
+  [[ -d fuzz/corpus/$r ]] || { echo "no fuzz target reads \"$r\"" >&2; exit 2; }
 done
 
 # The longest input each target is given: about twice its largest seed, and room for the

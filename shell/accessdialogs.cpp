@@ -10,8 +10,13 @@
 #include <QVBoxLayout>
 
 #include "platform/dialogs.h"
+#include "shell/securitychk.h"
 
 namespace {
+
+const QString kPasswordCharacters = QStringLiteral(
+    "A password can hold only letters, digits and signs of Western European languages (Latin-1). "
+    "Please choose another password.");
 
 QPushButton *Button(QWidget *parent, const char *name, const QString &caption)
 {
@@ -153,6 +158,13 @@ bool TSetUpdPwdDlg::OKBtnClick(const QString &oldText, const QString &new1, cons
         QApplication::beep();
         platform::Dialogs().MessageDlg(QStringLiteral("Please complete all fields"), platform::MsgDlgType::Error,
                                        platform::mbOK);
+        ok = false;
+    }
+    // Other characters would all be digested alike, so that any such password would open
+    // update mode once one of them was set.
+    if (!SecurityChk::CanHold(new1)) {
+        QApplication::beep();
+        platform::Dialogs().MessageDlg(kPasswordCharacters, platform::MsgDlgType::Error, platform::mbOK);
         ok = false;
     }
     return ok;

@@ -45,7 +45,8 @@ public:
     QString NewPassword() const;
 
     // The check of the OK button: reports (beep and error box) that the new texts differ,
-    // then that a field is empty; true when the dialog may close.
+    // that a field is empty, then that the new password has a character a password cannot
+    // hold; true when the dialog may close.
     static bool OKBtnClick(const QString &oldText, const QString &new1, const QString &new2);
 
 protected:

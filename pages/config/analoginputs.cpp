@@ -99,6 +99,7 @@ TTfraAICalibration::TTfraAICalibration(int input, QWidget *owner) : QFrame(owner
     // Rows set close together, so the page fits the window's design size.
     auto *inputGrid = new QGridLayout(gbInput);
     inputGrid->setVerticalSpacing(2);
+    inputGrid->setContentsMargins(6, 2, 6, 2);
     edAIDesc1 = LabeledEdit(gbInput, "edAIDesc1", QStringLiteral("Description"), DescriptionId(input), dtText);
     edAIDesc1->setMaxLength(6);
     edAIMin1 = LabeledEdit(gbInput, "edAIMin1", QStringLiteral("Minimum"), MinimumId(input), dtFloat);
@@ -117,6 +118,7 @@ TTfraAICalibration::TTfraAICalibration(int input, QWidget *owner) : QFrame(owner
     gbCalibration->setObjectName(QStringLiteral("gbAICalibration"));
     auto *grid = new QGridLayout(gbCalibration);
     grid->setVerticalSpacing(2);
+    grid->setContentsMargins(6, 2, 6, 2);
     btnCalibrateAI1 = Named(new TKAdvToolButton(gbCalibration), "btnCalibrateAI1", QStringLiteral("Calibrate AI%1").arg(n));
     btnCalibrateAI1->setText(QStringLiteral("Calibrate AI%1").arg(n));
     btnCalibrateAI1->setCheckable(true);
@@ -335,6 +337,7 @@ TfrAnalogInputs::TfrAnalogInputs(QWidget *owner) : QFrame(owner)
     auto *grid = new QGridLayout(alarms);
     grid->setHorizontalSpacing(4);
     grid->setVerticalSpacing(2);
+    grid->setContentsMargins(6, 2, 6, 2);
     grid->addWidget(new QLabel(QStringLiteral("Enabled"), alarms), 0, 0);
     grid->addWidget(new QLabel(QStringLiteral("Limit"), alarms), 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Actions"), alarms), 0, 2);
@@ -392,6 +395,8 @@ TfrAnalogInputs::TfrAnalogInputs(QWidget *owner) : QFrame(owner)
     };
 
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setSpacing(2);
     layout->addWidget(alarms);
     layout->addLayout(frames);
     layout->addStretch();

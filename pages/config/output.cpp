@@ -137,6 +137,8 @@ TfraOutput::TfraOutput(QWidget *owner) : QFrame(owner)
             });
             grid->addWidget(out.acknowledge, n, 4);
         }
+        // Room to spare goes under the rows, so the headings stay on top of their columns.
+        grid->setRowStretch(count + 1, 1);
         digitalLayout->addWidget(box);
     }
 

@@ -365,6 +365,40 @@ TEST_F(ModbusFixture, AFileCannotMakeAReadOnlyPointWritable)
     EXPECT_EQ(list.Collection()->FindGroupByKind(mbkM16HoldingRegister)->At(0)->writable, 0);
 }
 
+// An access byte other than 0 and 1 makes a Modicon entry a holding register: the register
+// is writable as such, and stays so through a save and a new open.
+TEST_F(ModbusFixture, AnyAccessButZeroGrantsWritesAndSurvivesTheNextSave)
+{
+    ModmapAdapter *adapter = ModmapAdapter::Instance();
+    adapter->Clear();
+    adapter->SetMode(2);
+    adapter->AddEntry(mbkM32HoldingFloat, W2, 1);
+    const std::string file = path("access.640mb");
+    ASSERT_EQ(adapter->SaveToFile(file), mbfOk);
+    QFile f(QString::fromStdString(file));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    auto *entry = reinterpret_cast<std::uint8_t *>(bytes.data()) + ModbusProfileSize;
+    ModbusMapEntry e = ModbusMapEntry::FromBytes(entry);
+    e.ACCESS = 2;
+    e.ToBytes(entry);
+    ASSERT_TRUE(f.seek(0));
+    f.write(bytes);
+    f.close();
+
+    ModbusList list(0, pool.Lookup(), &store);
+    ASSERT_EQ(list.LoadFromFile(file), mbfOk);
+    const MBGroup *floats = list.Collection()->FindGroupByKind(mbkM32HoldingFloat);
+    ASSERT_EQ(floats->Count(), 1);
+    EXPECT_EQ(floats->At(0)->writable, 1);
+    ASSERT_EQ(list.SaveToFile(path("again.640mb")), mbfOk);
+    ModbusList reopened(0, pool.Lookup(), &store);
+    ASSERT_EQ(reopened.LoadFromFile(path("again.640mb")), mbfOk);
+    const MBGroup *again = reopened.Collection()->FindGroupByKind(mbkM32HoldingFloat);
+    ASSERT_EQ(again->Count(), 1);
+    EXPECT_EQ(again->At(0)->writable, 1);
+}
+
 TEST_F(ModbusFixture, ARefusedFileLeavesTheListAsItWas)
 {
     ModbusList list(0, pool.Lookup(), &store);

@@ -333,6 +333,36 @@ TEST_F(ArchiveFile, ALogNamedWithoutRecordsTakesTheFilesConfigurationWhole)
     EXPECT_EQ(db->LogConfig()[0].ParametersInLog, 0);
 }
 
+// Records of one log that carry different numbers of values, and fewer than the log's
+// names list: every value and point id read is kept, also through a save and a new open.
+TEST_F(ArchiveFile, EveryValueAndPointIdReadSurvivesTheNextSave)
+{
+    const QString path = Path("uneven.xml");
+    WriteFile(path, "<LOGDB><ArchiveNames><Log ParametersInLog=\"3\" Enabled=\"1\"><name UID=\"20\">A</name>"
+                    "<name UID=\"29\">B</name><name UID=\"327\">C</name></Log>"
+                    "<Log ParametersInLog=\"-1\" Enabled=\"0\"/><Log ParametersInLog=\"-1\" Enabled=\"0\"/>"
+                    "<Log ParametersInLog=\"-1\" Enabled=\"0\"/><Log ParametersInLog=\"-1\" Enabled=\"0\"/>"
+                    "<Log ParametersInLog=\"-1\" Enabled=\"0\"/></ArchiveNames>"
+                    "<Point ParametersInLog=\"2\"><TimeStamp>2026-12-14 10:15:00</TimeStamp><LogNum>0</LogNum>"
+                    "<Colum0>1.5</Colum0><Colum1>100</Colum1></Point>"
+                    "<Point ParametersInLog=\"1\"><TimeStamp>2026-12-14 11:15:00</TimeStamp><LogNum>0</LogNum>"
+                    "<Colum0>2.5</Colum0></Point></LOGDB>");
+    ASSERT_TRUE(Load(path));
+    EXPECT_EQ(db->LogConfig()[0].ParametersInLog, 4);
+    EXPECT_EQ(store->Records()[0]->Values[1], "100");
+    const Snapshot opened = Take();
+
+    const QString saved = Path("saved.xml");
+    ASSERT_TRUE(page->WriteArchiveXml(saved));
+    store->Clear();
+    db->LogConfig()[0] = LogConfigEntry{};
+    ASSERT_TRUE(Load(saved));
+    const Snapshot reopened = Take();
+    EXPECT_EQ(reopened.records, opened.records);
+    EXPECT_EQ(reopened.config, opened.config);
+    EXPECT_EQ(db->LogConfig()[0].Rosetta[3], 327);
+}
+
 TEST_F(ArchiveFile, AGridFileOfOtherColumnsIsRefusedAndLaterFillsWork)
 {
     Configure(0, {20});

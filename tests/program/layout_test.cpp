@@ -107,7 +107,7 @@ QStringList Faults(QWidget *page, const QRect &visible)
 
 // Pages still larger than the window at its design size: there they scroll inside their tab
 // (every control stays reachable); maximized they show whole like every other page.
-const QStringList kScrollAtDesignSize = {QStringLiteral("TabSheetAI"), QStringLiteral("TabSheetFC")};
+const QStringList kScrollAtDesignSize = {QStringLiteral("TabSheetFC")};
 
 class PageLayout : public ProgramTest {};
 

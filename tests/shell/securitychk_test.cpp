@@ -84,6 +84,14 @@ TEST_F(SecurityChkTest, DigestFileFromAnotherInstallationIsAccepted)
     WriteFile(Md5("K\xe4lte"));
     EXPECT_TRUE(chk->CheckPassword(QString::fromLatin1("K\xe4lte")));
     EXPECT_FALSE(chk->CheckPassword(QStringLiteral("Kalte")));
+
+    // Characters Latin-1 cannot hold are never folded to '?': a file made from a password
+    // folded that way opens with neither word it came from, and no such password is stored.
+    WriteFile(Md5("??????"));
+    EXPECT_FALSE(chk->CheckPassword(QStringLiteral("пароль")));
+    EXPECT_FALSE(chk->CheckPassword(QStringLiteral("ключик")));
+    EXPECT_FALSE(chk->SetPassword(QStringLiteral("пароль")));
+    EXPECT_EQ(ReadFile(), Md5("??????"));
 }
 
 TEST_F(SecurityChkTest, BrokenDigestFilesAcceptOnlyTheMasterPassword)

@@ -27,6 +27,7 @@
 #include "platform/settings.h"
 #include "requests_model.h"
 #include "shell/formmain.h"
+#include "shell/framereg.h"
 #include "simanalyzer.h"
 #include "support/quickcommands.h"
 
@@ -48,7 +49,8 @@ public:
             return QStringLiteral("master-pw");
         if (factoryCodes.empty())
             return std::nullopt;
-        auto code = factoryCodes.front();
+        std::optional<QString> code;
+        code.swap(factoryCodes.front());
         factoryCodes.pop_front();
         return code;
     }
@@ -71,9 +73,11 @@ protected:
         options.services = &services;
         options.clockTick = std::make_unique<platform::ManualTick>();
         options.startTick = std::make_unique<platform::ManualTick>();
-        auto owned = std::make_unique<UpdateModePrompts>();
-        prompts = owned.get();
-        options.prompts = std::move(owned);
+        if (!realPrompts) {
+            auto owned = std::make_unique<UpdateModePrompts>();
+            prompts = owned.get();
+            options.prompts = std::move(owned);
+        }
         window = std::make_unique<TFormMain>(std::move(options));
         window->resize(1005, 740);
         window->show();
@@ -175,7 +179,8 @@ protected:
     sim::SimAnalyzer analyzer;
     sim::AnalyzerModel &model = sim::Model(analyzer);
     platform::ScriptedDialogService *dialogs = nullptr;
-    UpdateModePrompts *prompts = nullptr;
+    UpdateModePrompts *prompts = nullptr;  // none with realPrompts
+    bool realPrompts = false;  // set before Build: the window asks with its own access dialogs
     std::unique_ptr<TFormMain> window;
 };
 

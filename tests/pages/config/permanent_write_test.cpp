@@ -3,10 +3,10 @@
 // written since the last permanent write, Accept makes the analyzer store them in flash,
 // Cancel stores nothing and keeps the list; a failed temporary write or a flash that stays
 // busy never leads further (no flash write, no reboot).
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -37,6 +37,7 @@
 #include "simanalyzer.h"
 #include "support/quickcommands.h"
 #include "support/updatemode.h"
+#include "support/whenshown.h"
 
 namespace {
 
@@ -45,21 +46,6 @@ public:
     Mode AskMode() override { return Mode::Other; }
     std::optional<QString> AskPassword(const QString &) override { return QStringLiteral("master-pw"); }
     std::optional<NewPassword> AskNewPassword() override { return std::nullopt; }
-};
-
-// Calls its action each time the watched widget is shown.
-class ShowWatcher : public QObject {
-public:
-    explicit ShowWatcher(std::function<void()> action) : action_(std::move(action)) {}
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show)
-            action_();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> action_;
 };
 
 class PermanentWrite : public ::testing::Test {
@@ -119,30 +105,18 @@ protected:
         QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(edit, QString::fromLatin1(hours));
     }
-    // Answers "Confirm Changes" the next time it shows: once the dialog's own event loop
-    // runs, notes the rows it shows and presses a button. (The commands before it process
-    // events too, so an answer posted up front would run before there is a dialog.)
+    // Answers "Confirm Changes" the next time it shows: notes the rows it shows and presses
+    // a button.
     void AnswerChanges(bool accept)
     {
         rows.clear();
-        answer = accept ? 1 : 2;
-        TfrmChanges *changes = window->ChangesDialog();
-        if (!answerer) {
-            answerer = std::make_unique<ShowWatcher>([this, changes] {
-                if (answer == 0)
-                    return;
-                QPushButton *button = answer == 1 ? changes->Button1 : changes->Button2;
-                answer = 0;
-                QTimer::singleShot(0, button, [this, changes, button] {
-                    for (int i = 0; i < changes->lvChanges->topLevelItemCount(); ++i) {
-                        const QTreeWidgetItem *item = changes->lvChanges->topLevelItem(i);
-                        rows << item->text(0) + QLatin1Char('|') + item->text(1) + QLatin1Char('|') + item->text(2);
-                    }
-                    QTest::mouseClick(button, Qt::LeftButton);
-                });
-            });
-            changes->installEventFilter(answerer.get());
-        }
+        answerer = std::make_unique<testsupport::WhenShown<TfrmChanges>>([this, accept](TfrmChanges *changes) {
+            for (int i = 0; i < changes->lvChanges->topLevelItemCount(); ++i) {
+                const QTreeWidgetItem *item = changes->lvChanges->topLevelItem(i);
+                rows << item->text(0) + QLatin1Char('|') + item->text(1) + QLatin1Char('|') + item->text(2);
+            }
+            QTest::mouseClick(accept ? changes->Button1 : changes->Button2, Qt::LeftButton);
+        });
     }
     QString Status() const { return window->SpecialPanel()->toolTip(); }
 
@@ -155,8 +129,7 @@ protected:
     TfraCommPorts *ports = nullptr;
     TfrmTimer1 *timers = nullptr;
     QStringList rows;
-    int answer = 0;  // 1 Accept, 2 Cancel, 0 no answer pending
-    std::unique_ptr<ShowWatcher> answerer;
+    std::unique_ptr<testsupport::WhenShown<TfrmChanges>> answerer;
 };
 
 const QString kCancelled =
@@ -203,17 +176,25 @@ TEST_F(PermanentWrite, ConfirmChangesListsTheWrittenPointsAndOnlyAcceptStoresThe
     EXPECT_TRUE(RestartRequested);
 }
 
-TEST_F(PermanentWrite, AFailedTemporaryWriteIsToldOnceAndNeverFollowedByAFlashWrite)
+TEST_F(PermanentWrite, AFailedWriteIsToldOnceAndNeverFollowedByAFlashWrite)
 {
-    EditTimer("8");
-    analyzer.SetStandingFault(sim::Fault::ErrorReply());
-    const qsizetype before = dialogs->Texts().size();
-    Click("WriteConfig");
-    analyzer.ClearFaults();
-    EXPECT_EQ(dialogs->Texts().size(), before + 1) << dialogs->Texts().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(model.flashWrites, 0);
-    EXPECT_EQ(Status(), dialogs->Texts().last());  // the reason stays readable in the status line
-    EXPECT_EQ(model.reboots, 0);
+    // The temporary write on its own, then as the first step of the permanent write.
+    for (const char *button : {"tbtnWrite", "WriteConfig"}) {
+        SCOPED_TRACE(button);
+        EditTimer("8");
+        analyzer.SetStandingFault(sim::Fault::ErrorReply());
+        const qsizetype before = dialogs->Texts().size();
+        Click(button);
+        analyzer.ClearFaults();
+        ASSERT_EQ(dialogs->Texts().size(), before + 1) << dialogs->Texts().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(model.flashWrites, 0);
+        // The reason stays readable in the status line, and is what a screen reader reads there.
+        EXPECT_EQ(Status(), dialogs->Texts().last());
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(window->SpecialPanel())->text(QAccessible::Name), Status());
+        EXPECT_EQ(model.reboots, 0);
+        // Nothing read back over the entry: it stays for another try.
+        EXPECT_EQ(timers->Timer(1)->edHours->text(), QStringLiteral("8"));
+    }
 }
 
 TEST_F(PermanentWrite, AFlashThatStaysBusyIsAFailureAndTheFileWriteThenDoesNotReboot)

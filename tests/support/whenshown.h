@@ -1,0 +1,41 @@
+#pragma once
+// Answers a modal dialog of type T the next time one is shown, as the user does: once the
+// dialog's own event loop runs. A reply posted before the dialog opens would run too early,
+// since the commands that lead up to it process events on their way. The offscreen platform
+// does not make the dialog the active window, so keys for it go to its focus widget
+// (dialog->focusWidget()), where the platform would deliver them.
+#include <QApplication>
+#include <QEvent>
+#include <QObject>
+#include <QTimer>
+#include <functional>
+
+namespace testsupport {
+
+template <class T>
+class WhenShown : public QObject {
+public:
+    explicit WhenShown(std::function<void(T *)> act) : act_(std::move(act)) { qApp->installEventFilter(this); }
+    // True once the action ran.
+    bool Done() const { return done_; }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && !armed_)
+            if (T *dialog = qobject_cast<T *>(watched)) {
+                armed_ = true;
+                QTimer::singleShot(0, dialog, [this, dialog] {
+                    act_(dialog);
+                    done_ = true;
+                });
+            }
+        return false;
+    }
+
+private:
+    std::function<void(T *)> act_;
+    bool armed_ = false;
+    bool done_ = false;
+};
+
+} // namespace testsupport
