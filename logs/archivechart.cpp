@@ -47,8 +47,9 @@ QLineSeries *StatLine(QChart *chart, const QString &name, bool inLegend)
 
 TArchiveChart::TArchiveChart(QWidget *parent) : QChartView(parent)
 {
-    auto *c = new QChart;
-    setChart(c);
+    // The view made a chart of its own; replacing it would leave that one behind (setChart
+    // does not delete the chart it replaces).
+    QChart *c = chart();
     c->setTitle(QStringLiteral("Archive Chart"));
     c->legend()->setAlignment(Qt::AlignBottom);
     Series1 = new QLineSeries(c);
