@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "commlib/commsetup.h"
 #include "commlib/crc16.h"
 #include "platform/mainform.h"
 #include "platform/messages.h"
@@ -66,6 +67,10 @@ TComm::TComm(QWidget *parent) : QDialog(parent)
 
 TComm::~TComm()
 {
+    // The setup dialog lives inside this window and unhooks itself from the engine when it
+    // goes: it goes first, while the engine is still whole, not among the window's children
+    // after the engine's own members are gone.
+    delete TfrmCommSetup::Of(this);
     WakeWait();
     port_.Close();
 }
