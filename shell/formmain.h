@@ -9,6 +9,7 @@
 #include <QString>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "commands/command.h"
 #include "commands/framecomm.h"
@@ -242,6 +243,7 @@ private:
     QLabel *modeDisp_ = nullptr;
     QLabel *streamDisp_ = nullptr;
     QTabWidget *pageControl_ = nullptr;
+    std::vector<QWidget *> sheets_;  // every tab sheet in page order, also those the access mode takes out
     TKStatusBar *statusLine_ = nullptr;
     QProgressBar *statusProgress_ = nullptr;
     QLabel *specialPanel_ = nullptr;

@@ -161,7 +161,34 @@ void TFormMain::mnuChangePasswordClick()
 
 void TFormMain::UpdateTabVisibility()
 {
+    // A tab the mode hides is taken out of the bar rather than hidden in it: the tab bar scrolls
+    // wrongly while its last tab is hidden (the current tab goes to the right end and the tabs
+    // after it out of reach). Shown tabs keep their page order.
     const int limit = Action(QStringLiteral("mnuUpdateMode"))->isChecked() ? 4 : 2;
-    for (int tab = 0; tab < pageControl_->count(); ++tab)
-        pageControl_->setTabVisible(tab, pageControl_->widget(tab)->property("Tag").toInt() < limit);
+    const auto shown = [limit](const QWidget *sheet) { return sheet->property("Tag").toInt() < limit; };
+    // A current page that goes is left for the nearest shown one before it, so no page that is
+    // about to go is shown on the way.
+    if (QWidget *current = pageControl_->currentWidget(); current && !shown(current)) {
+        QWidget *before = nullptr;
+        for (QWidget *sheet : sheets_) {
+            if (sheet == current)
+                break;
+            if (shown(sheet))
+                before = sheet;
+        }
+        if (before)
+            pageControl_->setCurrentWidget(before);
+    }
+    int position = 0;
+    for (QWidget *sheet : sheets_) {
+        const int tab = pageControl_->indexOf(sheet);
+        if (!shown(sheet)) {
+            if (tab >= 0)
+                pageControl_->removeTab(tab);
+            continue;
+        }
+        if (tab < 0)
+            pageControl_->insertTab(position, sheet, sheet->property("caption").toString());
+        ++position;
+    }
 }

@@ -231,6 +231,8 @@ void TFormMain::BuildPages()
         sheet->setAccessibleName(QString::fromLatin1(info.caption).trimmed());
         sheet->setProperty("pageIndex", info.index);
         sheet->setProperty("Tag", info.tag);
+        sheet->setProperty("caption", QString::fromLatin1(info.caption));
         pageControl_->addTab(sheet, QString::fromLatin1(info.caption));
+        sheets_.push_back(sheet);
     }
 }

@@ -13,9 +13,11 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -620,6 +622,47 @@ TEST_F(MainWindowTest, ConnectedPagesReadOnceOrPoll)
 
     window->SetActivePage(page::Alarms);
     EXPECT_TRUE(engine.IsPolling());
+}
+
+TEST_F(MainWindowTest, EveryTabStaysWithinReachWhenTheModeHidesTheLastTabs)
+{
+    Build({page::Analysis, page::Status, page::Alarms, page::Archive, page::Events, page::Global, page::Streams,
+           page::InputsDry, page::InputsWet, page::Outputs, page::Sequencer, page::Ports, page::Modbus,
+           page::AnalogInput, page::Timers, page::Maintenance, page::Factory});
+    AimAtAnalyzer();
+    prompts->modes = {AccessPrompts::Mode::ReadOnly};
+    window->tbtnLogonClick();
+    ASSERT_EQ(window->ModeDisp()->text(), QStringLiteral("READ ONLY"));
+    window->resize(1005, 740);
+    window->show();
+    QApplication::processEvents();
+
+    // The user clicks one tab after the other along the bar; each click lands on the next page
+    // (the bar must not slide the tabs after the current one out of reach).
+    QTabBar *bar = window->PageControl()->tabBar();
+    for (const int next : {page::Status, page::Alarms, page::Archive}) {
+        const QWidget *sheet = FrameRegistry::Instance()->Sheet(next);
+        ASSERT_TRUE(sheet);
+        const QRect where = bar->tabRect(window->PageControl()->indexOf(sheet));
+        ASSERT_TRUE(bar->rect().contains(where)) << next;
+        QTest::mouseClick(bar, Qt::LeftButton, {}, where.center());
+        QApplication::processEvents();
+        EXPECT_EQ(FrameRegistry::Instance()->ActivePageIndex(), next);
+        EXPECT_EQ(bar->tabAt(QPoint(2, bar->height() / 2)), 0) << "the first tab stays at the bar's left end";
+    }
+
+    // Update mode brings the maintenance and factory tabs back in their places; read-only takes them out again,
+    // leaving a hidden page for the nearest tab before it.
+    prompts->passwords = {QStringLiteral("master-pw")};
+    Act("mnuUpdateMode")->trigger();
+    EXPECT_EQ(VisibleTabs().mid(14), (QStringList{"Timers", "Maintenance", "Factory"}));
+    window->SetActivePage(page::Maintenance);
+    ASSERT_EQ(FrameRegistry::Instance()->ActivePageIndex(), page::Maintenance);
+    g_calls.clear();
+    Act("mnuUpdateMode")->trigger();
+    EXPECT_EQ(VisibleTabs().mid(14), (QStringList{"Timers"}));
+    EXPECT_EQ(FrameRegistry::Instance()->ActivePageIndex(), page::Timers);
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "16:activate"), 0) << "the factory page is never shown on the way";
 }
 
 } // namespace
