@@ -5,30 +5,18 @@
 #include <algorithm>
 
 #include "commands/logdb.h"
+#include "platform/csv.h"
 #include "platform/dialogs.h"
 
 namespace {
 
 constexpr char kLineEnd = '\r';
 
-// A cell as it stands in the file: quoted (with doubled quotes) only when it holds a
-// separator, a quote or a line break, so that it cannot shift the following cells.
-std::string CsvCell(const std::string &text)
-{
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    return quoted + '"';
-}
-
+// Cells are written through platform::CsvField: quoted where needed, so that a cell cannot
+// shift the following ones, and never a formula for the spreadsheet that opens the file.
 std::string TimeText(const ALOGPOINTRECORD &record)
 {
-    return CsvCell(platform::DateTimeToStr(record.Time).toStdString());
+    return platform::CsvField(platform::DateTimeToStr(record.Time).toStdString());
 }
 
 // Logs that contribute columns, and how many points each records.
@@ -85,7 +73,7 @@ std::string LogDBMgr::CsvHeader(const std::vector<Column> &columns) const
     for (const Column &column : columns) {
         const LogConfigEntry config = database_->GetLogConfig(column.log);
         line += ',';
-        line += CsvCell(database_->GetDescription(config.Rosetta[static_cast<size_t>(column.point + 1)]));
+        line += platform::CsvField(database_->GetDescription(config.Rosetta[static_cast<size_t>(column.point + 1)]));
     }
     return line + kLineEnd;
 }
@@ -114,7 +102,7 @@ bool LogDBMgr::SaveCsv(const QString &fileName)
         text += TimeText(*record);
         for (const Column &column : columns) {
             text += ',';
-            text += CsvCell(record->Values[static_cast<size_t>(column.log * ALOGPOINTRECORD::kColumnsPerLog + column.point)]);
+            text += platform::CsvField(record->Values[static_cast<size_t>(column.log * ALOGPOINTRECORD::kColumnsPerLog + column.point)]);
         }
         text += kLineEnd;
     }
@@ -190,7 +178,7 @@ bool LogDBMgr::SavePacketCsv(const QString &fileName)
         text += TimeText(*records_[k]);
         for (const Column &column : columns) {
             text += ',';
-            text += CsvCell(values[k][static_cast<size_t>(column.log * ALOGPOINTRECORD::kColumnsPerLog + column.point)]);
+            text += platform::CsvField(values[k][static_cast<size_t>(column.log * ALOGPOINTRECORD::kColumnsPerLog + column.point)]);
         }
         text += kLineEnd;
     }

@@ -4,7 +4,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -21,14 +20,6 @@ constexpr qint64 kMaxFileSize = qint64(512) * 1024 * 1024;
 constexpr int kMaxDepth = 4;
 // How many elements pass between two progress reports.
 constexpr int kProgressEvery = 4096;
-
-QString LongTimeFormat()
-{
-    // Qt's long time format may carry the time zone ("t"): the classic long time has none.
-    QString format = QLocale::system().timeFormat(QLocale::LongFormat);
-    format.remove(QRegularExpression(QStringLiteral("\\s*t+")));
-    return format.trimmed();
-}
 
 bool WholeNumber(QStringView text, int low, int high, int &value)
 {
@@ -276,9 +267,9 @@ std::optional<platform::TDateTime> ParseTimeStamp(const QString &text)
     const QString trimmed = text.trimmed();
     if (const auto iso = ParseIso(trimmed))
         return iso;
-    const QLocale locale = QLocale::system();
+    const QLocale locale;
     const QString date = locale.dateFormat(QLocale::ShortFormat);
-    QDateTime dt = locale.toDateTime(trimmed, date + QLatin1Char(' ') + LongTimeFormat());
+    QDateTime dt = locale.toDateTime(trimmed, date + QLatin1Char(' ') + platform::LongTimeFormat());
     if (!dt.isValid())
         dt = QDateTime(locale.toDate(trimmed, date), QTime(0, 0));
     if (!dt.isValid() || !dt.date().isValid())

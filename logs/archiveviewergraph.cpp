@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QLabel>
 #include <QFontMetricsF>
+#include <QGraphicsScene>
 #include <QPainter>
 #include <QPen>
 #include <QPrinter>
@@ -232,19 +233,32 @@ void TfraArchiveViewer::mnuPrintChartClick()
 
 void TfraArchiveViewer::PaintChartPage(QPainter &painter, QRectF page)
 {
-    // The statistics foot goes under the chart, as the screen shows it.
-    const QFontMetricsF metrics(lblFoot->font(), painter.device());
+    // The statistics foot goes under the chart, as the screen shows it, in the screen's
+    // type size on the page.
+    const QFont footFont(lblFoot->font(), painter.device());
+    const QFontMetricsF metrics(footFont, painter.device());
     const double footHeight = Foot.isEmpty() ? 0 : metrics.height() * 2;
-    QRectF chart(page.topLeft(), QSizeF(page.width(), page.height() - footHeight));
+    QRectF area(page.topLeft(), QSizeF(page.width(), page.height() - footHeight));
+    // The chart is laid out again at the shape it takes on the page: the page's own shape
+    // to fit the page, the screen's to keep its proportion (as wide as the page allows).
+    // It keeps the screen's width in pixels, so texts and lines keep their size relative
+    // to the plot, and is scaled onto the page.
+    QChart *chart = chartArchive->Chart();
+    const QRectF onScreen = chart->geometry();
+    // A chart never shown has no size of its own yet: it is laid out as a window would show it.
+    const QSizeF screen = onScreen.width() >= 100 && onScreen.height() >= 100 ? onScreen.size() : QSizeF(800, 500);
+    QSizeF layout(screen.width(), screen.width() * area.height() / std::max(1.0, area.width()));
     if (mnuKeepProportion->isChecked()) {
-        const QSizeF size = QSizeF(chartArchive->size()).scaled(chart.size(), Qt::KeepAspectRatio);
-        chart = QRectF(chart.topLeft(), size);
+        layout = screen;
+        area.setSize(screen.scaled(area.size(), Qt::KeepAspectRatio));
     }
-    chartArchive->render(&painter, chart);
+    chart->setGeometry(QRectF(onScreen.topLeft(), layout));
+    chartArchive->scene()->render(&painter, area, QRectF(onScreen.topLeft(), layout), Qt::IgnoreAspectRatio);
+    chart->setGeometry(onScreen);
     if (!Foot.isEmpty()) {
-        painter.setFont(QFont(lblFoot->font(), painter.device()));
+        painter.setFont(footFont);
         painter.setPen(Qt::black);
-        painter.drawText(QRectF(page.left(), chart.bottom(), chart.width(), footHeight), Qt::AlignCenter, Foot);
+        painter.drawText(QRectF(page.left(), area.bottom(), page.width(), footHeight), Qt::AlignCenter, Foot);
     }
 }
 

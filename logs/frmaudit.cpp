@@ -105,6 +105,9 @@ TfrmAudit::TfrmAudit(QWidget *owner) : QFrame(owner), frameComm_(dynamic_cast<Fr
     }
     colSeq_ = gridAudit->ColumnByName(QStringLiteral("colSeq"));
     colTS_ = gridAudit->ColumnByName(QStringLiteral("colTS"));
+    // What the cells hold, so that the spreadsheet export types them.
+    gridAudit->Column(colSeq_).Key = TKeyKind::Number;
+    gridAudit->Column(colTS_).Key = TKeyKind::DateTime;
     for (const char *item : {"Today", "Yesterday", "This Month", "Last Month"})
         gridAudit->Column(colTS_).FilterItems.push_back({QString::fromLatin1(item), QStringLiteral("*")});
     gridAudit->SetRowCount(2);

@@ -189,17 +189,29 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int
     return QDateTimeToDateTime(QDateTime(QDate(year, month, day), QTime(hour, minute, second, msec)));
 }
 
+QString ShortDateFormat()
+{
+    QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    format.replace(QRegularExpression(QStringLiteral("(?<!y)yy(?!y)")), QStringLiteral("yyyy"));
+    return format;
+}
+
+QString LongTimeFormat()
+{
+    // Qt's long time format may carry the time zone ("t"): the classic long time has none.
+    QString format = QLocale().timeFormat(QLocale::LongFormat);
+    format.remove(QRegularExpression(QStringLiteral("\\s*t+")));
+    return format.trimmed();
+}
+
 QString DateTimeToStr(TDateTime value)
 {
-    const QLocale locale = QLocale::system();
+    const QLocale locale;
     const QDateTime dt = DateTimeToQDateTime(value);
-    const QString date = locale.toString(dt.date(), QLocale::ShortFormat);
-    // Qt's long time format may carry the time zone ("t"): the classic long time has none.
-    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
-    timeFormat.remove(QRegularExpression(QStringLiteral("\\s*t+")));
-    const QString time = locale.toString(dt.time(), timeFormat.trimmed());
+    const QString time = locale.toString(dt.time(), LongTimeFormat());
     if (value < 1)
         return time;
+    const QString date = locale.toString(dt.date(), ShortDateFormat());
     if (dt.time().msecsSinceStartOfDay() == 0)
         return date;
     return date + QLatin1Char(' ') + time;

@@ -47,9 +47,14 @@ using TDateTime = double;
 PLATFORM_API QDateTime DateTimeToQDateTime(TDateTime value);
 PLATFORM_API TDateTime QDateTimeToDateTime(const QDateTime &value);
 PLATFORM_API TDateTime EncodeDateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int msec = 0);
-// The standard text of a date-time with the user's regional formats: the short date alone
-// when the time of day is exactly midnight, the long time alone when the value is below 1,
-// otherwise the short date, a blank and the long time.
+// The user's regional short date format (the application's locale, which is the system's)
+// with the year always in four digits, since other programs read a two-digit year a
+// century off ("1/2/31" as 1931); and the regional long time format without a time zone.
+PLATFORM_API QString ShortDateFormat();
+PLATFORM_API QString LongTimeFormat();
+// The standard text of a date-time with these formats: the short date alone when the time
+// of day is exactly midnight, the long time alone when the value is below 1, otherwise the
+// short date, a blank and the long time.
 PLATFORM_API QString DateTimeToStr(TDateTime value);
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,9 +21,12 @@
 #include <cmath>
 #include <exception>
 #include <numeric>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "platform/convert.h"
+#include "platform/csv.h"
 #include "platform/dialogs.h"
 #include "platform/settings.h"
 #include "shell/gridfilter.h"
@@ -43,18 +47,6 @@ void WriteWhole(const QString &fileName, const QByteArray &bytes)
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         Fail(QStringLiteral("Unable to write \"%1\": %2").arg(fileName, file.errorString()));
-}
-
-QString CsvField(const QString &text, QChar delimiter)
-{
-    const bool quote = text.contains(delimiter) || text.contains(QLatin1Char('"')) ||
-                       text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')) ||
-                       (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()));
-    if (!quote)
-        return text;
-    QString escaped = text;
-    escaped.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 
 // The editors of combo columns: a drop-down list of the column's items, editable for an
@@ -929,17 +921,32 @@ void KAdvColumnGrid::LoadFromFile(const QString &fileName, int requiredColumns)
         SetCells(c, 0, cells[0][c]);
 }
 
+std::vector<int> KAdvColumnGrid::ExportedRows(const std::vector<int> &columns) const
+{
+    std::vector<int> rows = ShownRows();
+    // Empty rows below the last filled one (a table keeps one for the next entry) are left out.
+    const auto empty = [&](int row) {
+        return std::all_of(columns.begin(), columns.end(), [&](int c) { return Cells(c, row).isEmpty(); });
+    };
+    while (rows.size() > 1 && empty(rows.back()))
+        rows.pop_back();
+    return rows;
+}
+
 void KAdvColumnGrid::SaveToCSV(const QString &fileName, QChar delimiter) const
 {
-    QString text;
+    // The byte-order mark tells spreadsheets that the file is UTF-8.
+    std::string text = "\xEF\xBB\xBF";
     const std::vector<int> columns = ShownColumns();
-    for (int row : ShownRows()) {
-        QStringList fields;
-        for (int c : columns)
-            fields << CsvField(Cells(c, row), delimiter);
-        text += fields.join(delimiter) + QStringLiteral("\r\n");
+    for (int row : ExportedRows(columns)) {
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (i > 0)
+                text += delimiter.toLatin1();
+            text += platform::CsvField(Cells(columns[i], row).toStdString(), delimiter.toLatin1());
+        }
+        text += "\r\n";
     }
-    WriteWhole(fileName, text.toUtf8());
+    WriteWhole(fileName, QByteArray::fromStdString(text));
 }
 
 void KAdvColumnGrid::SaveToXLS(const QString &fileName, const QString &sheetName) const
@@ -950,9 +957,17 @@ void KAdvColumnGrid::SaveToXLS(const QString &fileName, const QString &sheetName
     xml.writeStartDocument();
     xml.writeProcessingInstruction(QStringLiteral("mso-application"), QStringLiteral("progid=\"Excel.Sheet\""));
     const QString ns = QStringLiteral("urn:schemas-microsoft-com:office:spreadsheet");
+    const QString dateStyle = QStringLiteral("DateTime");
     xml.writeDefaultNamespace(ns);
     xml.writeNamespace(ns, QStringLiteral("ss"));
     xml.writeStartElement(ns, QStringLiteral("Workbook"));
+    xml.writeStartElement(ns, QStringLiteral("Styles"));
+    xml.writeStartElement(ns, QStringLiteral("Style"));
+    xml.writeAttribute(ns, QStringLiteral("ID"), dateStyle);
+    xml.writeEmptyElement(ns, QStringLiteral("NumberFormat"));
+    xml.writeAttribute(ns, QStringLiteral("Format"), QStringLiteral("yyyy-mm-dd hh:mm:ss"));
+    xml.writeEndElement();
+    xml.writeEndElement();
     xml.writeStartElement(ns, QStringLiteral("Worksheet"));
     xml.writeAttribute(ns, QStringLiteral("Name"), sheetName);
     xml.writeStartElement(ns, QStringLiteral("Table"));
@@ -961,17 +976,40 @@ void KAdvColumnGrid::SaveToXLS(const QString &fileName, const QString &sheetName
         xml.writeEmptyElement(ns, QStringLiteral("Column"));
         xml.writeAttribute(ns, QStringLiteral("Width"), QString::number(columnWidth(c) * 3 / 4));
     }
-    for (int row : ShownRows()) {
+    for (int row : ExportedRows(columns)) {
         xml.writeStartElement(ns, QStringLiteral("Row"));
         for (int c : columns) {
+            // Each cell typed by its column: a number column's numbers are numbers, a date
+            // column's date-times are dates, and every other text stays the text it is
+            // ("00123" is not turned into 123). The title row is text.
             const QString text = Cells(c, row);
-            double number = 0;
-            const bool numeric = row > 0 && platform::TryStrToFloat(text, number);
+            const TKeyKind kind = row > 0 ? Column(c).Key : TKeyKind::Text;
+            double key = 0;
+            const bool keyed = kind != TKeyKind::Text && CellKey(c, row, key);
+            QString type = QStringLiteral("String"), data = text;
+            if (kind == TKeyKind::Number && (keyed || platform::TryStrToFloat(text, key))) {
+                type = QStringLiteral("Number");
+                data = platform::FloatToStr(key);
+            } else if (kind == TKeyKind::DateTime) {
+                std::optional<QDateTime> when;
+                if (keyed)
+                    when = platform::DateTimeToQDateTime(key);
+                else
+                    when = gridfilter::ParseDate(text);
+                if (when) {
+                    type = QStringLiteral("DateTime");
+                    data = when->toString(QStringLiteral("yyyy-MM-ddThh:mm:ss.zzz"));
+                }
+            }
             xml.writeStartElement(ns, QStringLiteral("Cell"));
-            xml.writeStartElement(ns, QStringLiteral("Data"));
-            xml.writeAttribute(ns, QStringLiteral("Type"), numeric ? QStringLiteral("Number") : QStringLiteral("String"));
-            xml.writeCharacters(text);
-            xml.writeEndElement();
+            if (type == QLatin1String("DateTime"))
+                xml.writeAttribute(ns, QStringLiteral("StyleID"), dateStyle);
+            if (!text.isEmpty()) {
+                xml.writeStartElement(ns, QStringLiteral("Data"));
+                xml.writeAttribute(ns, QStringLiteral("Type"), type);
+                xml.writeCharacters(data);
+                xml.writeEndElement();
+            }
             xml.writeEndElement();
         }
         xml.writeEndElement();

@@ -156,9 +156,10 @@ public:
     // requiredColumns >= 0: a file with another number of columns is refused (the grid of a
     // page whose columns have fixed meanings).
     void LoadFromFile(const QString &fileName, int requiredColumns = -1);
-    // The rows and columns shown, title row first, as CSV (fields quoted where needed).
+    // The rows and columns shown, title row first, as UTF-8 CSV with a byte-order mark.
     void SaveToCSV(const QString &fileName, QChar delimiter = QLatin1Char(',')) const;
-    // The rows and columns shown as a spreadsheet workbook (Excel's XML spreadsheet).
+    // The rows and columns shown as a spreadsheet workbook (Excel's XML spreadsheet), each
+    // data cell typed by its column's key kind.
     void SaveToXLS(const QString &fileName, const QString &sheetName = QStringLiteral("Sheet1")) const;
     // The selected cells as tab-separated lines on the clipboard.
     void CopySelectionToClipboard() const;
@@ -210,6 +211,8 @@ private:
     void RefreshHeader(int column);
     std::vector<int> ShownRows() const;
     std::vector<int> ShownColumns() const;
+    // The rows the exports write: the rows shown without the empty ones at the end.
+    std::vector<int> ExportedRows(const std::vector<int> &columns) const;
 
     KGridModel *model_;
     struct CompiledFilters;

@@ -138,7 +138,8 @@ void TFormMain::FormCreate()
     SplashStep(kLoading + QStringLiteral("Create RTDB"));
     DataBase::Instance();
     CommDBPointFacade::Instance();
-    LogDBMgr::Instance();
+    // The archive page's CSV exports ask for their columns in the chooser form.
+    LogDBMgr::Instance()->SetCsvColumnChooser(fmCSVConfig());
     configFile_ = std::make_unique<ConfigFile>(*DataBase::Instance(), this);
     coreCreated_ = true;
 

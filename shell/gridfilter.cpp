@@ -149,22 +149,23 @@ std::optional<QDateTime> ParseDate(const QString &text)
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
-    const QLocale locale = QLocale::system();
-    const QString date = locale.dateFormat(QLocale::ShortFormat);
-    QString longTime = locale.timeFormat(QLocale::LongFormat);
-    longTime.remove(QRegularExpression(QStringLiteral("\\s*t+")));
-    const QString formats[] = {
-        date + QLatin1Char(' ') + longTime.trimmed(),
-        date + QLatin1Char(' ') + locale.timeFormat(QLocale::ShortFormat),
-        QStringLiteral("yyyy-MM-dd hh:mm:ss"),
-        QStringLiteral("yyyy-MM-ddThh:mm:ss"),
-    };
+    const QLocale locale;
+    // The grid's own texts carry four-digit years; a condition typed with the region's own
+    // short date (perhaps a two-digit year) reads as well.
+    QStringList dates{platform::ShortDateFormat()};
+    if (const QString regional = locale.dateFormat(QLocale::ShortFormat); regional != dates.front())
+        dates << regional;
+    QStringList formats;
+    for (const QString &date : dates)
+        formats << date + QLatin1Char(' ') + platform::LongTimeFormat()
+                << date + QLatin1Char(' ') + locale.timeFormat(QLocale::ShortFormat);
+    formats << QStringLiteral("yyyy-MM-dd hh:mm:ss") << QStringLiteral("yyyy-MM-ddThh:mm:ss");
     for (const QString &format : formats) {
         const QDateTime dt = locale.toDateTime(trimmed, format);
         if (dt.isValid())
             return dt;
     }
-    for (const QString &format : {date, QStringLiteral("yyyy-MM-dd")}) {
+    for (const QString &format : dates + QStringList{QStringLiteral("yyyy-MM-dd")}) {
         const QDate d = locale.toDate(trimmed, format);
         if (d.isValid())
             return QDateTime(d, QTime(0, 0));
@@ -201,9 +202,9 @@ std::optional<QString> DateChoiceCondition(const QString &choice, const QDate &t
     } else {
         return std::nullopt;
     }
-    const QLocale locale = QLocale::system();
-    return QLatin1Char('>') + locale.toString(start, QLocale::ShortFormat) + QStringLiteral(" & <")
-        + locale.toString(end, QLocale::ShortFormat);
+    const QLocale locale;
+    const QString format = platform::ShortDateFormat();
+    return QLatin1Char('>') + locale.toString(start, format) + QStringLiteral(" & <") + locale.toString(end, format);
 }
 
 } // namespace gridfilter

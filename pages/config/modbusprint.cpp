@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPen>
 #include <QPrinter>
+#include <QStringList>
 #include <algorithm>
 
 namespace {
@@ -13,6 +14,11 @@ namespace {
 constexpr int kFootRoom = 200;
 constexpr int kTitleTop = 205;
 constexpr int kBodyFontSize = 10;
+// The body font shrinks no further than this to fit the columns on a narrow page.
+constexpr int kSmallestFontSize = 6;
+
+const QString kHeadings[6] = {QStringLiteral("Register"), QStringLiteral("Name"),  QStringLiteral("Type"),
+                              QStringLiteral("Units"),    QStringLiteral("Value"), QStringLiteral("Permissions")};
 
 class Listing {
 public:
@@ -23,39 +29,112 @@ public:
 
     void Print(const std::vector<ModbusListingRow> &rows)
     {
-        c_.SetFontSize(kBodyFontSize);
-        // Columns are measured once in the regular body font, so that the bold headings and
-        // the rows below them line up.
-        c_.SetBold(false);
-        const int chars[6] = {layout_.registerChars, layout_.nameChars,  layout_.typeChars,
-                              layout_.unitsChars,    layout_.valueChars, layout_.permissionChars};
-        for (int i = 0; i < 6; ++i)
-            widths_[i] = c_.TextWidth(QString(chars[i], QLatin1Char('n')));
+        // The body font shrinks until the six columns fit inside the frame.
+        int size = kBodyFontSize;
+        c_.SetFontSize(size);
+        MeasureColumns();
+        while (size > kSmallestFontSize && ColumnsRight() > c_.PageWidth() - layout_.leftMargin) {
+            c_.SetFontSize(--size);
+            MeasureColumns();
+        }
         int y = Header();
         for (const ModbusListingRow &row : rows)
             y = row.kind == ModbusListingRow::Item ? ItemRow(y, row) : GroupRow(y, row);
     }
 
 private:
+    // One row's fields, each broken into the lines that fit its column.
+    struct Fields {
+        QStringList lines[6];
+        qsizetype count = 1;  // lines of the tallest field
+        bool boldFirst = false, allBold = false;
+        bool Bold(int i) const { return allBold || (boldFirst && i == 0); }
+    };
+
     int LineHeight() const { return c_.TextHeight(QStringLiteral("X")); }
+
+    // A column is as wide as its letters "n" in the regular body font, so that the rows
+    // line up under the headings, and at least as wide as its bold heading.
+    void MeasureColumns()
+    {
+        const int chars[6] = {layout_.registerChars, layout_.nameChars,  layout_.typeChars,
+                              layout_.unitsChars,    layout_.valueChars, layout_.permissionChars};
+        c_.SetBold(false);
+        for (int i = 0; i < 6; ++i)
+            widths_[i] = c_.TextWidth(QString(chars[i], QLatin1Char('n')));
+        c_.SetBold(true);
+        for (int i = 0; i < 6; ++i)
+            widths_[i] = std::max(widths_[i], c_.TextWidth(kHeadings[i]));
+        c_.SetBold(false);
+    }
+
+    // Where the last column ends.
+    int ColumnsRight() const
+    {
+        int x = layout_.leftMargin;
+        for (int i = 0; i < 6; ++i)
+            x += widths_[i] + (i < 5 ? static_cast<int>(layout_.gap) : 0);
+        return x;
+    }
+
+    // The text in lines no wider than width, in the current font: broken at blanks, and
+    // inside a word only where the word alone is wider.
+    QStringList Wrap(const QString &text, int width) const
+    {
+        QStringList lines;
+        QString line;
+        for (const QString &word : text.split(QLatin1Char(' '))) {
+            const QString joined = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+            if (c_.TextWidth(joined) <= width) {
+                line = joined;
+                continue;
+            }
+            if (!line.isEmpty())
+                lines << line;
+            line = word;
+            while (line.size() > 1 && c_.TextWidth(line) > width) {
+                qsizetype fits = line.size() - 1;
+                while (fits > 1 && c_.TextWidth(line.left(fits)) > width)
+                    --fits;
+                lines << line.left(fits);
+                line = line.mid(fits);
+            }
+        }
+        lines << line;
+        return lines;
+    }
+
+    Fields Layout(const QString (&texts)[6], bool boldFirst, bool allBold)
+    {
+        Fields f;
+        f.boldFirst = boldFirst;
+        f.allBold = allBold;
+        for (int i = 0; i < 6; ++i) {
+            c_.SetBold(f.Bold(i));
+            f.lines[i] = Wrap(texts[i], widths_[i]);
+            f.count = std::max(f.count, f.lines[i].size());
+        }
+        c_.SetBold(false);
+        return f;
+    }
+
+    // Writes the fields from the left margin, each in its column, line under line.
+    void Write(int y, const Fields &f)
+    {
+        int x = layout_.leftMargin;
+        for (int i = 0; i < 6; ++i) {
+            c_.SetBold(f.Bold(i));
+            for (qsizetype k = 0; k < f.lines[i].size(); ++k)
+                c_.TextOut(x, y + static_cast<int>(k) * LineHeight(), f.lines[i][k]);
+            x += widths_[i] + layout_.gap;
+        }
+        c_.SetBold(false);
+    }
 
     void Centred(int y, const QString &text)
     {
         const int x = std::max(c_.PageWidth() / 2 - c_.TextWidth(text) / 2, static_cast<int>(layout_.leftMargin));
         c_.TextOut(x, y, text);
-    }
-
-    // Writes the fields from the left margin, each in its column.
-    void Columns(int y, const QString (&fields)[6], bool boldFirst)
-    {
-        int x = layout_.leftMargin;
-        for (int i = 0; i < 6; ++i) {
-            if (boldFirst)
-                c_.SetBold(i == 0);
-            c_.TextOut(x, y, fields[i]);
-            x += widths_[i] + layout_.gap;
-        }
-        c_.SetBold(false);
     }
 
     // Footer, title block, column heading and frame; returns where the rows start.
@@ -78,10 +157,7 @@ private:
         c_.SetFontSize(saved);
         y += LineHeight();
 
-        c_.SetBold(true);
-        const QString headings[6] = {QStringLiteral("Register"), QStringLiteral("Name"),  QStringLiteral("Type"),
-                                     QStringLiteral("Units"),    QStringLiteral("Value"), QStringLiteral("Permissions")};
-        Columns(y, headings, false);
+        Write(y, Layout(kHeadings, false, true));
         y += LineHeight();
 
         const int m = layout_.leftMargin;
@@ -99,12 +175,15 @@ private:
         return y;
     }
 
+    // A name longer than its column goes on as many lines as it needs, so it never runs
+    // into the next column; the row is moved to a new page whole.
     int ItemRow(int y, const ModbusListingRow &row)
     {
-        y = NewPageIfBelow(y, 1);
-        const QString fields[6] = {row.registerText, row.name, row.type, QString(), row.value, row.permission};
-        Columns(y, fields, true);
-        return y + LineHeight();
+        const QString texts[6] = {row.registerText, row.name, row.type, QString(), row.value, row.permission};
+        const Fields fields = Layout(texts, true, false);
+        y = NewPageIfBelow(y, static_cast<int>(fields.count));
+        Write(y, fields);
+        return y + static_cast<int>(fields.count) * LineHeight();
     }
 
     // A group heading keeps room for two rows after it, so it never ends a page alone.

@@ -8,6 +8,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSaveFile>
+#include <QTextLayout>
+#include <QTextOption>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <map>
@@ -68,14 +70,31 @@ void Centred(QPainter &p, int pageWidth, int y, const QString &text)
     TextOut(p, x, y, text);
 }
 
-// A bold label at the left margin and its value in regular style after it.
-void FieldLine(QPainter &p, int y, const QString &label, const QString &value)
+// A bold label at the left margin and its value in regular style after it. A value too
+// long for the rest of the line goes on over as many lines as it needs, broken at blanks
+// (and inside a word only where the word alone is wider), instead of running off the page.
+// Returns the number of lines used.
+int FieldLine(QPainter &p, int pageWidth, int y, const QString &label, const QString &value)
 {
     SetFont(p, kBodyPoints, true);
     TextOut(p, kLeftMargin, y, label);
     SetFont(p, kBodyPoints, false);
     const int x = kLeftMargin + TextWidth(p, QString(label.size(), QLatin1Char('n'))) + kLabelGap;
-    TextOut(p, x, y, value);
+    const int lh = LineHeight(p);
+    QTextLayout layout(value, p.font(), p.device());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    int lines = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(1, pageWidth - kLeftMargin - x));
+        line.setPosition(QPointF(0, lines * lh));
+        ++lines;
+    }
+    layout.endLayout();
+    layout.draw(&p, QPointF(x, y));
+    return std::max(lines, 1);
 }
 
 // The page header; returns the y below it.
@@ -98,10 +117,8 @@ int Header(QPainter &p, int pageWidth, int pageHeight, int pageNumber, const Sam
         {QStringLiteral("Sample Name: "), c.SampleName}, {QStringLiteral("Client Name: "), c.ClientName},
         {QStringLiteral("Date/Time: "), c.DateTime},
     };
-    for (const auto &[label, value] : fields) {
-        FieldLine(p, y, label, value);
-        y += lh;
-    }
+    for (const auto &[label, value] : fields)
+        y += FieldLine(p, pageWidth, y, label, value) * lh;
     return y;
 }
 
@@ -186,8 +203,7 @@ void DrawSampleReport(QPainter &p, int pageWidth, int pageHeight, const SampleRe
         y = Header(p, pageWidth, pageHeight, page, c);
     }
     if (HasResultLine(c.Stream)) {
-        FieldLine(p, y, ResultLabel(c.Stream), c.Result + QStringLiteral("  ") + c.Units);
-        y += lh;
+        y += FieldLine(p, pageWidth, y, ResultLabel(c.Stream), c.Result + QStringLiteral("  ") + c.Units) * lh;
     }
     y += lh;  // the empty line after the result
     y += lh;  // and one more

@@ -1,10 +1,13 @@
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "logdb_fixture.h"
 #include "platform/dialogs.h"
+#include "support/defaultlocale.h"
+#include "support/pythonreader.h"
 
 using namespace logtest;
 
@@ -210,6 +213,26 @@ TEST_F(LogCsv, CellsWithCommasStayInTheirColumn)
     ASSERT_TRUE(store->SaveCsv(Path("quoted.csv")));
     const QByteArray bytes = ReadCsv(Path("quoted.csv")).bytes;
     EXPECT_TRUE(bytes.startsWith("TimeStamp,\"Concentration, ppm\",Span,Status,Alarm\r")) << bytes.toStdString();
+}
+
+// Python's csv module reads the cells as written: a text a spreadsheet would take for a
+// formula keeps its leading apostrophe, numbers stay numbers, the year has four digits.
+TEST_F(LogCsv, SpreadsheetsReadNoFormulaAndTheWholeYear)
+{
+    const testsupport::DefaultLocale english(QLocale(QLocale::English, QLocale::UnitedStates));
+    database.points[10].description = "-Offset";
+    auto record = std::make_unique<ALOGPOINTRECORD>();
+    record->Time = platform::EncodeDateTime(2031, 1, 2);
+    record->Values[0] = "=1+2";
+    record->Values[1] = "-0.5";
+    ASSERT_TRUE(store->AppendRecord(std::move(record)));
+    store->RebuildLogLists();
+    ASSERT_TRUE(store->SaveCsv(Path("formula.csv")));
+    const testsupport::PythonRead read = testsupport::ReadCsvWithPython(Path("formula.csv"));
+    ASSERT_TRUE(read.error.isEmpty()) << read.error.toStdString();
+    EXPECT_EQ(read.rows, QJsonDocument::fromJson(R"([["TimeStamp", "'-Offset", "Span", "Status", "Alarm"],
+                                                    ["1/2/2031", "'=1+2", "-0.5", "", ""]])").array())
+        << QJsonDocument(read.rows).toJson().toStdString();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The archive page's chart: graphing a selected column, its statistics, the zoom history
 // and the colours kept in the settings.
 #include <QAction>
+#include <QImage>
 #include <QTest>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -13,6 +14,8 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QToolButton>
+
+#include <climits>
 
 #include "controls/Kzoominfo.h"
 #include "logs/archivechart.h"
@@ -244,6 +247,60 @@ TEST_F(ArchiveChartTest, ThePrintoutCarriesTheStatisticsFoot)
     const QByteArray utf16(reinterpret_cast<const char *>(page->Foot.utf16()), page->Foot.size() * 2);
     EXPECT_TRUE(page->Foot.startsWith("Samples: 4"));
     EXPECT_TRUE(QByteArray(picture.data(), picture.size()).contains(utf16));
+}
+
+// A portrait page painted as the printer gets it: "Fit to Page" fills the page with the
+// chart, "Keep Screen Proportion" keeps the screen's wide shape; the statistics line stands
+// right under the chart either way.
+TEST_F(ArchiveChartTest, FitToPageFillsThePageAndKeepScreenProportionKeepsTheShape)
+{
+    ShowRamp();
+    page->resize(900, 450);
+    QCoreApplication::processEvents();
+    struct Extent {
+        int top = INT_MAX, bottom = -1;
+    };
+    const auto paint = [&](QAction *sizing, const char *shot) {
+        sizing->setChecked(true);
+        QImage image(850, 1100, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        page->PaintChartPage(painter, QRectF(0, 0, image.width(), image.height()));
+        painter.end();
+        image.save(testsupport::ShotsFolder() + "/" + shot);
+        return image;
+    };
+    // Rows holding the red data trace, and the lowest row with anything dark on it.
+    const auto trace = [](const QImage &image) {
+        Extent e;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 200 && c.green() < 80 && c.blue() < 80) {
+                    e.top = std::min(e.top, y);
+                    e.bottom = std::max(e.bottom, y);
+                }
+            }
+        return e;
+    };
+    const auto lowestText = [](const QImage &image) {
+        for (int y = image.height() - 1; y >= 0; --y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y).lightness() < 100)
+                    return y;
+        return -1;
+    };
+    const QImage fit = paint(page->mnuFitToPage, "archive_chart_print_fit.png");
+    const QImage keep = paint(page->mnuKeepProportion, "archive_chart_print_keep.png");
+    const Extent fitTrace = trace(fit), keepTrace = trace(keep);
+    // The ramp climbs over most of the plot's height.
+    EXPECT_GT(fitTrace.bottom - fitTrace.top, fit.height() * 6 / 10);
+    EXPECT_LT(keepTrace.bottom - keepTrace.top, keep.height() * 4 / 10);
+    // The statistics line: dark text below the chart, at the foot of the page when the
+    // chart fills it, right under the wide chart otherwise.
+    EXPECT_GT(lowestText(fit), fit.height() * 95 / 100);
+    EXPECT_GT(lowestText(keep), keepTrace.bottom);
+    EXPECT_LT(lowestText(keep), keep.height() / 2);
 }
 
 TEST_F(ArchiveChartTest, Screenshot)

@@ -360,7 +360,9 @@ TEST_F(ArchiveTable, AHundredThousandRowsFilterSortHideCopyAndExportAgreeWithThe
     Grid()->SaveToCSV(path);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const std::vector<QStringList> rows = ReadCsv(file.readAll());
+    const QByteArray bytes = file.readAll();
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    const std::vector<QStringList> rows = ReadCsv(bytes.mid(3));
     ASSERT_EQ(rows.size(), 90001u);
     EXPECT_EQ(rows[0].mid(0, 2), (QStringList{"Seq", "Timestamp"}));
     for (int shown = 1; shown <= 90000; ++shown) {

@@ -233,7 +233,7 @@ TEST_F(EventPage, GridFileRoundTripAndExportsReadBack)
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = csv.readAll().split('\n');
     ASSERT_GE(lines.size(), 3);
-    EXPECT_TRUE(lines[0].startsWith("Seq,Timestamp,Event,Description 1,Description 2"));
+    EXPECT_TRUE(lines[0].startsWith("\xEF\xBB\xBFSeq,Timestamp,Event,Description 1,Description 2"));
     EXPECT_TRUE(lines[1].contains(",Latch change,Latch 4,Condition On")) << lines[1].toStdString();
     EXPECT_TRUE(lines[2].contains(",Bypass,,Condition Off")) << lines[2].toStdString();
 

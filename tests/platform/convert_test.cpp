@@ -4,6 +4,7 @@
 
 #include "platform/convert.h"
 #include "support/commalocale.h"
+#include "support/defaultlocale.h"
 
 using namespace platform;
 
@@ -99,4 +100,28 @@ TEST(Convert, DateTimesCountDaysFrom1899)
     EXPECT_EQ(DateTimeToStr(EncodeDateTime(2017, 4, 14)), locale.toString(QDate(2017, 4, 14), QLocale::ShortFormat));
     EXPECT_FALSE(DateTimeToStr(0.5).contains(QLatin1Char('/')));
     EXPECT_TRUE(DateTimeToStr(EncodeDateTime(2017, 4, 14, 8, 30, 15)).contains(QStringLiteral("30")));
+}
+
+TEST(Convert, DateTextsCarryFourDigitYearsInEveryRegion)
+{
+    struct Case {
+        QLocale locale;
+        const char *date, *dateFormat;
+    };
+    const Case cases[] = {
+        // Regions whose own short date has a two-digit year.
+        {QLocale(QLocale::English, QLocale::UnitedStates), "1/2/2031", "M/d/yyyy"},
+        {QLocale(QLocale::German, QLocale::Germany), "02.01.2031", "dd.MM.yyyy"},
+        // Already four digits: unchanged.
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "02/01/2031", "dd/MM/yyyy"},
+    };
+    for (const Case &c : cases) {
+        const testsupport::DefaultLocale region(c.locale);
+        SCOPED_TRACE(c.locale.name().toStdString());
+        EXPECT_EQ(ShortDateFormat(), QString::fromUtf8(c.dateFormat));
+        const QString dateTime = DateTimeToStr(EncodeDateTime(2031, 1, 2, 10, 15, 7));
+        EXPECT_TRUE(dateTime.startsWith(QString::fromUtf8(c.date) + QLatin1Char(' '))) << dateTime.toStdString();
+        EXPECT_TRUE(dateTime.contains(QStringLiteral("10:15:07"))) << dateTime.toStdString();
+        EXPECT_EQ(DateTimeToStr(EncodeDateTime(2031, 1, 2)), QString::fromUtf8(c.date));
+    }
 }

@@ -17,13 +17,16 @@
 
 #include "controls/Kstatusbar.h"
 #include "controls/control_fixture.h"
+#include "platform/convert.h"
 #include "platform/dialogs.h"
 #include "platform/help.h"
 #include "platform/messages.h"
 #include "platform/settings.h"
 #include "shell/advcolumngrid.h"
 #include "shell/gridfilter.h"
+#include "support/defaultlocale.h"
 #include "support/grab.h"
+#include "support/pythonreader.h"
 
 namespace {
 
@@ -211,6 +214,28 @@ TEST(GridFilter, ConditionSyntax)
             << c.cell << " / " << c.condition;
 }
 
+TEST(GridFilter, DateConditionsReadTheGridsFourDigitYearsAndTheRegionsOwnDates)
+{
+    const testsupport::DefaultLocale english(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QString today = *gridfilter::DateChoiceCondition(QStringLiteral("Today"), QDate(2031, 1, 2), {});
+    EXPECT_EQ(today, ">1/2/2031 & <1/3/2031");
+    struct Case {
+        platform::TDateTime cell;
+        QString condition;
+        bool match;
+    };
+    const Case cases[] = {
+        {platform::EncodeDateTime(2031, 1, 2, 10, 15), today, true},
+        {platform::EncodeDateTime(2031, 1, 3, 0, 0, 1), today, false},
+        {platform::EncodeDateTime(1931, 1, 2, 10, 15), today, false},
+        // A condition typed with the region's two-digit year.
+        {platform::EncodeDateTime(2031, 1, 2, 10, 15), QStringLiteral(">1/1/31"), true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(gridfilter::Matches(platform::DateTimeToStr(c.cell), c.condition), c.match)
+            << platform::DateTimeToStr(c.cell).toStdString() << " / " << c.condition.toStdString();
+}
+
 TEST_F(GridTest, FilterDropDownsNarrowTheRowsOnEveryFilteredColumn)
 {
     Fill({"Seq", "Event"}, {{"1", "Power up"}, {"2", "Alarm"}, {"3", "Power up"}, {"12", "Bypass"}});
@@ -300,6 +325,7 @@ TEST_F(GridTest, GridFileHoldsEveryCellAndLoadsBackOnlyWhenValid)
 TEST_F(GridTest, CsvAndSpreadsheetHoldTheRowsAndColumnsShown)
 {
     Fill({"Seq", "Hidden", "Value"}, {{"1", "h", "1.5"}, {"2", "h", "a,b"}, {"3", "h", " \"q\" "}});
+    grid->Column(0).Key = TKeyKind::Number;
     grid->setColumnHidden(1, true);
     grid->SetFilterActive(true);
     grid->SetFilter(0, QStringLiteral(">1"));
@@ -308,7 +334,7 @@ TEST_F(GridTest, CsvAndSpreadsheetHoldTheRowsAndColumnsShown)
     grid->SaveToCSV(csv);
     QFile csvFile(csv);
     ASSERT_TRUE(csvFile.open(QIODevice::ReadOnly));
-    EXPECT_EQ(csvFile.readAll(), QByteArray("Seq,Value\r\n2,\"a,b\"\r\n3,\" \"\"q\"\" \"\r\n"));
+    EXPECT_EQ(csvFile.readAll(), QByteArray("\xEF\xBB\xBFSeq,Value\r\n2,\"a,b\"\r\n3,\" \"\"q\"\" \"\r\n"));
 
     const QString xls = folder.filePath(QStringLiteral("archive.xls"));
     grid->SaveToXLS(xls);
@@ -337,6 +363,51 @@ TEST_F(GridTest, CsvAndSpreadsheetHoldTheRowsAndColumnsShown)
     EXPECT_EQ(types, (QStringList{"String", "String", "Number", "String", "Number", "String"}));
 
     EXPECT_THROW(grid->SaveToCSV(folder.filePath(QStringLiteral("no/dir/x.csv"))), std::runtime_error);
+}
+
+// Python's csv module and XML parser read what a spreadsheet would: cells typed by their
+// column, formulas kept as text, no empty row at the end.
+TEST_F(GridTest, ExportsReadBackInPythonTypedByColumnAndWithoutFormulas)
+{
+    const testsupport::DefaultLocale english(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QString when = platform::DateTimeToStr(platform::EncodeDateTime(2031, 1, 2, 10, 15, 7));
+    Fill({"Seq", "Timestamp", "Code", "Value", "Note"},
+         {{"1", when, "00123", "1.5", "=1+2"},
+          {"2", "Invalid", "-5", "", "Zürich, \"Süd\""},
+          {"3", when, "+41", "n/a", "@SUM(A1)"},
+          {"", "", "", "", ""}});  // the empty row a table keeps for the next entry
+    grid->Column(0).Key = TKeyKind::Number;
+    grid->Column(1).Key = TKeyKind::DateTime;
+    grid->Column(3).Key = TKeyKind::Number;
+
+    const QString csv = folder.filePath(QStringLiteral("events.csv"));
+    grid->SaveToCSV(csv);
+    QFile csvFile(csv);
+    ASSERT_TRUE(csvFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(csvFile.readAll().startsWith("\xEF\xBB\xBF"));
+    const testsupport::PythonRead csvRead = testsupport::ReadCsvWithPython(csv);
+    ASSERT_TRUE(csvRead.error.isEmpty()) << csvRead.error.toStdString();
+    const QJsonArray expectedCsv = QJsonDocument::fromJson(QStringLiteral(R"json([
+        ["Seq", "Timestamp", "Code", "Value", "Note"],
+        ["1", "%1", "00123", "1.5", "'=1+2"],
+        ["2", "Invalid", "-5", "", "Zürich, \"Süd\""],
+        ["3", "%1", "+41", "n/a", "'@SUM(A1)"]])json").arg(when).toUtf8()).array();
+    EXPECT_EQ(csvRead.rows, expectedCsv) << QJsonDocument(csvRead.rows).toJson().toStdString();
+
+    const QString xls = folder.filePath(QStringLiteral("events.xls"));
+    grid->SaveToXLS(xls);
+    const testsupport::PythonRead xlsRead = testsupport::ReadSpreadsheetWithPython(xls);
+    ASSERT_TRUE(xlsRead.error.isEmpty()) << xlsRead.error.toStdString();
+    const QJsonArray expectedXls = QJsonDocument::fromJson(QByteArray(R"json([
+        [["String", "Seq", null], ["String", "Timestamp", null], ["String", "Code", null], ["String", "Value", null],
+         ["String", "Note", null]],
+        [["Number", 1, null], ["DateTime", "2031-01-02 10:15:07", "DateTime"], ["String", "00123", null],
+         ["Number", 1.5, null], ["String", "=1+2", null]],
+        [["Number", 2, null], ["String", "Invalid", null], ["String", "-5", null], ["", null, null],
+         ["String", "Zürich, \"Süd\"", null]],
+        [["Number", 3, null], ["DateTime", "2031-01-02 10:15:07", "DateTime"], ["String", "+41", null],
+         ["String", "n/a", null], ["String", "@SUM(A1)", null]]])json")).array();
+    EXPECT_EQ(xlsRead.rows, expectedXls) << QJsonDocument(xlsRead.rows).toJson().toStdString();
 }
 
 TEST_F(GridTest, ColumnWidthsLiveInTheRegistryRowsMoveAndTicksShowTheirTexts)

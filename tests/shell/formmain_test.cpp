@@ -26,6 +26,7 @@
 
 #include "commands/activeobjectengine.h"
 #include "commands/commandservices.h"
+#include "commands/logdb.h"
 #include "commands/polling.h"
 #include "commands/programconnection.h"
 #include "controls/Kstatusbar.h"
@@ -250,6 +251,27 @@ TEST_F(MainWindowTest, StartsOffLineWithTheCoreObjectsAndTwentySplashSteps)
 
     // The start-up timer acts once, on its eleventh tick, and stops.
     EXPECT_EQ(startTick->Fire(20), 11);
+}
+
+// The archive page's CSV exports ask for their columns in the program's chooser form and
+// write the file after "Save && Exit".
+TEST_F(MainWindowTest, TheLogCsvExportsAskForTheirColumnsInTheChooserForm)
+{
+    Build();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("legal.csv"));
+    bool asked = false;
+    QTimer::singleShot(0, [&asked] {
+        TfmCSVConfig *chooser = fmCSVConfig();
+        asked = chooser->isVisible();
+        if (asked)
+            QTest::mouseClick(chooser->SaveExit, Qt::LeftButton);
+    });
+    EXPECT_TRUE(LogDBMgr::Instance()->SaveCsv(path));
+    EXPECT_TRUE(asked);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("TimeStamp"));
 }
 
 TEST_F(MainWindowTest, WithoutTheGuiRoutinesLibraryTheWindowOpensWithNothingCreated)

@@ -9,6 +9,7 @@
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "support/grab.h"
 #include "pages/config/modbusprint.h"
@@ -134,6 +135,104 @@ TEST(ModbusListing, PageBreaksKeepTheFootRoomAndNeverStrandAGroupHeading)
     EXPECT_EQ(second.Find("Point 48")->y, 2549);
     EXPECT_EQ(second.Find("Input Status (0)")->page, 2);
     EXPECT_EQ(second.Find("Input Status (0)")->y, 549);
+}
+
+TEST(ModbusListing, LongNamesWrapInTheirColumnAndColumnsShrinkToFitThePage)
+{
+    // Name column: 25 characters of 20 units from x = 220; Type starts at 740.
+    RecordingCanvas canvas;
+    ModbusListingRow longName = Item(0);
+    longName.name = QStringLiteral("Stream 1 Normal Run Deviation Alarm Limit High");
+    PrintModbusListing(canvas, ModbusPrintLayout{}, kTitle, {longName, Item(1)});
+    QStringList nameLines;
+    for (const RecordingCanvas::Text &t : canvas.texts)
+        if (t.x == 220 && t.y >= 509 && t.y < canvas.Find("Point 1")->y) {
+            EXPECT_LE(t.x + t.text.size() * 20, 720) << t.text.toStdString();
+            nameLines << t.text;
+        }
+    EXPECT_EQ(nameLines, (QStringList{"Stream 1 Normal Run", "Deviation Alarm Limit", "High"}));
+    EXPECT_EQ(canvas.Find("Point 1")->y, 509 + 3 * 40);
+    // A word wider than the column is broken where it must be.
+    RecordingCanvas word;
+    longName.name = QString(30, QLatin1Char('W'));
+    PrintModbusListing(word, ModbusPrintLayout{}, kTitle, {longName});
+    EXPECT_TRUE(word.Find(QString(25, QLatin1Char('W'))));
+    EXPECT_TRUE(word.Find(QString(5, QLatin1Char('W'))));
+
+    // 90 characters and five gaps need 1940 units: on a page 1500 wide the body font
+    // shrinks until the last heading ends inside the frame.
+    RecordingCanvas narrow;
+    narrow.width = 1500;
+    PrintModbusListing(narrow, ModbusPrintLayout{}, kTitle, {Item(0)});
+    const RecordingCanvas::Text *permissions = narrow.Find("Permissions");
+    ASSERT_TRUE(permissions);
+    EXPECT_LT(permissions->size, 10);
+    EXPECT_LE(permissions->x + 12 * 2 * permissions->size, 1500 - 40);
+    EXPECT_EQ(narrow.Find("Read Only")->size, permissions->size);
+}
+
+// The real fonts at printer resolution: every field stays inside its column and the
+// headings inside the frame, on the image.
+TEST(ModbusListing, AtPrinterResolutionNothingOverprintsOrLeavesTheFrame)
+{
+    // What was written where, measured by the painter's own fonts.
+    class MeasuringCanvas : public PainterCanvas {
+    public:
+        using PainterCanvas::PainterCanvas;
+        struct Text {
+            int x, y, right;
+            QString text;
+        };
+        std::vector<Text> texts;
+        void TextOut(int x, int y, const QString &text) override
+        {
+            texts.push_back({x, y, x + TextWidth(text), text});
+            PainterCanvas::TextOut(x, y, text);
+        }
+    };
+    // A Letter page at 300 dots per inch inside the printer's margins.
+    QImage image(2400, 3150, QImage::Format_RGB32);
+    image.setDotsPerMeterX(11811);
+    image.setDotsPerMeterY(11811);
+    image.fill(Qt::white);
+    std::vector<ModbusListingRow> rows{Group("Input Register (4)")};
+    const char *names[] = {"Stream 1 Normal Run Deviation Alarm Limit High", "Stream 2 Calibration Run Alarm 1",
+                           "Sensor Temperature", "Analyzer Total Sulphur Concentration Stream 1 Average"};
+    for (int i = 0; i < 4; ++i) {
+        rows.push_back(Item(i));
+        rows.back().name = QString::fromLatin1(names[i]);
+        rows.back().type = QStringLiteral("Floating Point Register");
+    }
+    QPainter painter(&image);
+    MeasuringCanvas canvas(painter, image);
+    PrintModbusListing(canvas, ModbusPrintLayout{}, kTitle, rows);
+    painter.end();
+    image.save(testsupport::ShotsFolder() + "/modbus_listing_300dpi.png");
+
+    // The headings give the columns' left edges.
+    std::vector<int> columns;
+    for (const char *heading : {"Register", "Name", "Type", "Units", "Value", "Permissions"})
+        for (const auto &t : canvas.texts)
+            if (t.text == QLatin1String(heading)) {
+                columns.push_back(t.x);
+                break;
+            }
+    ASSERT_EQ(columns.size(), 6u);
+    const int frameRight = image.width() - 40 + 20;
+    for (const auto &t : canvas.texts) {
+        EXPECT_LT(t.right, frameRight) << t.text.toStdString();
+        // A field of an item row ends before the next column begins.
+        const auto next = std::upper_bound(columns.begin(), columns.end(), t.x);
+        const bool field = std::find(columns.begin(), columns.end(), t.x) != columns.end()
+                           && t.text != QLatin1String("Input Register (4)");
+        if (field && next != columns.end()) {
+            EXPECT_LE(t.right, *next) << t.text.toStdString();
+        }
+    }
+    // On the image: no ink right of the frame.
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = frameRight + 2; x < image.width(); ++x)
+            ASSERT_EQ(image.pixel(x, y), qRgb(255, 255, 255)) << x << "," << y;
 }
 
 TEST(ModbusListing, PrintsToAPdfFileAndAnImage)

@@ -2,6 +2,8 @@
 // counters, the trigger on the run counter, the saved file and the printed page.
 #include <QDir>
 #include <QFile>
+#include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
@@ -128,6 +130,57 @@ TEST(ReportPrint, DrawsHeaderFieldsResultAndAlarm)
     pages = 1;
     DrawSampleReport(smallPainter, small.width(), small.height(), c, [&] { return ++pages; });
     EXPECT_EQ(pages, 2);
+}
+
+// A value longer than the line goes on over further lines inside the page's margins; the
+// lines below it move down by as much.
+TEST(ReportPrint, LongValuesWrapInsideThePageInsteadOfBeingCut)
+{
+    const auto draw = [](const QString &sampleName, const char *shot) {
+        SampleReportContent c;
+        c.LabID = QStringLiteral("Lab 4");
+        c.SampleName = sampleName;
+        c.ClientName = QStringLiteral("Brenholt Refining");
+        c.DateTime = QStringLiteral("March 7, 2026 2:05:09 PM");
+        c.Stream = 1;
+        c.Result = QStringLiteral("12.35");
+        c.Units = QStringLiteral("PPM");
+        QImage page(850, 1100, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        DrawSampleReport(painter, page.width(), page.height(), c, [] { return 2; });
+        painter.end();
+        if (shot)
+            page.save(testsupport::ShotsFolder() + QLatin1Char('/') + QLatin1String(shot));
+        return page;
+    };
+    // The lowest inked row above the footer, and whether anything is inked at the page's
+    // right margin.
+    const auto lowest = [](const QImage &page) {
+        for (int y = page.height() - 260; y >= 0; --y)
+            for (int x = 0; x < page.width(); ++x)
+                if (page.pixel(x, y) != qRgb(255, 255, 255))
+                    return y;
+        return -1;
+    };
+    const auto inkAtRightEdge = [](const QImage &page) {
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = page.width() - 38; x < page.width(); ++x)
+                if (page.pixel(x, y) != qRgb(255, 255, 255))
+                    return true;
+        return false;
+    };
+    const QImage shortName = draw(QStringLiteral("North header"), nullptr);
+    const QImage longName = draw(QStringLiteral("Refinery feed north header, sample point 7B after the hydrotreater, "
+                                                "taken for the monthly sulphur balance of unit 4 and its flare line "
+                                                "WithAWordFarTooLongForOneLineOfThisPageWhichMustBeBrokenSomewhereInside"
+                                                "ItselfToBeShownWhole"),
+                                 "sample_report_long_name.png");
+    EXPECT_FALSE(inkAtRightEdge(longName));
+    QFont body;
+    body.setPointSize(10);
+    const int lineHeight = QFontMetrics(body, &longName).height();
+    EXPECT_GE(lowest(longName) - lowest(shortName), 2 * lineHeight);
 }
 
 class SampleReport : public LivePageTest {

@@ -1,0 +1,70 @@
+#include "support/pythonreader.h"
+
+#include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace testsupport {
+namespace {
+
+const char *const kCsvReader = R"(
+import csv, json, sys
+with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:
+    print(json.dumps(list(csv.reader(f))))
+)";
+
+const char *const kSpreadsheetReader = R"(
+import datetime, json, sys
+import xml.etree.ElementTree as ET
+ss = '{urn:schemas-microsoft-com:office:spreadsheet}'
+root = ET.parse(sys.argv[1]).getroot()
+formats = {s.get(ss + 'ID'): s.find(ss + 'NumberFormat') for s in root.iter(ss + 'Style')}
+rows = []
+for row in root.iter(ss + 'Row'):
+    cells = []
+    for cell in row.findall(ss + 'Cell'):
+        style = cell.get(ss + 'StyleID')
+        data = cell.find(ss + 'Data')
+        if data is None:
+            cells.append(['', None, style])
+            continue
+        kind, value = data.get(ss + 'Type'), data.text or ''
+        if kind == 'Number':
+            value = float(value)
+        elif kind == 'DateTime':
+            value = datetime.datetime.fromisoformat(value).isoformat(' ')
+            if formats.get(style) is None or not formats[style].get(ss + 'Format'):
+                raise SystemExit('a date-time cell without a number format')
+        cells.append([kind, value, style])
+    rows.append(cells)
+print(json.dumps(rows))
+)";
+
+PythonRead Run(const char *script, const QString &path)
+{
+    PythonRead read;
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty()) {
+        read.error = QStringLiteral("python3 is not installed");
+        return read;
+    }
+    QProcess process;
+    process.start(python, {QStringLiteral("-c"), QString::fromUtf8(script), path});
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        read.error = QStringLiteral("python3 could not read the file: ") + QString::fromUtf8(process.readAllStandardError());
+        return read;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(process.readAllStandardOutput());
+    if (!document.isArray())
+        read.error = QStringLiteral("python3 answered no rows");
+    read.rows = document.array();
+    return read;
+}
+
+} // namespace
+
+PythonRead ReadCsvWithPython(const QString &path) { return Run(kCsvReader, path); }
+
+PythonRead ReadSpreadsheetWithPython(const QString &path) { return Run(kSpreadsheetReader, path); }
+
+} // namespace testsupport

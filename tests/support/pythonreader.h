@@ -1,0 +1,23 @@
+#pragma once
+// Python's own readers as independent readers of the files we export: its csv module and
+// its XML parser, run as "python3" with the file's path. Each answers the file as Python
+// read it, or an error text (also when python3 is not installed).
+#include <QJsonArray>
+#include <QString>
+
+namespace testsupport {
+
+struct PythonRead {
+    QJsonArray rows;
+    QString error;  // empty when the file was read
+};
+
+// The rows of a CSV file as Python's csv module reads them (a UTF-8 byte-order mark is
+// taken off), each row an array of its fields.
+PythonRead ReadCsvWithPython(const QString &path);
+// The rows of an XML spreadsheet: each cell [type, value, style] (type "" and value null
+// for a cell without data); a number's value is Python's float of it, a date-time's the
+// ISO text Python's datetime made of it. A DateTime cell's style must define a number format.
+PythonRead ReadSpreadsheetWithPython(const QString &path);
+
+} // namespace testsupport
