@@ -105,9 +105,15 @@ QStringList Faults(QWidget *page, const QRect &visible)
     return out;
 }
 
-// Pages still larger than the window at its design size: there they scroll inside their tab
-// (every control stays reachable); maximized they show whole like every other page.
-const QStringList kScrollAtDesignSize = {QStringLiteral("TabSheetFC")};
+// Every tab sheet of the main window, the Factory page (behind its access code) included.
+const QStringList kPages = {
+    QStringLiteral("TabSheetWW"),  QStringLiteral("TabSheetIOStatus"), QStringLiteral("TabAlarm"),
+    QStringLiteral("TabSheetAV"),  QStringLiteral("TabAudit"),         QStringLiteral("TabGlobal"),
+    QStringLiteral("TabStream"),   QStringLiteral("TabSheetIO"),       QStringLiteral("TabSheetIO2"),
+    QStringLiteral("TabSheetOutput"), QStringLiteral("TabSequencer"),  QStringLiteral("TabPorts"),
+    QStringLiteral("TabSheetMB"),  QStringLiteral("TabSheetAI"),       QStringLiteral("TabTimer1"),
+    QStringLiteral("TabSheetFC"),  QStringLiteral("TabSheetBT"),
+};
 
 class PageLayout : public ProgramTest {};
 
@@ -120,6 +126,7 @@ TEST_F(PageLayout, EveryPageShowsAllItsControlsAtTheDesignSizeAndMaximized)
                          .ReadString(QStringLiteral("Access"), QStringLiteral("MasterPasswordMD5"), QString()));
     Logon();
     for (const QSize size : {QSize(1005, 740), QSize(1280, 1024)}) {
+        QStringList checked;
         window->resize(size);
         QApplication::processEvents();
         ASSERT_EQ(window->size(), size);
@@ -139,19 +146,21 @@ TEST_F(PageLayout, EveryPageShowsAllItsControlsAtTheDesignSizeAndMaximized)
             auto *scroller = sheet->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
             ASSERT_TRUE(scroller);
             QWidget *page = scroller->widget();
+            checked << sheet->objectName();
+            // The Factory page took the code: its settings show, not only its notice.
+            if (auto *notice = page->findChild<QWidget *>(QStringLiteral("Kcomment"))) {
+                EXPECT_FALSE(notice->isVisibleTo(page));
+            }
             // The window as it stands (a grab helper that fits the window to its contents would resize it).
             window->grab().save(testsupport::ShotsFolder() + QStringLiteral("/layout_%1_%2x%3.png")
                                                                .arg(sheet->objectName()).arg(size.width()).arg(size.height()));
             // The page fits: its own scroller shows everything without scrolling.
-            QRect visible(QPoint(0, 0), scroller->viewport()->size());
-            if (size == QSize(1005, 740) && kScrollAtDesignSize.contains(sheet->objectName())) {
-                visible = page->rect();
-            } else {
-                EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible());
-                EXPECT_FALSE(scroller->verticalScrollBar()->isVisible());
-            }
+            const QRect visible(QPoint(0, 0), scroller->viewport()->size());
+            EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible());
+            EXPECT_FALSE(scroller->verticalScrollBar()->isVisible());
             EXPECT_EQ(Faults(page, visible).join(QLatin1Char('\n')).toStdString(), "");
         }
+        EXPECT_EQ(checked, kPages);
     }
 }
 
