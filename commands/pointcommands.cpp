@@ -12,14 +12,6 @@ namespace {
 constexpr int kCancelledByUser = 6;
 constexpr const char *kSendError = "Error sending data to unit.";
 
-// A map of a mode the program cannot lay out is never sent; the rest of the write was.
-std::string ModbusModeRefusal(int mode)
-{
-    return "The Modbus map was not written: its mode " + std::to_string(mode) +
-           " is none this program knows (0 Enron, 1 Modicon 16-bit, 2 Modicon 32-bit).\n"
-           "The other settings were written.";
-}
-
 bool PageWaits()
 {
     return DataBase::Instance()->GetExpressScan().GetWaitFlag();
@@ -191,10 +183,8 @@ void DatabaseWriteCommand::WriteAndReport(Write &&write)
 {
     try {
         const int status = write();
-        if (status == dbstatus::kModbusModeUnknown)
-            Message(ModbusModeRefusal(DataBase::Instance()->Blocks().GetModbusMode()));
-        else if (status != 0)
-            Message(kSendError);
+        if (status != dbstatus::kOk)
+            Message(WriteStatusText(status));
         else
             Status("Write Successful");
     } catch (...) {

@@ -234,8 +234,10 @@ void SyncClockCommand::Execute()
         db->SetPointText(WeekdayId, std::to_string(weekday));
         const int weekdayRc = db->WritePoint(WeekdayId);
 
-        if (rc != 0 || !clockSent(token2Text) || weekdayRc != dbstatus::kOk)
+        if (!clockSent(token2Text) || weekdayRc != dbstatus::kOk)
             Message(kSendError);
+        else if (rc != dbstatus::kOk)
+            Message(WriteStatusText(rc));  // the clock went out, a part of the page did not
         else
             Status("SyncClock Submitted");
     } catch (int code) {

@@ -211,6 +211,24 @@ TEST_F(LiveCommands, SyncClockCorrectsForTheWriteTimeAcrossMidnight)
     EXPECT_EQ(frame.StatusTexts(), (Texts{"SyncClock...", ""}));
 }
 
+TEST_F(LiveCommands, SyncClockOnAModbusPageWhoseMapCannotBeSentNamesTheMapNotTheClock)
+{
+    frame.tokenToDate = [](int32_t token) { return platform::TimeTokenToDateTime(static_cast<uint32_t>(token)); };
+    frame.dateToToken = [](platform::TDateTime t) { return static_cast<int32_t>(platform::DateTimeToTimeToken(t)); };
+    analyzer.modbusProfile[0] = 3;
+    db->Synchronise();
+    db->GetExpressScan().Clear();
+    db->GetExpressScan().SetPage(7, true, true);
+    const uint32_t token = platform::DateTimeToTimeToken(platform::EncodeDateTime(2026, 6, 1, 12, 0, 0));
+    Find<SyncClockCommand>("SyncClock")->SetTimeToken(static_cast<int32_t>(token));
+    server.ClearRequests();
+    Run("SyncClock");
+    EXPECT_EQ(platform::SplitTimeToken(analyzer.Value(IndexOf(SyncClockCommand::ClockId))).month, 6);
+    EXPECT_EQ(CountSent(0x16) + CountSent(0x18), 0);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].rfind("The Modbus map was not written: its mode 3 ", 0), 0u) << Boxes()[0];
+}
+
 TEST_F(LiveCommands, SyncClockWritesLateYearsUnsignedAndRefusesTokenZero)
 {
     frame.tokenToDate = [](int32_t token) { return platform::TimeTokenToDateTime(static_cast<uint32_t>(token)); };
