@@ -62,8 +62,13 @@ public:
     // with the error reply (an image too large for the analyzer).
     size_t imageCapacity = (size_t{1} << 24) + 200;
     std::array<LogConfigEntry, LogConfigEntry::kLogCount> logConfig{};
+    // Log-configuration records (by log number) the analyzer refuses: a write of one keeps
+    // the record held and is answered with the request's own type instead of the reply type.
+    std::array<bool, LogConfigEntry::kLogCount> refuseLogConfig{};
     std::array<uint8_t, 228> sequencer{};
     std::array<uint8_t, 144> timers{};
+    // The Modbus map: byte 0 of the profile is its mode (0 Enron, 1 Modicon 16-bit, 2 Modicon
+    // 32-bit); any other byte is a mode the program does not know.
     std::array<uint8_t, 17> modbusProfile{};
     std::array<std::array<uint8_t, 5>, 100> modbusEntries{};
 
