@@ -42,15 +42,6 @@ const Run kRuns[5] = {
     {"Zero", "chkRunSelectorSZR", 4},   {"Cal", "chkRunSelectorSCR", 5},
 };
 
-void SetFontColour(QWidget *w, const QColor &colour)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, colour);
-    p.setColor(QPalette::ButtonText, colour);
-    p.setColor(QPalette::Text, colour);
-    w->setPalette(p);
-}
-
 } // namespace
 
 DiscreteInputPage::DiscreteInputPage(QWidget *owner, const char *objectName, const QString &pageName, int scanPage,
@@ -198,14 +189,8 @@ void DiscreteInputPage::Lock(const Input &input, bool locked)
 {
     for (QWidget *w : std::initializer_list<QWidget *>{input.polarityGroup, input.runSelectorGroup, input.actionsGroup, input.audit})
         w->setEnabled(!locked);
-    const QColor colour = locked ? QColor(0x80, 0x80, 0x80) : QColor(0, 0, 0);
-    SetFontColour(input.audit, colour);
-    SetFontColour(input.polarityOn, colour);
-    SetFontColour(input.polarityOff, colour);
-    for (QWidget *box : input.runSelector)
-        SetFontColour(box, colour);
-    for (QWidget *box : input.actions)
-        SetFontColour(box, colour);
+    // Disabled, the locked controls are drawn grey by the platform, as every control of the
+    // page is in read-only mode; no colour of their own keeps them looking editable.
 }
 
 void DiscreteInputPage::ShowStreams(int streams)
