@@ -1,7 +1,8 @@
 // Every page of the main window at its design size (1005 x 740) and maximized on a
-// 1280 x 1024 screen, logged on in update mode so that every control shows: no two shown
-// controls of one parent overlap, every shown control lies inside the page's visible area
-// (or inside a list or another scroll area of the page), captions and values are not cut.
+// 1280 x 1024 screen, with one stream and with four, logged on in update mode so that every
+// control shows (the Factory page's code given too): no two shown controls of one parent
+// overlap, every shown control lies inside the page's visible area (or inside a list or
+// another scroll area of the page), captions and values are not cut.
 // The grabs are left in the shots folder for a person to look at.
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -115,10 +116,12 @@ const QStringList kPages = {
     QStringLiteral("TabSheetFC"),  QStringLiteral("TabSheetBT"),
 };
 
-class PageLayout : public ProgramTest {};
+// The parameter is the analyzer's stream count: four streams show every stream's boxes.
+class PageLayout : public ProgramTest, public ::testing::WithParamInterface<int> {};
 
-TEST_F(PageLayout, EveryPageShowsAllItsControlsAtTheDesignSizeAndMaximized)
+TEST_P(PageLayout, EveryPageShowsAllItsControlsAtTheDesignSizeAndMaximized)
 {
+    sim::SetPointNumber(model, DataBase::kStreamsId, GetParam() - 1);
     // The factory access code is the update-mode password, so the Factory page shows its controls.
     platform::RegistryIni(QStringLiteral("Korrin"))
         .WriteString(QStringLiteral("Access"), QStringLiteral("FactoryCodeMD5"),
@@ -152,8 +155,9 @@ TEST_F(PageLayout, EveryPageShowsAllItsControlsAtTheDesignSizeAndMaximized)
                 EXPECT_FALSE(notice->isVisibleTo(page));
             }
             // The window as it stands (a grab helper that fits the window to its contents would resize it).
-            window->grab().save(testsupport::ShotsFolder() + QStringLiteral("/layout_%1_%2x%3.png")
-                                                               .arg(sheet->objectName()).arg(size.width()).arg(size.height()));
+            window->grab().save(testsupport::ShotsFolder() +
+                                QStringLiteral("/layout_%1_%2x%3_%4streams.png")
+                                    .arg(sheet->objectName()).arg(size.width()).arg(size.height()).arg(GetParam()));
             // The page fits: its own scroller shows everything without scrolling.
             const QRect visible(QPoint(0, 0), scroller->viewport()->size());
             EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible());
@@ -163,6 +167,9 @@ TEST_F(PageLayout, EveryPageShowsAllItsControlsAtTheDesignSizeAndMaximized)
         EXPECT_EQ(checked, kPages);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Streams, PageLayout, ::testing::Values(1, 4),
+                         [](const ::testing::TestParamInfo<int> &info) { return std::to_string(info.param) + "Streams"; });
 
 } // namespace
 } // namespace programtest
