@@ -42,7 +42,11 @@ int main(int argc, char **argv)
                                        QStringLiteral("Refuse every write of this log-configuration record 0..5 "
                                                       "(may be given more than once)."),
                                        QStringLiteral("n"));
-    parser.addOptions({tcp, pty, address, baud, blank, modbusMode, refuseLog});
+    const QCommandLineOption catalogueHex(QStringList{QStringLiteral("catalogue-hex")},
+                                          QStringLiteral("Hold the catalogue version as 0x17041417 (386143255), the "
+                                                         "number whose hexadecimal digits read 17041417, instead of "
+                                                         "the decimal 17041417."));
+    parser.addOptions({tcp, pty, address, baud, blank, modbusMode, refuseLog, catalogueHex});
     parser.process(app);
 
     bool ok = false;
@@ -79,6 +83,8 @@ int main(int argc, char **argv)
     analyzer.SetAddress(static_cast<uint8_t>(station));
     analyzer.SetBaud(rate);
     sim::Model(analyzer).modbusProfile[0] = static_cast<uint8_t>(mode);
+    if (parser.isSet(catalogueHex))
+        sim::Model(analyzer).SetValue(0, sim::AnalyzerModel::kCatalogueVersionHex);
     for (int log : refused)
         sim::Model(analyzer).refuseLogConfig[static_cast<size_t>(log)] = true;
     std::unique_ptr<sim::LiveRun> life;

@@ -31,6 +31,9 @@ struct Answer {
 class AnalyzerModel {
 public:
     static constexpr uint32_t kCatalogueVersion = 17041417;
+    // The same catalogue version as an analyzer may hold it: the number whose eight
+    // hexadecimal digits read 17041417.
+    static constexpr uint32_t kCatalogueVersionHex = 0x17041417;
     // Every request type the model answers.
     static constexpr uint8_t kRequestTypes[] = {0x01, 0x04, 0x06, 0x08, 0x0A, 0x0C, 0x0E, 0x12, 0x14,
                                                 0x16, 0x18, 0x24, 0x26, 0x28, 0x2A, 0x2C, 0x2E, 0x30,
