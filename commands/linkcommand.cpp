@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "database/database.h"
+
 std::string LinkCommand::DescribeCurrentException()
 {
     try {
@@ -13,4 +15,14 @@ std::string LinkCommand::DescribeCurrentException()
     } catch (...) {
         return "unknown error";
     }
+}
+
+std::string WriteStatusText(int status)
+{
+    if (status != dbstatus::kModbusModeUnknown)
+        return "Error sending data to unit.";
+    // A map of a mode the program cannot lay out is never sent; the rest of the write was.
+    return "The Modbus map was not written: its mode " + std::to_string(DataBase::Instance()->Blocks().GetModbusMode()) +
+           " is none this program knows (0 Enron, 1 Modicon 16-bit, 2 Modicon 32-bit).\n"
+           "The other settings were written.";
 }

@@ -17,3 +17,7 @@ protected:
 
     CommandServices &services_;
 };
+
+// The message for a write of the point database that ended with a status other than kOk: a
+// Modbus map of a mode the program does not know is named; anything else was not sent.
+std::string WriteStatusText(int status);

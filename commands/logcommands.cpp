@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <vector>
 
 #include "commands/boundedbuffer.h"
 #include "commands/logdb.h"
@@ -41,25 +42,31 @@ void WriteLogConfig::Execute()
     Status("Writing Log Config.");
     ProgressMax(LogConfigEntry::kLogCount);
     DataBase *db = DataBase::Instance();
+    // Only the records the analyzer took go into the change trace, also when a refused
+    // record or a link error left the others unwritten.
+    std::vector<LogConfigEntry> taken;
+    bool failed = false;
     try {
-        bool refused = false;
         for (uint8_t log = 0; log < LogConfigEntry::kLogCount; ++log) {
             LogConfigEntry &entry = db->LogConfig()[log];
             entry.LogNumber = log;
             entry.Rosetta[0] = LogConfigEntry::kTimeStampPointId;
             if (log == LogConfigEntry::kLogCount - 1)
                 entry.Enable = 0;
-            const bool taken = CommDBPointFacade::Instance()->WriteLogConfigRecord(entry);
-            refused = refused || !taken;
-            Status(taken ? "Write Log Config. Successful" : "Write Log Config. Fail");
+            const bool accepted = CommDBPointFacade::Instance()->WriteLogConfigRecord(entry);
+            if (accepted)
+                taken.push_back(entry);
+            // A refused record is a failed write even when the records after it were taken.
+            failed = failed || !accepted;
+            Status(accepted ? "Write Log Config. Successful" : "Write Log Config. Fail");
         }
-        db->DumpLogConfig();
-        // A refused record is a failed write even when the records after it were taken.
-        if (refused)
-            Message("Write Log Config. error!");
     } catch (int) {
-        Message("Write Log Config. error!");
+        failed = true;
     }
+    if (!taken.empty())
+        db->DumpLogConfig(taken);
+    if (failed)
+        Message("Write Log Config. error!");
     Status("");
 }
 

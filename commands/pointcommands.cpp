@@ -182,8 +182,9 @@ template <class Write>
 void DatabaseWriteCommand::WriteAndReport(Write &&write)
 {
     try {
-        if (write() != 0)
-            Message(kSendError);
+        const int status = write();
+        if (status != dbstatus::kOk)
+            Message(WriteStatusText(status));
         else
             Status("Write Successful");
     } catch (...) {

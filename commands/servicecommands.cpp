@@ -192,8 +192,11 @@ void SyncClockCommand::Execute()
 {
     if (RefuseOffLine())
         return;
+    // The token this run began with: the writes pump window messages, and a click meanwhile
+    // may set the token of the next run.
+    const int32_t token = fields_;
     // Token 0 is no time: the date lay outside the analyzer's years (2000 to 2063).
-    if (fields_ == 0) {
+    if (token == 0) {
         Message(kClockRange);
         return;
     }
@@ -207,16 +210,18 @@ void SyncClockCommand::Execute()
         return p && p->IsLoaded() && !p->IsModified() && db->GetPointText(ClockId) == text;
     };
     try {
+        // Only the clock points are written, each time, also when the analyzer already
+        // holds the value: edits pending on the page on show wait for the user's own write.
         const QDateTime t0 = clock.Now();
         // The clock point is unsigned: a token with its top bit set (2032 on) is no negative number.
-        db->SetPointText(ClockId, std::to_string(static_cast<uint32_t>(fields_)));
-        db->WriteChanges();
+        db->SetPointText(ClockId, std::to_string(static_cast<uint32_t>(token)));
+        db->WritePoint(ClockId);
         const QDateTime t1 = clock.Now();
         const qint64 firstWriteMs = t0.msecsTo(t1);
 
         // The token's time plus the time since the first write ended plus 1.99 times the
         // time a write takes, so the clock is right when the second write lands.
-        const QDateTime chosen = platform::DateTimeToQDateTime(frameComm_->GetDate(frameaction::TimestampTokenToDate, fields_));
+        const QDateTime chosen = platform::DateTimeToQDateTime(frameComm_->GetDate(frameaction::TimestampTokenToDate, token));
         const qint64 correctionMs = t1.msecsTo(clock.Now()) + std::llround(1.99 * static_cast<double>(firstWriteMs));
         const QDateTime target = chosen.addMSecs(correctionMs);
         platform::TDateTime targetValue = platform::QDateTimeToDateTime(target);
@@ -227,14 +232,14 @@ void SyncClockCommand::Execute()
         }
         const std::string token2Text = std::to_string(token2);
         db->SetPointText(ClockId, token2Text);
-        const int rc = db->WriteChanges();
+        const int rc = db->WritePoint(ClockId);
 
         db->ReadPoint(WeekdayId);
         const int weekday = target.date().dayOfWeek() % 7 + 1;  // 1 Sunday to 7 Saturday
         db->SetPointText(WeekdayId, std::to_string(weekday));
         const int weekdayRc = db->WritePoint(WeekdayId);
 
-        if (rc != 0 || !clockSent(token2Text) || weekdayRc != dbstatus::kOk)
+        if (rc != dbstatus::kOk || !clockSent(token2Text) || weekdayRc != dbstatus::kOk)
             Message(kSendError);
         else
             Status("SyncClock Submitted");

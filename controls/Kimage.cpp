@@ -1,5 +1,8 @@
 #include "controls/Kimage.h"
 
+#include <QPainter>
+#include <QStyle>
+
 KStateImage::KStateImage(QWidget *parent) : QLabel(parent), TKDataControl(this, hRegister, {QPalette::Window}) {}
 
 void KStateImage::Respond(const char *valueText)
@@ -17,6 +20,18 @@ void KStateImage::Respond(const char *valueText)
     } catch (const std::exception &e) {
         qWarning("Value of point %u not shown on \"%s\": %s", DbId, qPrintable(objectName()), e.what());
     }
+}
+
+void KStateImage::paintEvent(QPaintEvent *event)
+{
+    const QPixmap picture = pixmap();
+    if (isEnabled() || picture.isNull()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    drawFrame(&painter);
+    style()->drawItemPixmap(&painter, contentsRect(), QStyle::visualAlignment(layoutDirection(), alignment()), picture);
 }
 
 std::optional<bool> TKImage::WatchedBit(const char *valueText) const

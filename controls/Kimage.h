@@ -25,6 +25,9 @@ protected:
 
     void ShowValue(const char *) override {}
     void ShowNotAvailable() override { State = 2; }
+    // A lamp shows a state and takes no input: on a disabled page (read-only mode) it keeps
+    // its colours instead of the greyed picture a disabled label draws.
+    void paintEvent(QPaintEvent *event) override;
 };
 
 class PENDRIX_API TKImage : public KStateImage {

@@ -12,3 +12,10 @@ int ConfigBlocks::AnalogOutputPointOfIndex(int listIndex) const
 {
     return AnalogOutputCollection::Instance()->PointOfIndex(listIndex);
 }
+
+DatabaseBlocks::ModbusState ConfigBlocks::GetModbusState() const
+{
+    if (!modbus_.IsLoaded())
+        return ModbusState::NotLoaded;
+    return modbus_.Collection() ? ModbusState::Writable : ModbusState::UnknownMode;
+}

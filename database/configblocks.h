@@ -26,6 +26,9 @@ public:
 
     void LoadModbusList() override { modbus_.LoadFromUnit(); }
     bool WriteModbusList() override { return modbus_.WriteToUnit(); }
+    ModbusState GetModbusState() const override;
+    int GetModbusMode() const override { return modbus_.ModeByte(); }
+    ModbusProfileBytes GetModbusProfile() const override { return modbus_.GetProfile().Bytes(); }
     std::array<uint8_t, 517> GetModbusImage() const override { return modbus_.GetImage(); }
 
     int AnalogOutputPointOfIndex(int listIndex) const override;

@@ -499,11 +499,7 @@ int DataBase::WriteChanges()
     if (page == kStreamsPage || streamsModified)
         LimitStreamSettings(code);
 
-    if (page == kModbusPage) {
-        if (!blocks_->WriteModbusList())
-            throw commerr::kUnexpectedType;
-        DumpModbusInto(trace);
-    }
+    const int mapStatus = page == kModbusPage ? WriteModbusMap(trace) : dbstatus::kOk;
     if (page == kSequencerPage || streamsModified) {
         blocks_->CompactSequencer(code);
         if (blocks_->SequencerLoaded()) {
@@ -524,7 +520,7 @@ int DataBase::WriteChanges()
             if (p && WritablePointOf(*p) && p->IsModified() && p->WriteToUnit() == 0)
                 written.Point(p.get());
     });
-    return 0;
+    return mapStatus;
 }
 
 int DataBase::WriteAll()
@@ -537,15 +533,29 @@ int DataBase::WriteAll()
                 p->WriteToUnit() == 0)
                 written.Point(p.get());
     });
-    if (!blocks_->WriteModbusList())
-        throw commerr::kUnexpectedType;
-    DumpModbusInto(trace);
+    const int mapStatus = WriteModbusMap(trace);
     if (blocks_->TimersLoaded()) {
         if (!blocks_->WriteTimers())
             throw commerr::kUnexpectedType;
         trace.Append(changetrace::TimerLines(blocks_->GetTimerTable()));
     }
-    return 0;
+    return mapStatus;
+}
+
+int DataBase::WriteModbusMap(ChangeTrace &trace)
+{
+    switch (blocks_->GetModbusState()) {
+    case DatabaseBlocks::ModbusState::NotLoaded:
+        return dbstatus::kOk;
+    case DatabaseBlocks::ModbusState::UnknownMode:
+        return dbstatus::kModbusModeUnknown;
+    case DatabaseBlocks::ModbusState::Writable:
+        break;
+    }
+    if (!blocks_->WriteModbusList())
+        throw commerr::kUnexpectedType;
+    DumpModbusInto(trace);
+    return dbstatus::kOk;
 }
 
 void DataBase::Synchronise()
@@ -573,10 +583,11 @@ void DataBase::DumpSequencer()
 
 void DataBase::DumpModbusInto(ChangeTrace &trace)
 {
+    // The image's own profile slots are zero once it mirrors the groups; the profile of the
+    // groups is the one a write sends.
     const std::array<uint8_t, 517> image = blocks_->GetModbusImage();
-    ModbusProfileBytes profile{};
-    std::copy_n(image.begin(), profile.size(), profile.begin());
-    trace.Append(changetrace::ModbusLines(profile, image.data() + profile.size(), trace.Stamp()));
+    trace.Append(changetrace::ModbusLines(blocks_->GetModbusProfile(), image.data() + sizeof(ModbusProfileBytes),
+                                          trace.Stamp()));
 }
 
 void DataBase::DumpModbusList()
@@ -585,8 +596,8 @@ void DataBase::DumpModbusList()
     DumpModbusInto(trace);
 }
 
-void DataBase::DumpLogConfig()
+void DataBase::DumpLogConfig(std::span<const LogConfigEntry> records)
 {
     ChangeTrace trace;
-    trace.Append(changetrace::LogConfigLines(logConfig_, trace.Stamp()));
+    trace.Append(changetrace::LogConfigLines(records, trace.Stamp()));
 }

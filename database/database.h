@@ -6,6 +6,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -80,7 +81,9 @@ public:
     // The next read of the Modbus page leaves the map as it is (the user keeps a map not yet
     // written); the read after it reads the map again.
     void KeepModbusListOnce() { keepModbusList_ = true; }
-    // Writes every writable persistent point, the Modbus map and the timers: 0.
+    // Writes every writable persistent point, the Modbus map and the timers: kOk, or
+    // kModbusModeUnknown when the map could not be sent and only the rest was written. A
+    // map or timer table never read, opened or started is not sent.
     int WriteAll();
     int CountExpressRequests();
     int CountPollRequests();
@@ -97,7 +100,8 @@ public:
     WriteLogRecordsManager &GetWriteLogRecords() { return writeLog_; }
     void DumpSequencer();
     void DumpModbusList();
-    void DumpLogConfig();
+    // Appends the dump of the log-configuration records given (those the analyzer took).
+    void DumpLogConfig(std::span<const LogConfigEntry> records);
 
     // Configuration blocks.
     DatabaseBlocks &Blocks() { return *blocks_; }
@@ -138,6 +142,9 @@ private:
     std::vector<int32_t> PrimaryIds() const;
     bool WritablePointOf(DatabasePoint &point) const;
     void DumpModbusInto(ChangeTrace &trace);
+    // Sends the Modbus map when it can be sent and traces what was sent: kOk, also for a map
+    // never loaded (nothing sent), or kModbusModeUnknown.
+    int WriteModbusMap(ChangeTrace &trace);
 
     ExpressScan scan_;
     std::array<LogConfigEntry, LogConfigEntry::kLogCount> logConfig_{};

@@ -25,9 +25,21 @@ public:
     virtual bool TimersChanged() const = 0;
     virtual TimerTable GetTimerTable() const = 0;
 
+    // What a write can do with the Modbus map: nothing with a map never read, opened or
+    // started (writing it would clear the analyzer's map); nothing with a map whose mode
+    // the program does not know (0 Enron, 1 Modicon 16-bit, 2 Modicon 32-bit); otherwise
+    // send it.
+    enum class ModbusState { NotLoaded, UnknownMode, Writable };
+
     virtual void LoadModbusList() = 0;
     // True when the analyzer took the map.
     virtual bool WriteModbusList() = 0;
+    virtual ModbusState GetModbusState() const = 0;
+    // The map's mode as the analyzer, a file or the user gave it, known or not.
+    virtual int GetModbusMode() const = 0;
+    // The profile a write of the map sends: each slot names its group's first entry and its
+    // number of entries.
+    virtual ModbusProfileBytes GetModbusProfile() const = 0;
     // The 17-byte profile followed by the 100 entries of 5 bytes.
     virtual std::array<uint8_t, 517> GetModbusImage() const = 0;
 

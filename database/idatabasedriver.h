@@ -15,6 +15,9 @@ constexpr int kReadUnknownId = 31;      // ReadPoint: the id is not in the datab
 // WritePoint: the point is known but nothing was sent, because it has no usage flags, is
 // not writable, was never read, or the connected analyzer has no index for it.
 constexpr int kNotWritten = 32;
+// WriteChanges, WriteAll: the Modbus map's mode is none the program knows, so the map was
+// not sent; everything else was written.
+constexpr int kModbusModeUnknown = 33;
 } // namespace dbstatus
 
 class IDatabaseDriver {
@@ -33,7 +36,8 @@ public:
     virtual int CountWatchPoints() = 0;
     // Reads every point with usage flags, then the Modbus map, the sequencer and the timers.
     virtual void ReadAll() = 0;
-    // Writes the edited configuration of the current page: 0.
+    // Writes the edited configuration of the current page: kOk, or kModbusModeUnknown when
+    // the Modbus page's map could not be sent and only the rest was written.
     virtual int WriteChanges() = 0;
     // Reads the catalogue version, rebuilds the id map and reads everything (ReadAll).
     virtual void Synchronise() = 0;

@@ -27,6 +27,7 @@ std::unique_ptr<MBGroupCollection> ModbusList::MakeCollection(int mode)
 
 void ModbusList::SetMode(int mode)
 {
+    mode_ = mode;
     collection_ = MakeCollection(mode);
 }
 
@@ -40,6 +41,7 @@ void ModbusList::Clear()
     if (collection_)
         collection_->ClearAll();
     Adapter()->Clear();
+    loaded_ = true;
 }
 
 void ModbusList::ExportToAdapter()
@@ -93,7 +95,9 @@ void ModbusList::LoadFromUnit()
         collection->ReadFromUnit(profile, *link_, lookup_);
     // Every request succeeded: only now does the read replace what the list held.
     profile_ = profile;
+    mode_ = profile.mode;
     collection_ = std::move(collection);
+    loaded_ = true;
     ExportToAdapter();
     NotifyLoaded();
 }
@@ -107,6 +111,7 @@ void ModbusList::LoadFromImage(const ModbusMapImage &image)
     SetMode(profile_.mode);
     if (collection_)
         collection_->LoadFromImage(profile_, *Adapter(), lookup_);
+    loaded_ = true;
     ExportToAdapter();
     NotifyLoaded();
 }
@@ -118,6 +123,11 @@ int ModbusList::LoadFromFile(const std::string &fileName)
         return result;
     SetMode(Adapter()->GetMode());
     RebuildFromAdapter();
+    loaded_ = true;
+    // The groups skipped the entries whose points the database lacks: the image follows
+    // them, or a configuration saved next would pair the groups' profile with entries
+    // shifted against it.
+    ExportToAdapter();
     return mbfOk;
 }
 

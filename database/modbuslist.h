@@ -22,6 +22,12 @@ public:
     void SetMode(int mode);
     // The collection's mode, -1 without a collection.
     int GetMode() const;
+    // The mode the map was last given (by the analyzer, a file or the user), known or not.
+    int ModeByte() const { return mode_; }
+    // True once the map was read from the analyzer, taken from a configuration or map file
+    // or started anew: only such a map is ever written, never the empty one of start-up.
+    bool IsLoaded() const { return loaded_; }
+    // Empties the map (a new map the user starts).
     void Clear();
     // The image mirrors the groups: mode byte, entries in group order, profile slots zero.
     void ExportToAdapter();
@@ -38,7 +44,8 @@ public:
     void LoadFromUnit();
     // Rebuilds the list from a configuration file's image and the profile set before.
     void LoadFromImage(const ModbusMapImage &image);
-    // Opens a map file: 0, or a ModbusFileResult; a refused file changes nothing.
+    // Opens a map file: 0, or a ModbusFileResult; a refused file changes nothing. The image
+    // then mirrors the groups, without the entries whose points the database lacks.
     int LoadFromFile(const std::string &fileName);
     // Saves the map as a map file: 0, or 1 when it cannot be written.
     int SaveToFile(const std::string &fileName);
@@ -66,6 +73,8 @@ private:
     ModbusMapProfile profile_;
     IModbusMapLink *link_;
     ModbusPointLookup lookup_;
+    int mode_ = 0;
+    bool loaded_ = false;
 };
 
 // Non-visual component through which the Modbus page follows the map.

@@ -1,6 +1,7 @@
 #include "database/rosetta.h"
 
 #include <QString>
+#include <charconv>
 #include <stdexcept>
 
 #include "platform/dialogs.h"
@@ -149,9 +150,17 @@ Rosetta17041417::Rosetta17041417()
 
 // --- RosettaFactory ---
 
+bool RosettaFactory::IsOwnVersion(const std::string &version)
+{
+    uint32_t number = 0;
+    const char *end = version.data() + version.size();
+    const auto [at, error] = std::from_chars(version.data(), end, number);
+    return error == std::errc() && at == end && !version.empty() && (number == 17041417u || number == 0x17041417u);
+}
+
 std::unique_ptr<RosettaInterface> RosettaFactory::Create(const std::string &version)
 {
-    if (version == kOwnVersion) {
+    if (IsOwnVersion(version)) {
         StateMgr::Instance()->SetTableKnown(true);
         return std::make_unique<Rosetta17041417>();
     }

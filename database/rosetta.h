@@ -76,6 +76,10 @@ public:
 class RosettaFactory {
 public:
     static constexpr const char *kOwnVersion = "17041417";
+    // True for the own catalogue's version in either reading of the version point's
+    // number: decimal 17041417, or 0x17041417 (386143255), whose eight hexadecimal digits
+    // are the version as the global page shows it.
+    static bool IsOwnVersion(const std::string &version);
     // A new catalogue for a version text. A text other than a known version shows the
     // unknown-version warning and gives the own catalogue all the same. Either way the GUI
     // state manager's table-known flag tells whether the version was known; while it is

@@ -198,8 +198,7 @@ std::vector<std::string> ModbusLines(const ModbusProfileBytes &profile, const ui
     return lines;
 }
 
-std::vector<std::string> LogConfigLines(const std::array<LogConfigEntry, LogConfigEntry::kLogCount> &records,
-                                        const std::string &stamp)
+std::vector<std::string> LogConfigLines(std::span<const LogConfigEntry> records, const std::string &stamp)
 {
     std::vector<std::string> lines{kSeparator, Pad("Log Configuration", 20) + stamp};
     for (const LogConfigEntry &r : records) {

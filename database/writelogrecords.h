@@ -6,6 +6,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -85,7 +86,7 @@ std::vector<std::string> SequencerLines(const SequencerImage &image, const std::
 // profile: 17 bytes; entries: 100 entries of 5 bytes.
 std::vector<std::string> ModbusLines(const ModbusProfileBytes &profile, const uint8_t *entries,
                                      const std::string &stamp);
-std::vector<std::string> LogConfigLines(const std::array<LogConfigEntry, LogConfigEntry::kLogCount> &records,
-                                        const std::string &stamp);
+// The log-configuration records given, each naming its log number.
+std::vector<std::string> LogConfigLines(std::span<const LogConfigEntry> records, const std::string &stamp);
 
 } // namespace changetrace

@@ -1,8 +1,6 @@
 #include "pages/config/analyzerglobal.h"
 
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -11,7 +9,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 #include "controls/Kcheckbox.h"
@@ -22,52 +19,9 @@
 #include "pages/config/configpage.h"
 #include "platform/convert.h"
 #include "platform/dialogs.h"
-#include "platform/paths.h"
 #include "pages/status/pagehost.h"
 
 using namespace configpage;
-
-namespace dispplace {
-
-QString FilePath()
-{
-    return platform::DataFile(QString::fromLatin1(kFileName));
-}
-
-std::optional<int> Read()
-{
-    QFile file(FilePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    // The file holds a few digits; anything beyond them is not looked at.
-    const QByteArray head = file.read(16);
-    int i = 0;
-    while (i < head.size() && (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n'))
-        ++i;
-    int value = 0;
-    bool any = false;
-    for (; i < head.size() && head[i] >= '0' && head[i] <= '9'; ++i) {
-        any = true;
-        value = value * 10 + (head[i] - '0');
-        if (value > 99)  // far outside 0 to 4: no need to read on
-            return value;
-    }
-    return any ? value : 0;
-}
-
-bool Write(int value, QString *error)
-{
-    const QString path = FilePath();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::number(value)) < 0 || !file.commit()) {
-        if (error)
-            *error = QStringLiteral("Unable to write \"%1\": %2").arg(QDir::toNativeSeparators(path), file.errorString());
-        return false;
-    }
-    return true;
-}
-
-} // namespace dispplace
 
 namespace {
 
@@ -460,9 +414,8 @@ void TfraAnalyzerGlobal::ActivatePage()
                  603, 20,  180, 462, 515, 147, 538, 604, 17,  1439, 1440, 1441, 1442, 1433, 1434, 1435},
                 kScanPage);
     loading_ = false;
-    cbDispPlace->setCurrentIndex(0);
-    if (const std::optional<int> places = dispplace::Read())
-        cbDispPlace->setCurrentIndex(*places >= 0 && *places < cbDispPlace->count() ? *places : -1);
+    // The places the Analysis page shows results with, also when the file is missing.
+    cbDispPlace->setCurrentIndex(dispplace::Places());
 }
 
 void TfraAnalyzerGlobal::cbDispPlaceSelect()

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "pages/status/dispplace.h"
 #include "shell/framereg.h"
 
 class QComboBox;
@@ -20,18 +21,6 @@ class TKCheckBox;
 class TKEdit;
 class TKLabel;
 class TKLabeledEdit;
-
-// The per-user file that holds the number of decimal places of analysis results.
-namespace dispplace {
-inline constexpr const char *kFileName = "dispPlace.cfg";
-// The file's path in the user's data folder (the folder is created when missing).
-QString FilePath();
-// The stored number as the file holds it: nothing when the file is missing or cannot be
-// read, 0 when it holds no number; only the first few bytes are looked at.
-std::optional<int> Read();
-// Writes value (0 to 4) through a temporary file; false with the reason on failure.
-bool Write(int value, QString *error);
-} // namespace dispplace
 
 class TfraAnalyzerGlobal : public QFrame, public ShellPage {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "controls/Kcheckbox.h"
@@ -50,6 +51,19 @@ void SetFontColour(QWidget *w, const QColor &colour)
     p.setColor(QPalette::Text, colour);
     w->setPalette(p);
 }
+
+// A scroll area that asks for the whole height of what it holds (a plain one asks for at most
+// 24 lines): where the window has room every box shows, and only a window too low for them
+// makes the list scroll.
+class FittingScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override
+    {
+        const int frame = 2 * frameWidth();
+        return widget() ? widget()->sizeHint() + QSize(frame, frame) : QScrollArea::sizeHint();
+    }
+};
 
 } // namespace
 
@@ -122,25 +136,44 @@ void DiscreteInputPage::BuildInput(QWidget *panel, Input &input, int label)
     polarity->addWidget(input.polarityOff);
     layout->addWidget(input.polarityGroup);
 
+    // Four streams give twenty boxes: where the window is too low for them they scroll inside
+    // their group, so that the input's other settings stay in view.
     input.runSelectorGroup = new QGroupBox(QStringLiteral("Run Selector"), panel);
     input.runSelectorGroup->setObjectName(QStringLiteral("grpRunSelector") + n);
-    auto *runs = new QVBoxLayout(input.runSelectorGroup);
+    auto *frame = new QVBoxLayout(input.runSelectorGroup);
+    frame->setContentsMargins(4, 4, 4, 4);
+    input.runSelectorList = new FittingScrollArea(input.runSelectorGroup);
+    input.runSelectorList->setObjectName(QStringLiteral("scrRunSelector") + n);
+    input.runSelectorList->setFrameShape(QFrame::NoFrame);
+    input.runSelectorList->setWidgetResizable(true);
+    input.runSelectorList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *list = new QWidget(input.runSelectorList);
+    auto *runs = new QVBoxLayout(list);
+    runs->setContentsMargins(0, 0, 0, 0);
+    runs->setSpacing(2);
     for (int s = 0; s < 4; ++s)
         for (int r = 0; r < 5; ++r) {
             const QString caption = QStringLiteral("Stream %1 %2 Reading").arg(s + 1).arg(QString::fromLatin1(kRuns[r].caption));
             const QByteArray name = QByteArray(kRuns[r].prefix) + QByteArray::number(s + 1) + "_" + suffix;
-            auto *box = Named(Bind(new TKCheckBox32(input.runSelectorGroup), points.triggers), name.constData(),
+            auto *box = Named(Bind(new TKCheckBox32(list), points.triggers), name.constData(),
                               QStringLiteral("Input %1 %2").arg(label).arg(caption));
             box->setText(caption);
             box->WatchBitNumber = static_cast<TBitNum>(bnBit0 + 6 * s + kRuns[r].offset);
             input.runSelector[5 * s + r] = box;
             runs->addWidget(box);
         }
+    runs->addStretch();
+    input.runSelectorList->setWidget(list);
+    // The boxes sit on the group's own background, like every other group's.
+    list->setAutoFillBackground(false);
+    input.runSelectorList->viewport()->setAutoFillBackground(false);
+    frame->addWidget(input.runSelectorList);
     layout->addWidget(input.runSelectorGroup);
 
     input.actionsGroup = new QGroupBox(QStringLiteral("Actions"), panel);
     input.actionsGroup->setObjectName(QStringLiteral("grpActions") + n);
     auto *actions = new QGridLayout(input.actionsGroup);
+    actions->setVerticalSpacing(2);  // rows as close as the run selector's, which gets the room
     for (int k = 0; k < 14; ++k) {
         const bool relay = k < 6;
         const int number = relay ? k + 1 : k - 5;
@@ -210,10 +243,12 @@ void DiscreteInputPage::Lock(const Input &input, bool locked)
 
 void DiscreteInputPage::ShowStreams(int streams)
 {
-    for (Input &input : Inputs)
+    for (Input &input : Inputs) {
         for (int s = 0; s < 4; ++s)
             for (int r = 0; r < 5; ++r)
                 input.runSelector[5 * s + r]->setVisible(s < streams);
+        input.runSelectorList->updateGeometry();  // it asks for the height of the boxes shown
+    }
 }
 
 void DiscreteInputPage::ActivatePage()

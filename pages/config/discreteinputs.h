@@ -9,6 +9,7 @@
 #include "shell/framereg.h"
 
 class QGroupBox;
+class QScrollArea;
 class TKCheckBox;
 class TKCheckBox32;
 class TKLabel;
@@ -24,6 +25,7 @@ public:
         TKLabeledEdit *name = nullptr;
         TKCheckBox *audit = nullptr;
         QGroupBox *polarityGroup = nullptr, *runSelectorGroup = nullptr, *actionsGroup = nullptr;
+        QScrollArea *runSelectorList = nullptr;  // the run-selector boxes, inside runSelectorGroup
         TKRadioButton *polarityOn = nullptr, *polarityOff = nullptr;
         std::array<TKCheckBox32 *, 20> runSelector{};  // stream s (0-3), run r (0-4) at 5s + r
         std::array<TKCheckBox *, 14> actions{};        // relays 1-6, solenoids 1-8

@@ -1,5 +1,6 @@
 #include "pages/status/aocalibration.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -85,8 +86,11 @@ TfraAOCalibration::TfraAOCalibration(QWidget *owner, int output) : QFrame(owner)
     const QString n = QString::number(output);
     setObjectName(QStringLiteral("fraAOCalibration%1").arg(output));
     setAccessibleName(QStringLiteral("Analog Output %1 Calibration").arg(n));
+    // Laid out tight: three frames side by side and two rows of them fit the main window
+    // at its design size.
     auto *main = new QVBoxLayout(this);
     main->setContentsMargins(0, 0, 0, 0);
+    main->setSpacing(3);
 
     btnCalibrateAO1 = Button(this, "btnCalibrateAO1", QStringLiteral("Calibrate AO%1").arg(n));
     btnCalibrateAO1->setCheckable(true);
@@ -97,7 +101,8 @@ TfraAOCalibration::TfraAOCalibration(QWidget *owner, int output) : QFrame(owner)
     gbCalibration = Named(new QGroupBox(QStringLiteral("Analog Output %1 Calibration").arg(n), this), "gbCalibration",
                           QStringLiteral("Analog Output %1 Calibration").arg(n));
     auto *grid = new QGridLayout(gbCalibration);
-    grid->setHorizontalSpacing(4);
+    grid->setContentsMargins(5, 4, 5, 4);
+    grid->setHorizontalSpacing(3);
     grid->setVerticalSpacing(3);
     labZero = new QLabel(QStringLiteral("Zero"), gbCalibration);
     labSpan = new QLabel(QStringLiteral("Span"), gbCalibration);
@@ -115,6 +120,7 @@ TfraAOCalibration::TfraAOCalibration(QWidget *owner, int output) : QFrame(owner)
     KUpDown5 = Arrows(gbCalibration, "KUpDown5", edRawSpan, 3, 23, 3, 0);
     KUpDown6 = Arrows(gbCalibration, "KUpDown6", edFailSafeCurrent, 3, 23, 3, 0);
     auto *scaledRow = new QLabel(QStringLiteral("Scaled Value"), gbCalibration);
+    scaledRow->setWordWrap(true);  // on two lines where the frame is narrow
     scaledRow->setBuddy(edRawZero);
     edRawZero->EditLabel()->hide();
     grid->addWidget(scaledRow, 1, 0);
@@ -160,6 +166,7 @@ TfraAOCalibration::TfraAOCalibration(QWidget *owner, int output) : QFrame(owner)
                                           dtFloat, false, 3, 23);
     labMeterReadingZero->EditLabel()->hide();
     auto *meterRow = new QLabel(QStringLiteral("Meter Reading "), gbCalibration);
+    meterRow->setWordWrap(true);
     meterRow->setBuddy(labMeterReadingZero);
     grid->addWidget(meterRow, 4, 0);
     grid->addWidget(labMeterReadingZero, 4, 1);
@@ -175,11 +182,13 @@ TfraAOCalibration::TfraAOCalibration(QWidget *owner, int output) : QFrame(owner)
     grid->addWidget(btnAutoCalSpan, 5, 2);
     grid->addWidget(btnAutoCalFS, 5, 3);
     btnCaptureCalibration = Button(gbCalibration, "btnCaptureCalibration", QStringLiteral("Capture"));
-    grid->addWidget(btnCaptureCalibration, 6, 1, 1, 3);
+    grid->addWidget(btnCaptureCalibration, 5, 0);
     main->addWidget(gbCalibration);
 
     gbTest = Named(new QGroupBox(QStringLiteral("Analog Output Test"), this), "gbTest", QStringLiteral("Analog Output Test"));
     auto *test = new QGridLayout(gbTest);
+    test->setContentsMargins(5, 4, 5, 4);
+    test->setHorizontalSpacing(3);
     ledCalTestPercent = NumberEdit<TKLabeledEdit>(gbTest, "ledCalTestPercent", QStringLiteral("Test (Percent)"), dtPosInt,
                                                   true, 0, 100);
     ledCalTestPercent->setText(QStringLiteral("0"));
@@ -192,6 +201,8 @@ TfraAOCalibration::TfraAOCalibration(QWidget *owner, int output) : QFrame(owner)
     ledTestRaw = Named(new TKLabeledEdit(gbTest), "ledTestRaw", QStringLiteral("Test mA"));
     ledTestRaw->setReadOnly(true);
     ledTestRaw->setMaximumWidth(80);
+    // Wide enough for a test current such as "12.345" where the frame is narrow.
+    ledTestRaw->setMinimumWidth(ledTestRaw->fontMetrics().horizontalAdvance(QStringLiteral("00.000")) + 6);
     ledTestRaw->EditLabel()->hide();
     auto *testCaption = new QLabel(QStringLiteral("Test mA"), gbTest);
     testCaption->setBuddy(ledTestRaw);

@@ -102,8 +102,9 @@ TfraBoardTester::TfraBoardTester(QWidget *owner) : QFrame(owner)
     setAccessibleName(QStringLiteral("Maintenance"));
     auto *main = new QVBoxLayout(this);
 
-    // Top row: the direct-control box on the left, the pulse count on the right.
-    auto *top = new QHBoxLayout;
+    // Top row: the direct-control box with the pulse count under it, then the relays and
+    // solenoids (a lamp above each box), so that the six calibration frames below fit the
+    // window at its design size.
     DirectControlEnable = Bind(new TKCheckBox(this), QStringLiteral("DirectControlEnable"), kDirectControl);
     DirectControlEnable->setText(QStringLiteral("Direct Board Control Enable"));
     DirectControlEnable->setAccessibleName(DirectControlEnable->text());
@@ -119,14 +120,14 @@ TfraBoardTester::TfraBoardTester(QWidget *owner) : QFrame(owner)
     bold.setBold(true);
     pulseCaption->setFont(bold);
     pulseCaption->setBuddy(PulseCount);
-    top->addWidget(DirectControlEnable);
-    top->addStretch(1);
-    top->addWidget(pulseCaption);
-    top->addWidget(PulseCount);
-    main->addLayout(top);
-    main->addWidget(Separator(this, false));
+    auto *control = new QVBoxLayout;
+    control->addWidget(DirectControlEnable);
+    auto *pulse = new QHBoxLayout;
+    pulse->addWidget(pulseCaption);
+    pulse->addWidget(PulseCount);
+    control->addLayout(pulse);
+    control->addStretch(1);
 
-    // Relays and solenoids: a lamp above each box.
     auto switches = [this](const QString &title, const char *name, auto &lamps, auto &boxes, const TDbId *ids,
                            const char *lampName, const char *boxName, const QString &kind) {
         auto *group = new QGroupBox(title, this);
@@ -151,14 +152,16 @@ TfraBoardTester::TfraBoardTester(QWidget *owner) : QFrame(owner)
         }
         return group;
     };
-    auto *outputs = new QHBoxLayout;
-    outputs->addWidget(switches(QStringLiteral("Relays"), "gbRelays", imRelay, ckRelay, kRelays, "imRelay", "ckRelay",
-                                QStringLiteral("Relay")));
-    outputs->addWidget(Separator(this, true));
-    outputs->addWidget(switches(QStringLiteral("Solenoids"), "gbSolenoids", imSolenoid, ckSolenoid, kSolenoids,
-                                "imSolenoid", "ckSolenoid", QStringLiteral("Solenoid")));
-    outputs->addStretch(1);
-    main->addLayout(outputs);
+    auto *top = new QHBoxLayout;
+    top->addLayout(control);
+    top->addWidget(Separator(this, true));
+    top->addWidget(switches(QStringLiteral("Relays"), "gbRelays", imRelay, ckRelay, kRelays, "imRelay", "ckRelay",
+                            QStringLiteral("Relay")));
+    top->addWidget(Separator(this, true));
+    top->addWidget(switches(QStringLiteral("Solenoids"), "gbSolenoids", imSolenoid, ckSolenoid, kSolenoids,
+                            "imSolenoid", "ckSolenoid", QStringLiteral("Solenoid")));
+    top->addStretch(1);
+    main->addLayout(top);
     main->addWidget(Separator(this, false));
 
     // Six calibration frames in two rows of three.

@@ -1,7 +1,6 @@
 #include "pages/status/uww.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,6 +16,7 @@
 #include "controls/Kradiobutton.h"
 #include "database/database.h"
 #include "database/expressscan.h"
+#include "pages/status/dispplace.h"
 #include "pages/status/pagehost.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
@@ -76,21 +76,6 @@ QLabel *Caption(QWidget *parent, const QString &text, QWidget *buddy)
     auto *label = new QLabel(text, parent);
     label->setBuddy(buddy);
     return label;
-}
-
-// The leading unsigned decimal number of a short file; nothing when there is none.
-std::optional<unsigned> ReadDecimalPlaces(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray head = file.read(32).trimmed();
-    qsizetype digits = 0;
-    while (digits < head.size() && digits < 9 && head[digits] >= '0' && head[digits] <= '9')
-        ++digits;
-    if (digits == 0)
-        return std::nullopt;
-    return head.left(digits).toUInt();
 }
 
 } // namespace
@@ -333,11 +318,8 @@ void TfraWW::ActivatePage()
     scan.SetPage(kExpressPage, false, false);
     Initialising = false;
 
-    ResultFormat = QStringLiteral("0.00");
-    static const char *const formats[] = {"0", "0.0", "0.00", "0.000", "0.0000"};
-    if (const std::optional<unsigned> places = ReadDecimalPlaces(platform::DataFile(QStringLiteral("dispPlace.cfg"))))
-        if (*places <= 4)
-            ResultFormat = QString::fromLatin1(formats[*places]);
+    static const char *const formats[dispplace::kMaxPlaces + 1] = {"0", "0.0", "0.00", "0.000", "0.0000"};
+    ResultFormat = QString::fromLatin1(formats[dispplace::Places()]);
 }
 
 QString TfraWW::FormatResult(double value) const

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "plausible.h"
 #include "requests_model.h"
@@ -32,7 +33,20 @@ int main(int argc, char **argv)
                                   QStringLiteral("0"));
     const QCommandLineOption blank(QStringList{QStringLiteral("blank")},
                                    QStringLiteral("Start with every point at 0 and stand still (as the tests' analyzer does)."));
-    parser.addOptions({tcp, pty, address, baud, blank});
+    const QCommandLineOption modbusMode(QStringList{QStringLiteral("modbus-mode")},
+                                        QStringLiteral("Hold a Modbus map of this mode byte 0..255 (0 Enron, 1 Modicon "
+                                                       "16-bit, 2 Modicon 32-bit; any other is a mode the program does "
+                                                       "not know)."),
+                                        QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption refuseLog(QStringList{QStringLiteral("refuse-log-record")},
+                                       QStringLiteral("Refuse every write of this log-configuration record 0..5 "
+                                                      "(may be given more than once)."),
+                                       QStringLiteral("n"));
+    const QCommandLineOption catalogueHex(QStringList{QStringLiteral("catalogue-hex")},
+                                          QStringLiteral("Hold the catalogue version as 0x17041417 (386143255), the "
+                                                         "number whose hexadecimal digits read 17041417, instead of "
+                                                         "the decimal 17041417."));
+    parser.addOptions({tcp, pty, address, baud, blank, modbusMode, refuseLog, catalogueHex});
     parser.process(app);
 
     bool ok = false;
@@ -46,6 +60,20 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "korrin-analyzer: the baud rate must be a positive number\n");
         return 2;
     }
+    const int mode = parser.value(modbusMode).toInt(&ok);
+    if (!ok || mode < 0 || mode > 255) {
+        std::fprintf(stderr, "korrin-analyzer: the Modbus mode must be a number from 0 to 255\n");
+        return 2;
+    }
+    std::vector<int> refused;
+    for (const QString &value : parser.values(refuseLog)) {
+        const int log = value.toInt(&ok);
+        if (!ok || log < 0 || log >= LogConfigEntry::kLogCount) {
+            std::fprintf(stderr, "korrin-analyzer: a log-configuration record is a number from 0 to 5\n");
+            return 2;
+        }
+        refused.push_back(log);
+    }
     if (!parser.isSet(tcp) && !parser.isSet(pty)) {
         std::fprintf(stderr, "korrin-analyzer: choose --tcp <port> or --pty\n");
         return 2;
@@ -54,6 +82,11 @@ int main(int argc, char **argv)
     sim::SimAnalyzer analyzer;
     analyzer.SetAddress(static_cast<uint8_t>(station));
     analyzer.SetBaud(rate);
+    sim::Model(analyzer).modbusProfile[0] = static_cast<uint8_t>(mode);
+    if (parser.isSet(catalogueHex))
+        sim::Model(analyzer).SetValue(0, sim::AnalyzerModel::kCatalogueVersionHex);
+    for (int log : refused)
+        sim::Model(analyzer).refuseLogConfig[static_cast<size_t>(log)] = true;
     std::unique_ptr<sim::LiveRun> life;
     QTimer clock;
     if (!parser.isSet(blank)) {

@@ -275,6 +275,10 @@ Answer AnalyzerModel::Dispatch(uint8_t type, const Bytes &r)
     case 0x26:
         if (length != 2 + LogConfigEntry::kSize || r[2] >= logConfig.size())
             return kRefused;
+        if (refuseLogConfig[r[2]]) {
+            replyType_ = type;
+            return Ack();
+        }
         logConfig[r[2]] = LogConfigEntry::FromBytes(&r[2]);
         return Ack();
     case 0x28:

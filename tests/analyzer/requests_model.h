@@ -31,6 +31,9 @@ struct Answer {
 class AnalyzerModel {
 public:
     static constexpr uint32_t kCatalogueVersion = 17041417;
+    // The same catalogue version as an analyzer may hold it: the number whose eight
+    // hexadecimal digits read 17041417.
+    static constexpr uint32_t kCatalogueVersionHex = 0x17041417;
     // Every request type the model answers.
     static constexpr uint8_t kRequestTypes[] = {0x01, 0x04, 0x06, 0x08, 0x0A, 0x0C, 0x0E, 0x12, 0x14,
                                                 0x16, 0x18, 0x24, 0x26, 0x28, 0x2A, 0x2C, 0x2E, 0x30,
@@ -62,8 +65,13 @@ public:
     // with the error reply (an image too large for the analyzer).
     size_t imageCapacity = (size_t{1} << 24) + 200;
     std::array<LogConfigEntry, LogConfigEntry::kLogCount> logConfig{};
+    // Log-configuration records (by log number) the analyzer refuses: a write of one keeps
+    // the record held and is answered with the request's own type instead of the reply type.
+    std::array<bool, LogConfigEntry::kLogCount> refuseLogConfig{};
     std::array<uint8_t, 228> sequencer{};
     std::array<uint8_t, 144> timers{};
+    // The Modbus map: byte 0 of the profile is its mode (0 Enron, 1 Modicon 16-bit, 2 Modicon
+    // 32-bit); any other byte is a mode the program does not know.
     std::array<uint8_t, 17> modbusProfile{};
     std::array<std::array<uint8_t, 5>, 100> modbusEntries{};
 

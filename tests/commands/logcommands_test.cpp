@@ -119,6 +119,41 @@ TEST_F(LogCommands, LogConfigFailuresAreReported)
     EXPECT_EQ(Boxes().back(), "Write Log Config. error!");
 }
 
+TEST_F(LogCommands, OnlyTheRecordsTheAnalyzerTookAreTraced)
+{
+    // The log numbers of the records in the change trace, in order.
+    const auto traced = [] {
+        std::vector<std::string> logs;
+        for (const std::string &line : dbtest::Fixture::TraceLines())
+            if (line.rfind("LogRecord", 0) == 0)
+                logs.push_back(line.substr(line.find("LOG_NUMBER") + 10, 1));
+        return logs;
+    };
+    const LogConfigEntry held = Log(2, 0x21, 15);
+    analyzer.logConfig[2] = held;
+    analyzer.refuseLogConfig[2] = true;
+    Run("WriteLogConfig");
+    EXPECT_EQ(analyzer.logConfig[2], held);
+    EXPECT_EQ(traced(), (Texts{"0", "1", "3", "4", "5"}));
+    EXPECT_EQ(Boxes(), Texts{"Write Log Config. error!"});
+
+    // A link error at the third record: the two taken before it are traced.
+    analyzer.refuseLogConfig[2] = false;
+    ASSERT_TRUE(QFile::remove(ChangeTrace::DefaultPath()));
+    server.QueueFault({});
+    server.QueueFault({});
+    server.QueueFault(sim::Fault::ErrorReply());
+    Run("WriteLogConfig");
+    EXPECT_EQ(traced(), (Texts{"0", "1"}));
+    EXPECT_EQ(Boxes().size(), 2u);
+
+    // Nothing taken: nothing traced.
+    ASSERT_TRUE(QFile::remove(ChangeTrace::DefaultPath()));
+    server.QueueFault(sim::Fault::ErrorReply());
+    Run("WriteLogConfig");
+    EXPECT_TRUE(traced().empty());
+}
+
 TEST_F(LogCommands, ReadALogDownloadsInBlocksAndTheWorkerDecodes)
 {
     ThreeRecordsIn450Bytes();

@@ -430,6 +430,19 @@ TEST_F(LogonEndToEnd, ALogonThatCannotConnectSaysWhy)
     EXPECT_EQ(analyzer.RequestCount(), 0);
 }
 
+TEST_F(LogonEndToEnd, TheCatalogueVersionIsKnownInBothReadingsOfItsNumber)
+{
+    for (uint32_t version : {sim::AnalyzerModel::kCatalogueVersion, sim::AnalyzerModel::kCatalogueVersionHex}) {
+        SCOPED_TRACE(version);
+        model.SetValue(0, version);
+        Run("Logon");
+        EXPECT_TRUE(dialogs->Records().empty()) << dialogs->Texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(StateMgr::Instance()->IsTableKnown());
+        EXPECT_TRUE(StateMgr::Instance()->IsConnected());
+        Run("Logoff");
+    }
+}
+
 TEST_F(LogonEndToEnd, AnUnknownCatalogueVersionWarnsAndLeavesTheProgramReadOnly)
 {
     model.SetValue(0, 12345678);

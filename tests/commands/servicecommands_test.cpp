@@ -211,6 +211,59 @@ TEST_F(LiveCommands, SyncClockCorrectsForTheWriteTimeAcrossMidnight)
     EXPECT_EQ(frame.StatusTexts(), (Texts{"SyncClock...", ""}));
 }
 
+TEST_F(LiveCommands, SyncClockWritesOnlyTheClockPointsEachTimeWithTheTokenItBeganWith)
+{
+    platform::SetClock(std::make_shared<platform::ManualClock>(QDateTime(QDate(2026, 12, 17), QTime(10, 0))));
+    frame.tokenToDate = [](int32_t token) { return platform::TimeTokenToDateTime(static_cast<uint32_t>(token)); };
+    frame.dateToToken = [](platform::TDateTime t) { return static_cast<int32_t>(platform::DateTimeToTimeToken(t)); };
+    const auto tokenOf = [](int year) {
+        return static_cast<int32_t>(platform::DateTimeToTimeToken(platform::EncodeDateTime(year, 6, 1, 12, 0, 0)));
+    };
+    // The point writes the analyzer received, by analyzer index.
+    const auto written = [this] {
+        std::vector<int> indexes;
+        for (const sim::RecordedRequest &r : server.Requests())
+            if (static_cast<uint8_t>(r.block[1]) == 0x04)
+                indexes.push_back(static_cast<uint8_t>(r.block[2]) | static_cast<uint8_t>(r.block[3]) << 8);
+        return indexes;
+    };
+    // The Modbus page on show with an edit pending and a map of a mode the program does not know.
+    analyzer.modbusProfile[0] = 3;
+    db->Synchronise();
+    ExpressScan &scan = db->GetExpressScan();
+    scan.Clear();
+    scan.AddPoint(389);
+    scan.SetPage(7, false, true);
+    db->ScanPage(false);
+    db->PutText(389, "9");
+    db->MarkLoaded(SyncClockCommand::ClockId);
+
+    // A click during the first write sets another token: the run keeps the one it began with.
+    auto *sync = Find<SyncClockCommand>("SyncClock");
+    sync->SetTimeToken(tokenOf(2026));
+    analyzer.alter[0x04] = [&](sim::Bytes &) { sync->SetTimeToken(tokenOf(2030)); };
+    server.ClearRequests();
+    Run("SyncClock");
+    analyzer.alter.clear();
+    const std::vector<int> clockPoints{IndexOf(SyncClockCommand::ClockId), IndexOf(SyncClockCommand::ClockId),
+                                       IndexOf(SyncClockCommand::WeekdayId)};
+    EXPECT_EQ(written(), clockPoints);
+    EXPECT_EQ(analyzer.Value(IndexOf(SyncClockCommand::ClockId)), static_cast<uint32_t>(tokenOf(2026)));
+    EXPECT_EQ(CountSent(0x16) + CountSent(0x18), 0);
+    EXPECT_TRUE(db->FindPoint(389)->IsModified());  // the user's edit waits for the user's write
+    EXPECT_TRUE(Boxes().empty());
+
+    // The time the analyzer already holds is written all the same.
+    sync->SetTimeToken(tokenOf(2026));
+    server.ClearRequests();
+    frame.calls.clear();
+    Run("SyncClock");
+    platform::SetClock(nullptr);
+    EXPECT_EQ(written(), clockPoints);
+    EXPECT_EQ(frame.StatusTexts(), (Texts{"SyncClock...", "SyncClock Submitted", ""}));
+    EXPECT_TRUE(Boxes().empty());
+}
+
 TEST_F(LiveCommands, SyncClockWritesLateYearsUnsignedAndRefusesTokenZero)
 {
     frame.tokenToDate = [](int32_t token) { return platform::TimeTokenToDateTime(static_cast<uint32_t>(token)); };

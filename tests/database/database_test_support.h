@@ -24,6 +24,7 @@ public:
     std::vector<std::string> calls;
     bool sequencerLoaded = true, timersLoaded = true, timersChanged = false;
     bool acceptSequencer = true, acceptTimers = true, acceptModbus = true;
+    ModbusState modbusState = ModbusState::Writable;
     TimerTable timers{};
 
     void ReadSequencer() override { calls.push_back("ReadSequencer"); }
@@ -49,6 +50,9 @@ public:
     TimerTable GetTimerTable() const override { return timers; }
     void LoadModbusList() override { calls.push_back("LoadModbusList"); }
     bool WriteModbusList() override { calls.push_back("WriteModbusList"); return acceptModbus; }
+    ModbusState GetModbusState() const override { return modbusState; }
+    int GetModbusMode() const override { return 0; }
+    ModbusProfileBytes GetModbusProfile() const override { return {}; }
     std::array<uint8_t, 517> GetModbusImage() const override { return {}; }
     // Entry i of the source list is point 1000 + i; there are 80 entries.
     int AnalogOutputPointOfIndex(int i) const override { return i >= 0 && i < 80 ? 1000 + i : -1; }

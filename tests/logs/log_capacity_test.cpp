@@ -28,6 +28,9 @@ public:
     TimerTable GetTimerTable() const override { return {}; }
     void LoadModbusList() override {}
     bool WriteModbusList() override { return true; }
+    ModbusState GetModbusState() const override { return ModbusState::Writable; }
+    int GetModbusMode() const override { return 0; }
+    ModbusProfileBytes GetModbusProfile() const override { return {}; }
     std::array<uint8_t, 517> GetModbusImage() const override { return {}; }
     int AnalogOutputPointOfIndex(int) const override { return -1; }
 

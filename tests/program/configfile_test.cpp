@@ -36,7 +36,12 @@ protected:
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-    void Click(const char *action) { testsupport::ClickToolbarButton(*window, *window->Action(QLatin1String(action))); }
+    void Click(const char *name)
+    {
+        QAction *action = window->Action(QLatin1String(name));
+        ASSERT_TRUE(action && action->isEnabled()) << name;
+        ASSERT_TRUE(testsupport::ClickToolbarButton(*window, action)) << name;
+    }
     void ClickTab(int pageIndex)
     {
         QTabBar *tabs = window->PageControl()->tabBar();

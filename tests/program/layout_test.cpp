@@ -1,7 +1,8 @@
 // Every page of the main window at its design size (1005 x 740) and maximized on a
-// 1280 x 1024 screen, logged on in update mode so that every control shows: no two shown
-// controls of one parent overlap, every shown control lies inside the page's visible area
-// (or inside a list or another scroll area of the page), captions and values are not cut.
+// 1280 x 1024 screen, with one stream and with four, logged on in update mode so that every
+// control shows (the Factory page's code given too): no two shown controls of one parent
+// overlap, every shown control lies inside the page's visible area (or inside a list or
+// another scroll area of the page), captions and values are not cut.
 // The grabs are left in the shots folder for a person to look at.
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -105,14 +106,22 @@ QStringList Faults(QWidget *page, const QRect &visible)
     return out;
 }
 
-// Pages still larger than the window at its design size: there they scroll inside their tab
-// (every control stays reachable); maximized they show whole like every other page.
-const QStringList kScrollAtDesignSize = {QStringLiteral("TabSheetFC")};
+// Every tab sheet of the main window, the Factory page (behind its access code) included.
+const QStringList kPages = {
+    QStringLiteral("TabSheetWW"),  QStringLiteral("TabSheetIOStatus"), QStringLiteral("TabAlarm"),
+    QStringLiteral("TabSheetAV"),  QStringLiteral("TabAudit"),         QStringLiteral("TabGlobal"),
+    QStringLiteral("TabStream"),   QStringLiteral("TabSheetIO"),       QStringLiteral("TabSheetIO2"),
+    QStringLiteral("TabSheetOutput"), QStringLiteral("TabSequencer"),  QStringLiteral("TabPorts"),
+    QStringLiteral("TabSheetMB"),  QStringLiteral("TabSheetAI"),       QStringLiteral("TabTimer1"),
+    QStringLiteral("TabSheetFC"),  QStringLiteral("TabSheetBT"),
+};
 
-class PageLayout : public ProgramTest {};
+// The parameter is the analyzer's stream count: four streams show every stream's boxes.
+class PageLayout : public ProgramTest, public ::testing::WithParamInterface<int> {};
 
-TEST_F(PageLayout, EveryPageShowsAllItsControlsAtTheDesignSizeAndMaximized)
+TEST_P(PageLayout, EveryPageShowsAllItsControlsAtTheDesignSizeAndMaximized)
 {
+    sim::SetPointNumber(model, DataBase::kStreamsId, GetParam() - 1);
     // The factory access code is the update-mode password, so the Factory page shows its controls.
     platform::RegistryIni(QStringLiteral("Korrin"))
         .WriteString(QStringLiteral("Access"), QStringLiteral("FactoryCodeMD5"),
@@ -120,6 +129,7 @@ TEST_F(PageLayout, EveryPageShowsAllItsControlsAtTheDesignSizeAndMaximized)
                          .ReadString(QStringLiteral("Access"), QStringLiteral("MasterPasswordMD5"), QString()));
     Logon();
     for (const QSize size : {QSize(1005, 740), QSize(1280, 1024)}) {
+        QStringList checked;
         window->resize(size);
         QApplication::processEvents();
         ASSERT_EQ(window->size(), size);
@@ -139,21 +149,27 @@ TEST_F(PageLayout, EveryPageShowsAllItsControlsAtTheDesignSizeAndMaximized)
             auto *scroller = sheet->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
             ASSERT_TRUE(scroller);
             QWidget *page = scroller->widget();
-            // The window as it stands (a grab helper that fits the window to its contents would resize it).
-            window->grab().save(testsupport::ShotsFolder() + QStringLiteral("/layout_%1_%2x%3.png")
-                                                               .arg(sheet->objectName()).arg(size.width()).arg(size.height()));
-            // The page fits: its own scroller shows everything without scrolling.
-            QRect visible(QPoint(0, 0), scroller->viewport()->size());
-            if (size == QSize(1005, 740) && kScrollAtDesignSize.contains(sheet->objectName())) {
-                visible = page->rect();
-            } else {
-                EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible());
-                EXPECT_FALSE(scroller->verticalScrollBar()->isVisible());
+            checked << sheet->objectName();
+            // The Factory page took the code: its settings show, not only its notice.
+            if (auto *notice = page->findChild<QWidget *>(QStringLiteral("Kcomment"))) {
+                EXPECT_FALSE(notice->isVisibleTo(page));
             }
+            // The window as it stands (a grab helper that fits the window to its contents would resize it).
+            window->grab().save(testsupport::ShotsFolder() +
+                                QStringLiteral("/layout_%1_%2x%3_%4streams.png")
+                                    .arg(sheet->objectName()).arg(size.width()).arg(size.height()).arg(GetParam()));
+            // The page fits: its own scroller shows everything without scrolling.
+            const QRect visible(QPoint(0, 0), scroller->viewport()->size());
+            EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible());
+            EXPECT_FALSE(scroller->verticalScrollBar()->isVisible());
             EXPECT_EQ(Faults(page, visible).join(QLatin1Char('\n')).toStdString(), "");
         }
+        EXPECT_EQ(checked, kPages);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Streams, PageLayout, ::testing::Values(1, 4),
+                         [](const ::testing::TestParamInfo<int> &info) { return std::to_string(info.param) + "Streams"; });
 
 } // namespace
 } // namespace programtest

@@ -4,10 +4,12 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "controls/Kedit.h"
 #include "database/modbuslist.h"
 #include "pages/config/modbuspage.h"
 #include "program_fixture.h"
 #include "shell/smallforms.h"
+#include "support/toolbar.h"
 
 namespace programtest {
 namespace {
@@ -82,6 +84,28 @@ TEST_F(ModbusTab, ActionsWaitWhileTheReadRunsAndAnUnwrittenMapIsKeptUnlessTheUse
     window->tbtnWriteClick();
     EXPECT_EQ(model.modbusProfile[0], 0);
     EXPECT_FALSE(page->MapEdited());
+}
+
+TEST_F(ModbusTab, AMapOfAModeTheProgramDoesNotKnowIsRefusedOnceAndTheRestIsWritten)
+{
+    model.modbusProfile[0] = 3;
+    Logon();
+    window->SetActivePage(page::Modbus);
+    auto *address = Bound<TKEdit>(page::Modbus, 389);
+    ASSERT_TRUE(address);
+    Retype(address, QStringLiteral("7"));
+    const qsizetype shown = dialogs->Texts().size();
+    analyzer.ClearRequests();
+    ASSERT_TRUE(testsupport::ClickToolbarButton(*window, window->Action(QStringLiteral("tbtnWrite"))));
+
+    // One message, which names the mode.
+    EXPECT_EQ(dialogs->Texts().mid(shown).join(QStringLiteral(" | ")).toStdString(),
+              "The Modbus map was not written: its mode 3 is none this program knows (0 Enron, 1 Modicon 16-bit, "
+              "2 Modicon 32-bit).\nThe other settings were written.");
+    EXPECT_EQ(Number(389), 7);
+    EXPECT_EQ(model.modbusProfile[0], 3);
+    for (const sim::RecordedRequest &r : analyzer.Requests())
+        EXPECT_TRUE(r.block[1] != 0x16 && r.block[1] != 0x18) << int(r.block[1]);
 }
 
 } // namespace

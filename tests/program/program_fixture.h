@@ -21,6 +21,7 @@
 #include "logs/logpages.h"
 #include "pages/config/configpages.h"
 #include "pages/config/modbuspage.h"
+#include "pages/status/factory.h"
 #include "pages/status/maintenancepages.h"
 #include "pages/status/sequencingpages.h"
 #include "pages/status/statuspages.h"
@@ -56,6 +57,7 @@ protected:
         InstallSequencingPages();
         InstallStatusPages();
         InstallMaintenancePage();
+        InstallFactoryPage();
         sim::ApplyPlausibleState(model, QDateTime(QDate(2026, 12, 17), QTime(9, 30)));
         TFormMainOptions options;
         options.connection = &connection;

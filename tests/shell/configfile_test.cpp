@@ -323,6 +323,36 @@ TEST_F(ConfigFileTest, ReadingFollowsPositionsAndTakesWhatItMust)
     }
 }
 
+TEST_F(ConfigFileTest, AMapFileNamingAPointTheDatabaseLacksIsSavedWithTheOthersInPlace)
+{
+    // Two coils, the second of a point the database lacks, then a float.
+    ModbusMapImage bytes{};
+    ModbusMapProfile{0, {ModbusSlot{0, 2}, {2, 0}, {2, 0}, {2, 1}}}.ToBytes(bytes.data());
+    const ModbusMapEntry entries[] = {{0, 8, 1, 329}, {0, 8, 1, 9999}, {0, 0, 1, 15}};
+    for (std::size_t i = 0; i < std::size(entries); ++i)
+        entries[i].ToBytes(bytes.data() + ModbusProfileSize + ModbusEntrySize * i);
+    const QString mapPath = Path("a.640mb");
+    {
+        QFile map(mapPath);
+        ASSERT_TRUE(map.open(QIODevice::WriteOnly));
+        map.write(reinterpret_cast<const char *>(bytes.data()), static_cast<qint64>(bytes.size()));
+    }
+    ModbusList &list = *db->GetModbusList();
+    ASSERT_EQ(list.LoadFromFile(mapPath.toStdString()), mbfOk);
+    ASSERT_EQ(list.Count(), 2);
+
+    const QString path = Path("a.cfg");
+    ASSERT_TRUE(file->WriteConfigFile(path)) << file->LastError().toStdString();
+    list.SetMode(1);
+    list.Clear();
+    ASSERT_EQ(file->ReadConfigFile(path), 0) << file->LastError().toStdString();
+    EXPECT_EQ(list.GetMode(), 0);
+    ASSERT_EQ(list.Count(), 2);
+    const ModbusMapImage image = list.GetImage();
+    EXPECT_EQ(ModbusMapEntry::FromBytes(image.data() + ModbusProfileSize), entries[0]);
+    EXPECT_EQ(ModbusMapEntry::FromBytes(image.data() + ModbusProfileSize + ModbusEntrySize), entries[2]);
+}
+
 TEST_F(ConfigFileTest, ARefusedFileChangesNothingAndSaysWhy)
 {
     Snapshot held;

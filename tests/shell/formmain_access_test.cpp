@@ -1,8 +1,9 @@
 // The main window's own access dialogs and displays as the user meets them, logged on to
 // the simulated analyzer: Escape on the mode question, the password change, the outcome of
-// a write in the status line, and what assistive technology reads from the mode and stream
-// displays and the status line.
+// a write in the status line, what assistive technology reads from the mode and stream
+// displays and the status line, and the lamps' colours in read-only mode.
 #include <QAccessible>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -10,11 +11,16 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "controls/Kimage.h"
+#include "controls/Kimage16.h"
 #include "controls/Kstatusbar.h"
+#include "pages/status/fmalarm.h"
+#include "pages/status/iostatus.h"
 #include "pages/status/statuspages.h"
 #include "platform/settings.h"
 #include "shell/accessdialogs.h"
 #include "shell/securitychk.h"
+#include "support/grab.h"
 #include "support/mainwindow_fixture.h"
 #include "support/whenshown.h"
 
@@ -194,6 +200,74 @@ TEST_F(AccessInMainWindow, AFreshInstallationIsToldHowUpdateModeIsReachedFirst)
     EXPECT_EQ(logon(QStringLiteral("1234")), QStringLiteral("READ ONLY"));
     EXPECT_EQ(dialogs->Texts().last(), QStringLiteral("Invalid password!\n Read Only Mode"));
     EXPECT_EQ(logon(QStringLiteral("K\u00e4lte-7")), QStringLiteral("UPDATE"));
+}
+
+// The colour a lamp shows, by its hue: what the user tells apart at a glance.
+enum class Seen { Red, Green, Grey, Other };
+
+const char *Name(Seen seen)
+{
+    switch (seen) {
+    case Seen::Red: return "red";
+    case Seen::Green: return "green";
+    case Seen::Grey: return "grey";
+    case Seen::Other: return "other";
+    }
+    return "";
+}
+
+// The colour at the middle of a lamp in a picture of the whole window.
+Seen SeenAt(const QImage &shot, QWidget *window, QWidget *lamp)
+{
+    const QColor c = shot.pixelColor(lamp->mapTo(window, lamp->rect().center()));
+    const int r = c.red(), g = c.green(), b = c.blue();
+    if (r - std::max(g, b) > 100)
+        return Seen::Red;
+    if (g - std::max(r, b) > 100)
+        return Seen::Green;
+    if (std::max({r, g, b}) - std::min({r, g, b}) < 20)
+        return Seen::Grey;
+    return Seen::Other;
+}
+
+TEST_F(AccessInMainWindow, ReadOnlyModeKeepsTheLampColoursOfTheStatusAndAlarmsPages)
+{
+    // Alarms present and absent on both pages; relay 1 on, the AC supply disconnected (a
+    // grey lamp) and the DC supply connected (red).
+    for (TDbId on : {407, 347, 1416, 1471, 1475})
+        Set(on, 1);
+    Set(380, 1);
+    LogonAnswering(Qt::Key_Escape);
+    ASSERT_EQ(window->ModeDisp()->text(), QStringLiteral("READ ONLY"));
+
+    struct Lamp {
+        QWidget *lamp;
+        Seen seen;
+    };
+    auto check = [this](const std::vector<Lamp> &lamps, const char *shotName) {
+        const QImage shot = window->grab().toImage();
+        shot.save(testsupport::ShotsFolder() + QLatin1Char('/') + QLatin1String(shotName));
+        for (const Lamp &l : lamps)
+            EXPECT_STREQ(Name(SeenAt(shot, window.get(), l.lamp)), Name(l.seen)) << l.lamp->objectName().toStdString();
+    };
+
+    ClickTab(page::Status);
+    auto *status = static_cast<TfrmIOStatus *>(FrameRegistry::Instance()->Frame(page::Status));
+    ASSERT_TRUE(status);
+    // Read-only mode disables the Status page as a whole; its lamps stay lit.
+    EXPECT_FALSE(status->isEnabled());
+    check({{status->KImage1, Seen::Red}, {status->RState[0], Seen::Red}, {status->RState[1], Seen::Grey},
+           {status->ACPowerStatus, Seen::Grey}, {status->DCPowerStatus, Seen::Red}},
+          "readonly_status_page.png");
+
+    ClickTab(page::Alarms);
+    auto *alarms = static_cast<TfrmAlarm *>(FrameRegistry::Instance()->Frame(page::Alarms));
+    ASSERT_TRUE(alarms);
+    check({{alarms->SystemAlarm, Seen::Red}, {alarms->Lamp(QStringLiteral("SensorTemp")), Seen::Red},
+           {alarms->Lamp(QStringLiteral("SensorTempLow")), Seen::Green},
+           {alarms->Lamp(QStringLiteral("imS1R2A")), Seen::Red}, {alarms->Lamp(QStringLiteral("imS1R2D")), Seen::Green},
+           {alarms->Lamp(QStringLiteral("imDIOLL1")), Seen::Red}, {alarms->Lamp(QStringLiteral("imDIOHL1")), Seen::Green}},
+          "readonly_alarms_page.png");
 }
 
 } // namespace

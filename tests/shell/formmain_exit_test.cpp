@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
     Ways, ExitWhileLoggedOn,
     ::testing::Values(ExitCase{"ExitButton",
                                [](TFormMain &window) {
-                                   testsupport::ClickToolbarButton(window, *window.Action(QStringLiteral("tbtnExit")));
+                                   EXPECT_TRUE(testsupport::ClickToolbarButton(window, window.Action(QStringLiteral("tbtnExit"))));
                                }},
                       // What the window system's close box asks for.
                       ExitCase{"CloseBox", [](TFormMain &window) { window.windowHandle()->close(); }}),

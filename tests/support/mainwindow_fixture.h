@@ -29,6 +29,7 @@
 #include "shell/formmain.h"
 #include "shell/framereg.h"
 #include "simanalyzer.h"
+#include "support/clicktab.h"
 #include "support/quickcommands.h"
 
 namespace testsupport {
@@ -125,11 +126,7 @@ protected:
     // Clicks the tab of a page.
     void ClickTab(int pageIndex)
     {
-        QTabWidget *tabs = FrameRegistry::Instance()->PageControl();
-        const int position = tabs->indexOf(FrameRegistry::Instance()->Sheet(pageIndex));
-        ASSERT_GE(position, 0);
-        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(position).center());
-        ASSERT_EQ(tabs->currentIndex(), position);
+        ASSERT_TRUE(testsupport::ClickTab(pageIndex)) << "page " << pageIndex;
         Activate();
     }
     // Indexes of the points the analyzer was asked for since the last clear, by request

@@ -232,8 +232,8 @@ TEST_F(GlobalPage, DecimalPlacesFile)
 
     const struct {
         const char *content;  // nullptr: no file
-        int index;
-    } cases[] = {{"3", 3}, {"7", -1}, {nullptr, 0}, {"abc", 0}, {"99999999999999999999", -1}, {"4\n", 4}};
+        int index;            // the places the Analysis page uses: 2 unless the file says 0 to 4
+    } cases[] = {{"3", 3}, {"7", 2}, {nullptr, 2}, {"abc", 2}, {"99999999999999999999", 2}, {"4\n", 4}, {"0", 0}};
     for (const auto &c : cases) {
         QFile::remove(path);
         if (c.content) {

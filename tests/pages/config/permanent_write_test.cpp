@@ -12,7 +12,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QToolBar>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <functional>
@@ -36,6 +35,7 @@
 #include "shell/formmain_changes.h"
 #include "simanalyzer.h"
 #include "support/quickcommands.h"
+#include "support/toolbar.h"
 #include "support/updatemode.h"
 #include "support/whenshown.h"
 
@@ -89,12 +89,8 @@ protected:
     {
         QAction *item = window->Action(QString::fromLatin1(action));
         ASSERT_TRUE(item && item->isEnabled()) << action;
-        for (QToolBar *bar : window->findChildren<QToolBar *>())
-            if (QWidget *button = bar->widgetForAction(item)) {
-                QTest::mouseClick(button, Qt::LeftButton);
-                return;
-            }
-        FAIL() << "no button for " << action;
+        if (!testsupport::ClickToolbarButton(*window, item))
+            FAIL() << "no button for " << action;
     }
     // A new hour for the first timer, typed on the timers page.
     void EditTimer(const char *hours)

@@ -8,8 +8,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
-#include <QToolBar>
-#include <QToolButton>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
@@ -30,6 +28,7 @@
 #include "shell/framereg.h"
 #include "simanalyzer.h"
 #include "support/quickcommands.h"
+#include "support/toolbar.h"
 
 namespace streamstest {
 
@@ -166,12 +165,8 @@ protected:
     {
         QAction *action = window->Action(QString::fromLatin1(name));
         ASSERT_TRUE(action);
-        for (QToolBar *bar : window->findChildren<QToolBar *>())
-            if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(action))) {
-                QTest::mouseClick(button, Qt::LeftButton);
-                return;
-            }
-        ADD_FAILURE() << name << " is on no toolbar";
+        if (!testsupport::ClickToolbarButton(*window, action))
+            ADD_FAILURE() << name << " is on no toolbar";
     }
     void Write() { ClickAction("tbtnWrite"); }
     void Poll() { ClickAction("tbtnPoll"); }

@@ -1,0 +1,45 @@
+#include "pages/status/dispplace.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include "platform/paths.h"
+
+namespace dispplace {
+
+QString FilePath()
+{
+    return platform::DataFile(QString::fromLatin1(kFileName));
+}
+
+int Places()
+{
+    QFile file(FilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return kDefaultPlaces;
+    // The file holds a digit or two; leading blanks and what follows the digits are ignored.
+    const QByteArray head = file.read(16).trimmed();
+    qsizetype digits = 0;
+    while (digits < head.size() && digits < 3 && head[digits] >= '0' && head[digits] <= '9')
+        ++digits;
+    if (digits == 0 || (digits < head.size() && head[digits] >= '0' && head[digits] <= '9'))
+        return kDefaultPlaces;
+    const int value = head.left(digits).toInt();
+    return value <= kMaxPlaces ? value : kDefaultPlaces;
+}
+
+bool Write(int value, QString *error)
+{
+    const QString path = FilePath();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::number(value)) < 0 || !file.commit()) {
+        if (error)
+            *error = QStringLiteral("Unable to write \"%1\": %2").arg(QDir::toNativeSeparators(path), file.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace dispplace
