@@ -43,15 +43,6 @@ const Run kRuns[5] = {
     {"Zero", "chkRunSelectorSZR", 4},   {"Cal", "chkRunSelectorSCR", 5},
 };
 
-void SetFontColour(QWidget *w, const QColor &colour)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, colour);
-    p.setColor(QPalette::ButtonText, colour);
-    p.setColor(QPalette::Text, colour);
-    w->setPalette(p);
-}
-
 // A scroll area that asks for the whole height of what it holds (a plain one asks for at most
 // 24 lines): where the window has room every box shows, and only a window too low for them
 // makes the list scroll.
@@ -231,14 +222,8 @@ void DiscreteInputPage::Lock(const Input &input, bool locked)
 {
     for (QWidget *w : std::initializer_list<QWidget *>{input.polarityGroup, input.runSelectorGroup, input.actionsGroup, input.audit})
         w->setEnabled(!locked);
-    const QColor colour = locked ? QColor(0x80, 0x80, 0x80) : QColor(0, 0, 0);
-    SetFontColour(input.audit, colour);
-    SetFontColour(input.polarityOn, colour);
-    SetFontColour(input.polarityOff, colour);
-    for (QWidget *box : input.runSelector)
-        SetFontColour(box, colour);
-    for (QWidget *box : input.actions)
-        SetFontColour(box, colour);
+    // Disabled, the locked controls are drawn grey by the platform, as every control of the
+    // page is in read-only mode; no colour of their own keeps them looking editable.
 }
 
 void DiscreteInputPage::ShowStreams(int streams)

@@ -3,7 +3,8 @@
 // control shows (the Factory page's code given too): no two shown controls of one parent
 // overlap, every shown control lies inside the page's visible area (or inside a list or
 // another scroll area of the page), captions and values are not cut.
-// The grabs are left in the shots folder for a person to look at.
+// Every tab of a tab control on a page is looked at in turn. The grabs (of each page as it
+// first shows) are left in the shots folder for a person to look at.
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -106,6 +107,36 @@ QStringList Faults(QWidget *page, const QRect &visible)
     return out;
 }
 
+// Faults of every view of the page: each tab of each tab control under root in turn, the tab
+// controls on a tab under each of that tab's neighbours.
+QStringList FaultsOfEveryView(QWidget *page, QWidget *root, const QRect &visible, const QString &view)
+{
+    QStringList out;
+    for (const QString &fault : Faults(page, visible))
+        out << view + fault;
+    for (QTabWidget *tabs : root->findChildren<QTabWidget *>()) {
+        QWidget *p = tabs->parentWidget();
+        while (p != root && !qobject_cast<QTabWidget *>(p))
+            p = p->parentWidget();
+        if (p != root || !tabs->isVisibleTo(page))
+            continue;  // nested in another tab control under root: visited under its tab
+        const int shown = tabs->currentIndex();
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (!tabs->isTabVisible(i) || !tabs->isTabEnabled(i))
+                continue;
+            QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+            QApplication::processEvents();
+            if (tabs->currentIndex() == i)
+                out << FaultsOfEveryView(page, tabs->widget(i), visible, view + tabs->tabText(i) + QStringLiteral(": "));
+            else
+                out << view + QStringLiteral("tab \"%1\" does not open").arg(tabs->tabText(i));
+        }
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(shown).center());
+        QApplication::processEvents();
+    }
+    return out;
+}
+
 // Every tab sheet of the main window, the Factory page (behind its access code) included.
 const QStringList kPages = {
     QStringLiteral("TabSheetWW"),  QStringLiteral("TabSheetIOStatus"), QStringLiteral("TabAlarm"),
@@ -162,7 +193,9 @@ TEST_P(PageLayout, EveryPageShowsAllItsControlsAtTheDesignSizeAndMaximized)
             const QRect visible(QPoint(0, 0), scroller->viewport()->size());
             EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible());
             EXPECT_FALSE(scroller->verticalScrollBar()->isVisible());
-            EXPECT_EQ(Faults(page, visible).join(QLatin1Char('\n')).toStdString(), "");
+            QStringList faults = FaultsOfEveryView(page, page, visible, QString());
+            faults.removeDuplicates();
+            EXPECT_EQ(faults.join(QLatin1Char('\n')).toStdString(), "");
         }
         EXPECT_EQ(checked, kPages);
     }

@@ -92,7 +92,10 @@ TEST_F(DiscreteInputs, EnabledInputIsLockedButNameStaysEditable)
     EXPECT_TRUE(input.enable->isChecked());
     for (QWidget *w : std::initializer_list<QWidget *>{input.polarityGroup, input.runSelectorGroup, input.actionsGroup, input.audit})
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
-    EXPECT_EQ(input.actions[3]->palette().color(QPalette::WindowText), QColor(0x80, 0x80, 0x80));
+    const QColor greyed = dry.palette().color(QPalette::Disabled, QPalette::WindowText);
+    const QColor black = dry.palette().color(QPalette::Active, QPalette::WindowText);
+    ASSERT_NE(greyed, black);
+    EXPECT_EQ(input.actions[3]->palette().color(QPalette::WindowText), greyed);
     EXPECT_TRUE(input.enable->isEnabled());
     EXPECT_TRUE(input.name->isEnabled());
     EXPECT_TRUE(dry.Inputs[0].actionsGroup->isEnabled());
@@ -100,7 +103,12 @@ TEST_F(DiscreteInputs, EnabledInputIsLockedButNameStaysEditable)
     SetValue(266, 0);
     Run("ExpressRead");
     EXPECT_TRUE(input.actionsGroup->isEnabled());
-    EXPECT_EQ(input.actions[3]->palette().color(QPalette::WindowText), QColor(0, 0, 0));
+    EXPECT_EQ(input.actions[3]->palette().color(QPalette::WindowText), black);
+
+    // The page disabled as a whole (read-only mode) shows its boxes greyed, not editable.
+    dry.setEnabled(false);
+    for (QWidget *w : {static_cast<QWidget *>(input.actions[3]), static_cast<QWidget *>(input.polarityOn)})
+        EXPECT_EQ(w->palette().color(QPalette::WindowText), greyed) << w->objectName().toStdString();
 }
 
 TEST_F(DiscreteInputs, BoxesWriteTheirBitsAtOnce)
