@@ -2,6 +2,7 @@
 // A named analyzer operation. Every command is created once, registered by name in the
 // engine and run from the engine's queue on the GUI thread.
 #include <any>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -15,6 +16,12 @@ public:
     virtual void SetBusy() = 0;
     virtual void SetIdle() = 0;
     virtual void ShowWait() = 0;
+    // The wait window for work that goes in steps and can stop: its bar from 0 to steps
+    // and its Cancel button, which calls cancel when pressed. HideWait takes both away
+    // again and forgets cancel.
+    virtual void ShowWaitProgress(int steps, std::function<void()> cancel) = 0;
+    // Moves the bar to done steps.
+    virtual void SetWaitProgress(int done) = 0;
     virtual void HideWait() = 0;
 
 protected:

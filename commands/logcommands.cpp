@@ -71,26 +71,67 @@ void WriteLogConfig::Execute()
 }
 
 template <class ReadBlock, class Take>
-bool MemoryDownloadCommand::Download(uint32_t length, ReadBlock &&read, Take &&take)
+MemoryDownloadCommand::Ended MemoryDownloadCommand::Download(uint32_t length, ReadBlock &&read, Take &&take)
 {
-    for (uint32_t offset = 0; offset < length; offset += BlockSize) {
+    blocks_ = length / BlockSize + (length % BlockSize != 0 ? 1 : 0);
+    blocksRead_ = 0;
+    cancelled_ = false;
+    downloading_ = true;
+    // However the download ends, a press of Cancel no longer reaches it, and the link is
+    // left as usable as it was.
+    struct End {
+        MemoryDownloadCommand &command;
+        ~End()
+        {
+            command.downloading_ = false;
+            if (command.cancelled_) {
+                try {
+                    command.services_.SetUserCancel(false);
+                } catch (...) {
+                }
+            }
+        }
+    } end{*this};
+    if (busy_ && blocks_ > 0)
+        busy_->ShowWaitProgress(static_cast<int>(blocks_), [this] {
+            if (!downloading_ || cancelled_)
+                return;
+            cancelled_ = true;
+            services_.SetUserCancel(true);
+        });
+
+    for (uint32_t offset = 0; offset < length && !cancelled_; offset += BlockSize) {
         const auto count = static_cast<uint8_t>(std::min<uint32_t>(BlockSize, length - offset));
         MemoryBlock block;
         bool ok = false;
-        for (int attempt = 0; attempt < Attempts && !ok; ++attempt) {
+        for (int attempt = 0; attempt < Attempts && !ok && !cancelled_; ++attempt) {
             try {
                 block = read(offset, count);
                 ok = true;
             } catch (...) {
             }
         }
+        // A block that came in before the press is kept; the one in flight is dropped.
+        if (!ok && cancelled_)
+            break;
         if (!ok) {
             Information("read device memory fail.");
-            return false;
+            return Ended::Failed;
         }
         take(block.Data.data(), std::min(block.Count, count));
+        ++blocksRead_;
+        if (busy_)
+            busy_->SetWaitProgress(static_cast<int>(blocksRead_));
     }
-    return true;
+    return cancelled_ ? Ended::Cancelled : Ended::Whole;
+}
+
+std::string MemoryDownloadCommand::CancelledText(const char *what, const char *outcome)
+{
+    const std::string text = std::string(what) + " cancelled: " + std::to_string(blocksRead_) + " of " +
+                             std::to_string(blocks_) + " blocks read, " + outcome;
+    Cancel(text);
+    return text;
 }
 
 void ReadALog::Execute()
@@ -101,6 +142,7 @@ void ReadALog::Execute()
     ProgressMax(1);
     DataBase *db = DataBase::Instance();
     std::vector<uint8_t>().swap(db->LogMemory());
+    std::string last;
     {
         BusyMode busy(frameComm_, busy_);
         CommDBPointFacade *codec = CommDBPointFacade::Instance();
@@ -133,24 +175,30 @@ void ReadALog::Execute()
                 buffer.Put(&zero);
             worker.WaitFor();
         };
+        Ended ended = Ended::Failed;
         try {
-            const bool whole = Download(
+            ended = Download(
                 length, [codec](uint32_t offset, uint8_t count) { return codec->ReadLogBlock(offset, count); },
                 [&](const uint8_t *bytes, uint8_t n) {
                     for (uint8_t i = 0; i < n && put < length; ++i, ++put)
                         buffer.Put(&bytes[i]);
                 });
-            if (whole)
+            if (ended == Ended::Whole)
                 Status("Read Log Successful");
         } catch (...) {
             complete();
             throw;
         }
         complete();
+        // What came before a failure or a cancel is shown; a cancelled download is not
+        // offered as an archive file, and the status line says it is only a part.
         Flag(frameaction::UpdateLogView, true);
-        Flag(frameaction::SaveLogFile, true);
+        if (ended == Ended::Cancelled)
+            last = CancelledText("Read Log", "only their records are shown");
+        else
+            Flag(frameaction::SaveLogFile, true);
     }
-    Status("");
+    Status(last);
 }
 
 void ReadAuditCommand::Execute()
@@ -161,27 +209,32 @@ void ReadAuditCommand::Execute()
     ProgressMax(1);
     DataBase *db = DataBase::Instance();
     std::vector<uint8_t>().swap(db->EventMemory());
+    std::string last;
     {
-        BusyMode busy(frameComm_, busy_, false);
+        BusyMode busy(frameComm_, busy_);
         CommDBPointFacade *codec = CommDBPointFacade::Instance();
         const uint32_t length = codec->ReadMemorySizes().EventBytes;
         std::vector<uint8_t> &events = db->EventMemory();
         events.assign(length, 0);
         ProgressMax(static_cast<int32_t>(length / BlockSize));
         size_t at = 0;
-        const bool whole = Download(
+        const Ended ended = Download(
             length, [codec](uint32_t offset, uint8_t count) { return codec->ReadEventBlock(offset, count); },
             [&](const uint8_t *bytes, uint8_t n) {
                 const size_t copy = std::min<size_t>(n, events.size() - at);
                 std::copy_n(bytes, copy, events.begin() + static_cast<std::ptrdiff_t>(at));
                 at += copy;
             });
-        if (whole) {
+        // Only a whole event memory is listed: a part would show the events out of their
+        // context and the memory's use wrongly.
+        if (ended == Ended::Whole) {
             Status("Processing Event Data...");
             Flag(frameaction::AuditFinish, true);
+        } else if (ended == Ended::Cancelled) {
+            last = CancelledText("Read Event Log", "no events are shown");
         }
     }
-    Status("");
+    Status(last);
 }
 
 void ReadALog2::Execute()

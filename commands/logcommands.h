@@ -4,6 +4,7 @@
 // memory into the log database through the log worker, load an archive file, download the
 // event memory, and wipe either memory.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "commands/linkcommand.h"
@@ -26,6 +27,7 @@ public:
 };
 
 // Reads a memory of the analyzer in blocks of 200 bytes, each block up to three attempts.
+// The wait window shows a bar that moves with the blocks read and a Cancel button.
 class MemoryDownloadCommand : public LinkCommand {
 public:
     using LinkCommand::LinkCommand;
@@ -33,10 +35,23 @@ public:
     static constexpr int Attempts = 3;
 
 protected:
-    // Calls take(valid bytes, count) for each block read, in order; false once a block
-    // failed three times (after the "read device memory fail." box).
+    enum class Ended { Whole, Failed, Cancelled };
+
+    // Calls take(valid bytes, count) for each block read, in order. Failed: a block failed
+    // three times (after the "read device memory fail." box). Cancelled: the user pressed
+    // Cancel; the link's user-cancel flag ended the transaction in flight at once, no
+    // further block was read, and the flag is cleared again before this returns.
     template <class ReadBlock, class Take>
-    bool Download(uint32_t length, ReadBlock &&read, Take &&take);
+    Ended Download(uint32_t length, ReadBlock &&read, Take &&take);
+    // What a cancelled download tells the user: "<what> cancelled: n of m blocks read,
+    // <outcome>"; the run is marked cancelled with it.
+    std::string CancelledText(const char *what, const char *outcome);
+
+private:
+    bool downloading_ = false;
+    bool cancelled_ = false;
+    uint32_t blocks_ = 0;
+    uint32_t blocksRead_ = 0;
 };
 
 // "ReadALog": downloads the log memory; the log worker decodes it into the log database.

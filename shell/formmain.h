@@ -7,6 +7,7 @@
 // when its tab is shown.
 #include <QMainWindow>
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -93,6 +94,8 @@ public:
     void SetBusy() override;
     void SetIdle() override;
     void ShowWait() override;
+    void ShowWaitProgress(int steps, std::function<void()> cancel) override;
+    void SetWaitProgress(int done) override;
     void HideWait() override;
 
     // ConfigFileWindow
@@ -228,6 +231,8 @@ private:
     void BroadcastRegistration(uint32_t msg);
     void SetIcons(int rx, int tx);
     void OnCurrentTabChanged(int tab);
+    // The wait window's Cancel, passed on to the work that showed it.
+    void WaitCancelPressed();
     QAction *AddAction(const char *name, const QString &hint, bool enabled = true);
     // Enables an action unless this build lacks what it would run.
     void Enable(const QString &name, bool enabled);
@@ -269,6 +274,7 @@ private:
     int txIcon_ = 0;
     int progressMax_ = 0;
     bool waitFollowsProgress_ = false;
+    std::function<void()> waitCancel_;  // while the wait window shows its Cancel for a command
     int startTicks_ = 0;
     int statusRepaints_ = 0;
     int shownPage_ = -1;

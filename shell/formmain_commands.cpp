@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QTabWidget>
+#include <algorithm>
 
 #include "commands/activeobjectengine.h"
 #include "commands/commandnames.h"
@@ -168,9 +169,39 @@ void TFormMain::ShowWait()
     wait->repaint();
 }
 
+void TFormMain::ShowWaitProgress(int steps, std::function<void()> cancel)
+{
+    TWait *wait = Wait();
+    connect(wait, &TWait::CancelPressed, this, &TFormMain::WaitCancelPressed, Qt::UniqueConnection);
+    waitCancel_ = std::move(cancel);
+    wait->AniIcon1->setVisible(true);
+    wait->Progress->setRange(0, std::max(1, steps));
+    wait->Progress->setValue(0);
+    wait->Progress->setVisible(true);
+    wait->ShowCancel(true);
+    wait->show();
+    wait->repaint();
+}
+
+void TFormMain::SetWaitProgress(int done)
+{
+    Wait()->Progress->setValue(std::min(done, Wait()->Progress->maximum()));
+}
+
+void TFormMain::WaitCancelPressed()
+{
+    if (waitCancel_)
+        formmainparts::Guarded([this] { waitCancel_(); });
+}
+
 void TFormMain::HideWait()
 {
-    Wait()->hide();
+    TWait *wait = Wait();
+    wait->hide();
+    if (waitCancel_) {
+        waitCancel_ = nullptr;
+        wait->ShowCancel(false);
+    }
 }
 
 QProgressBar *TFormMain::WaitProgress() const

@@ -122,7 +122,8 @@ void TFormMain::OnCommProgress(int step)
     } else if (step == 0) {
         statusProgress_->setValue(0);
     }
-    if (waitFollowsProgress_) {
+    // A command that shows its own steps on the wait window moves the bar itself.
+    if (waitFollowsProgress_ && !waitCancel_) {
         TWait *wait = Wait();
         const int next = wait->Progress->value() + 1;
         wait->Progress->setValue(next > wait->Progress->maximum() ? 0 : next);

@@ -189,7 +189,10 @@ TWait::TWait(QWidget *parent)
     btnCancel->setAccessibleName(QStringLiteral("Cancel"));
     btnCancel->setCursor(Qt::ArrowCursor);
     btnCancel->hide();
-    connect(btnCancel, &QPushButton::clicked, this, [this] { cancelRequested_ = true; });
+    connect(btnCancel, &QPushButton::clicked, this, [this] {
+        cancelRequested_ = true;
+        emit CancelPressed();
+    });
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(Progress);
@@ -206,8 +209,10 @@ void TWait::ShowCancel(bool show)
 
 void TWait::reject()
 {
-    if (btnCancel->isVisible())
+    if (btnCancel->isVisible()) {
         cancelRequested_ = true;
+        emit CancelPressed();
+    }
 }
 
 void TWait::showEvent(QShowEvent *event)

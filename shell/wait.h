@@ -73,6 +73,10 @@ public:
     void ShowCancel(bool show);
     bool CancelRequested() const { return cancelRequested_; }
 
+signals:
+    // Cancel was pressed (or Escape) while the button is shown.
+    void CancelPressed();
+
 protected:
     // Escape never closes the window: with Cancel shown it asks the work to stop.
     void reject() override;

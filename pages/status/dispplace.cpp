@@ -22,12 +22,11 @@ int Places()
     // The file holds a digit or two; leading blanks and what follows the digits are ignored.
     const QByteArray head = file.read(16).trimmed();
     qsizetype digits = 0;
-    while (digits < head.size() && digits < 3 && head[digits] >= '0' && head[digits] <= '9')
+    while (digits < head.size() && head[digits] >= '0' && head[digits] <= '9')
         ++digits;
-    if (digits == 0 || (digits < head.size() && head[digits] >= '0' && head[digits] <= '9'))
-        return kDefaultPlaces;
-    const int value = head.left(digits).toInt();
-    return value <= kMaxPlaces ? value : kDefaultPlaces;
+    bool ok = false;
+    const int value = head.left(digits).toInt(&ok);  // too many digits: not ok
+    return ok && value <= kMaxPlaces ? value : kDefaultPlaces;
 }
 
 bool Write(int value, QString *error)

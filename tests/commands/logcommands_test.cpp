@@ -164,7 +164,8 @@ TEST_F(LogCommands, ReadALogDownloadsInBlocksAndTheWorkerDecodes)
     EXPECT_EQ(frame.StatusTexts(), (Texts{"Reading Log...", "Read Log Successful", ""}));
     const Texts flags = frame.FlagsSet();
     EXPECT_EQ(flags, (Texts{"DisablePages", "UpdateLogView", "SaveLogFile", "EnablePages"}));
-    EXPECT_EQ(busy.calls, (Texts{"SetBusy", "ShowWait", "HideWait", "SetIdle"}));
+    EXPECT_EQ(busy.calls, (Texts{"SetBusy", "ShowWait", "ShowWaitProgress 3", "HideWait", "SetIdle"}));
+    EXPECT_EQ(busy.progress, (std::vector<int>{1, 2, 3}));
     LogDBMgr *store = LogDBMgr::Instance();
     ASSERT_EQ(store->LogList(0).Records.size(), 3u);
     EXPECT_EQ(store->LogList(0).Records[2]->Values[1], "4");
@@ -233,7 +234,7 @@ TEST_F(LogCommands, ReadAuditCopiesTheEventMemoryAndSignalsOnlyAWholeDownload)
     EXPECT_EQ(db->EventMemory(), analyzer.eventMemory);
     EXPECT_EQ(frame.StatusTexts(), (Texts{"Reading Event Log...", "Processing Event Data...", ""}));
     EXPECT_EQ(frame.FlagsSet(), (Texts{"DisablePages", "AuditFinish", "EnablePages"}));
-    EXPECT_EQ(busy.calls, (Texts{"SetBusy", "SetIdle"}));  // no wait window
+    EXPECT_EQ(busy.calls, (Texts{"SetBusy", "ShowWait", "ShowWaitProgress 3", "HideWait", "SetIdle"}));
 
     // A block that fails three times: no "AuditFinish".
     frame.calls.clear();
@@ -253,6 +254,74 @@ TEST_F(LogCommands, ReadAuditCopiesTheEventMemoryAndSignalsOnlyAWholeDownload)
     EXPECT_EQ(SentTypes(), std::vector<int>{0x2A});
     EXPECT_TRUE(db->EventMemory().empty());
     EXPECT_EQ(frame.FlagsSet(), (Texts{"DisablePages", "AuditFinish", "EnablePages"}));
+}
+
+TEST_F(LogCommands, CancelEndsADownloadAtOnceKeepsWhatCameAndLeavesTheLinkUsable)
+{
+    // Five blocks of each memory; the analyzer says nothing to the third request, and the
+    // user presses Cancel while the command waits for it.
+    analyzer.logConfig[0] = Log(0, 0x31, 15, 460);
+    analyzer.GenerateLogMemory(platform::DateTimeToTimeToken(platform::EncodeDateTime(2026, 12, 14)), 60);
+    ASSERT_GT(analyzer.logMemory.size(), 800u);
+    ASSERT_LE(analyzer.logMemory.size(), 1000u);
+    analyzer.logMemory.resize(1000, 0);
+    std::copy(analyzer.logConfig.begin(), analyzer.logConfig.end(), db->LogConfig().begin());
+    analyzer.eventMemory = sim::AnalyzerModel::Pattern(1000, 5);
+    struct Case {
+        const char *command;
+        int blockType;
+        Texts flags;
+        const char *status;
+    };
+    const Case cases[] = {
+        {"ReadALog", 0x28, {"DisablePages", "UpdateLogView", "EnablePages"},
+         "Read Log cancelled: 2 of 5 blocks read, only their records are shown"},
+        {"ReadAudit", 0x2C, {"DisablePages", "EnablePages"},
+         "Read Event Log cancelled: 2 of 5 blocks read, no events are shown"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        frame.calls.clear();
+        busy.calls.clear();
+        busy.progress.clear();
+        server.ClearRequests();
+        const auto press = QObject::connect(&server, &sim::SimAnalyzer::RequestReceived, [&] {
+            if (CountSent(c.blockType) == 3) {
+                server.QueueFault(sim::Fault::Silence());
+                ASSERT_TRUE(busy.cancel);
+                busy.cancel();
+            }
+        });
+        const CommandResult result = Run(c.command);
+        QObject::disconnect(press);
+
+        EXPECT_TRUE(result.Cancelled());
+        EXPECT_EQ(result.reason, c.status);
+        EXPECT_EQ(CountSent(c.blockType), 3);  // the silent block is not tried again
+        EXPECT_TRUE(dialogs->Records().empty());
+        EXPECT_EQ(busy.progress, (std::vector<int>{1, 2}));
+        EXPECT_FALSE(busy.cancel);
+        EXPECT_EQ(frame.FlagsSet(), c.flags);
+        EXPECT_EQ(frame.StatusTexts().back(), c.status);  // stays in the status line
+        ExpectBusyEnded();
+    }
+    std::vector<uint32_t> part;
+    for (const auto &record : LogDBMgr::Instance()->Records())
+        part.push_back(record->Token);
+    const std::vector<uint8_t> events = db->EventMemory();
+
+    // The link answers again at once, and the next downloads are whole.
+    EXPECT_TRUE(Run("ReadAudit").Succeeded());
+    EXPECT_EQ(db->EventMemory(), analyzer.eventMemory);
+    EXPECT_TRUE(std::equal(events.begin(), events.begin() + 400, analyzer.eventMemory.begin()));
+    EXPECT_TRUE(Run("ReadALog").Succeeded());
+    const auto &whole = LogDBMgr::Instance()->Records();
+    ASSERT_EQ(whole.size(), 60u);
+    // The records of the two blocks read, as the whole download has them.
+    ASSERT_GT(part.size(), 20u);
+    ASSERT_LT(part.size(), 30u);
+    for (size_t i = 0; i < part.size(); ++i)
+        EXPECT_EQ(part[i], whole[i]->Token) << i;
 }
 
 TEST_F(LogCommands, ReadALog2AsksTheArchivePageEvenOffLine)

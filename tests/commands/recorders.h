@@ -1,6 +1,7 @@
 #pragma once
 // Test partners of the commands: a main window that records every callback in order and
 // answers "LoggingOn" from a flag, and a busy display that records its calls.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,5 +56,17 @@ public:
     void SetBusy() override { calls.push_back("SetBusy"); }
     void SetIdle() override { calls.push_back("SetIdle"); }
     void ShowWait() override { calls.push_back("ShowWait"); }
-    void HideWait() override { calls.push_back("HideWait"); }
+    void HideWait() override
+    {
+        calls.push_back("HideWait");
+        cancel = nullptr;
+    }
+    void ShowWaitProgress(int steps, std::function<void()> onCancel) override
+    {
+        calls.push_back("ShowWaitProgress " + std::to_string(steps));
+        cancel = std::move(onCancel);
+    }
+    void SetWaitProgress(int done) override { progress.push_back(done); }
+    std::vector<int> progress;    // the bar's positions, in order
+    std::function<void()> cancel;  // what the Cancel button does while it is shown
 };

@@ -1,0 +1,126 @@
+// The log and event downloads as a user meets them: the wait window's bar moves with the
+// blocks read, and its Cancel button, pressed while the analyzer keeps a block waiting,
+// stops the download at once, keeps what came without passing it off as the whole memory,
+// shows no error, and leaves the window and the link ready for the next action.
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "commands/logdb.h"
+#include "logs/frmaudit.h"
+#include "platform/timetoken.h"
+#include "program_fixture.h"
+#include "shell/advcolumngrid.h"
+#include "shell/wait.h"
+
+namespace programtest {
+namespace {
+
+class DownloadTest : public ProgramTest {
+protected:
+    // Records what the wait window shows at each request of blockType and presses its Cancel
+    // with the mouse when the analyzer, which stays silent to it, has the pressAt-th one.
+    void PressCancelAt(int blockType, int pressAt)
+    {
+        pressed_ = QObject::connect(&analyzer, &sim::SimAnalyzer::RequestReceived, [this, blockType, pressAt] {
+            const QByteArray block = analyzer.Requests().back().block;
+            if (static_cast<uint8_t>(block[1]) != blockType)
+                return;
+            TWait *wait = Wait();
+            bar.push_back(wait->Progress->value());
+            barMaximum = wait->Progress->maximum();
+            cancelShown = cancelShown && wait->isVisible() && wait->Progress->isVisible() && wait->btnCancel->isVisible();
+            if (static_cast<int>(bar.size()) == pressAt) {
+                analyzer.QueueFault(sim::Fault::Silence());
+                QTest::mouseClick(wait->btnCancel, Qt::LeftButton);
+            }
+        });
+    }
+    void TearDown() override
+    {
+        QObject::disconnect(pressed_);
+        ProgramTest::TearDown();
+    }
+    // The window after the download: the status line's text, nothing busy or locked.
+    void ExpectWindowReady(const QString &status, QToolButton *readButton) const
+    {
+        EXPECT_EQ(window->SpecialPanel()->toolTip().toStdString(), status.toStdString());
+        EXPECT_FALSE(Wait()->isVisible());
+        EXPECT_FALSE(Wait()->btnCancel->isVisible());
+        EXPECT_TRUE(window->PageControl()->isEnabled());
+        EXPECT_TRUE(readButton->isEnabled());
+    }
+    std::vector<int> bar;  // the wait window's bar at each block request
+    int barMaximum = 0;
+    bool cancelShown = true;
+
+private:
+    QMetaObject::Connection pressed_;
+};
+
+TEST_F(DownloadTest, CancelStopsTheLogDownloadAndShowsOnlyWhatCameAsSuch)
+{
+    // The log the analyzer has configured, 300 records long.
+    model.GenerateLogMemory(platform::DateTimeToTimeToken(platform::EncodeDateTime(2026, 12, 1)), 300);
+    const int blocks = static_cast<int>((model.logMemory.size() + 199) / 200);
+    ASSERT_GT(blocks, 15);
+    const double recordsPerBlock = 300.0 * 200 / static_cast<double>(model.logMemory.size());
+    Logon();
+    window->SetActivePage(page::Archive);
+    auto *archive = dynamic_cast<TfraArchiveViewer *>(Page(page::Archive));
+    ASSERT_TRUE(archive);
+    const size_t boxes = dialogs->Records().size();
+
+    PressCancelAt(0x28, 10);
+    QTest::mouseClick(archive->btnReadFromUnit, Qt::LeftButton);
+
+    EXPECT_EQ(bar, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(barMaximum, blocks);
+    EXPECT_TRUE(cancelShown);
+    int sent = 0;
+    for (const sim::RecordedRequest &r : analyzer.Requests())
+        sent += static_cast<uint8_t>(r.block[1]) == 0x28;
+    EXPECT_EQ(sent, 10);  // the silent block is not tried again, no block after it is asked
+    EXPECT_EQ(dialogs->Records().size(), boxes);  // no error box, no offer to save a part
+    const auto records = static_cast<int>(LogDBMgr::Instance()->Records().size());
+    EXPECT_NEAR(records, 9 * recordsPerBlock, 1.0);  // the records of the nine blocks read, on the page
+    EXPECT_EQ(archive->LogRecordNum->text(), QString::number(records));
+    ExpectWindowReady(QStringLiteral("Read Log cancelled: 9 of %1 blocks read, only their records are shown").arg(blocks),
+                      archive->btnReadFromUnit);
+
+    // The next download goes through whole, offering its file as before.
+    dialogs->PushCancel();
+    QTest::mouseClick(archive->btnReadFromUnit, Qt::LeftButton);
+    EXPECT_EQ(archive->LogRecordNum->text(), QStringLiteral("300"));
+    ASSERT_EQ(dialogs->Records().size(), boxes + 1);
+    EXPECT_EQ(dialogs->Records().back().kind, platform::ScriptedDialogService::Kind::Save);
+    ExpectWindowReady(QString(), archive->btnReadFromUnit);
+}
+
+TEST_F(DownloadTest, CancelStopsTheEventDownloadAndListsNoPartOfIt)
+{
+    model.GenerateEventMemory(platform::DateTimeToTimeToken(platform::EncodeDateTime(2026, 12, 1)), 150);
+    Logon();
+    window->SetActivePage(page::Events);
+    auto *events = dynamic_cast<TfrmAudit *>(Page(page::Events));
+    ASSERT_TRUE(events);
+    const size_t boxes = dialogs->Records().size();
+
+    PressCancelAt(0x2C, 3);
+    QTest::mouseClick(events->btnReadAudit, Qt::LeftButton);
+
+    EXPECT_EQ(bar, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(barMaximum, 8);
+    EXPECT_TRUE(cancelShown);
+    EXPECT_EQ(dialogs->Records().size(), boxes);
+    EXPECT_EQ(events->gridAudit->RowCount(), 1);  // the title only
+    ExpectWindowReady(QStringLiteral("Read Event Log cancelled: 2 of 8 blocks read, no events are shown"),
+                      events->btnReadAudit);
+
+    QTest::mouseClick(events->btnReadAudit, Qt::LeftButton);
+    EXPECT_EQ(events->gridAudit->RowCount(), 152);  // title, 150 events, the empty last row
+    ExpectWindowReady(QString(), events->btnReadAudit);
+}
+
+} // namespace
+} // namespace programtest
