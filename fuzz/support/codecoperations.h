@@ -7,6 +7,7 @@
 
 #include "database/commdbpointfacade.h"
 #include "database/rosetta.h"
+#include "platform/analyzertext.h"
 #include "fuzzenv.h"
 
 namespace fuzzcodec {
@@ -33,7 +34,11 @@ inline const std::vector<Operation> &Operations()
                 throw;
             }
             FUZZ_CHECK(n >= 0 && n <= 20);
-            FUZZ_CHECK(n == 0 ? (text == "held" || text.empty()) : text.size() == static_cast<size_t>(n));
+            // n counts the analyzer's bytes; the text is UTF-8, so it is compared in the
+            // analyzer's code page, where every byte is one character.
+            std::string bytes;
+            FUZZ_CHECK(platform::Utf8ToAnalyzerText(text, bytes));
+            FUZZ_CHECK(n == 0 ? (text == "held" || text.empty()) : bytes.size() == static_cast<size_t>(n));
         },
         [](CommDBPointFacade &c) { c.WriteU32(3, 0xDEADBEEF); },
         [](CommDBPointFacade &c) { c.WriteText(3, "Stream 1"); },
