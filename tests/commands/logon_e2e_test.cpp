@@ -155,7 +155,9 @@ protected:
         platform::SetMainForm(&window);
 
         // A fresh library instance: another case's own binding may have cleaned up the engine
-        // that a kept instance still points to.
+        // that a kept instance still points to. A codec another case left goes too: it
+        // points at the instance released here.
+        CommDBPointFacade::Release();
         Communications::Release();
         ASSERT_TRUE(Communications::Instance()->Loaded());
         ASSERT_TRUE(sim::AimLink(analyzer.ListenTcp(), analyzer.Address()));
