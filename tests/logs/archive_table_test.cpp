@@ -95,7 +95,7 @@ TEST_F(ArchiveTable, TimeStampsAndReadingsShowWhole)
     record->LogNumber = 1;
     record->Time = platform::EncodeDateTime(2026, 9, 28, 23, 58, 58);
     record->Token = 1;
-    record->Values[8] = "-275.988281";  // a reading with every decimal the analyzer sends
+    record->Values[8] = "-275.988281";  // a reading with six decimals
     record->Values[9] = "1250";
     store->AppendRecord(std::move(record));
     store->RebuildLogLists();

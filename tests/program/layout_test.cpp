@@ -122,8 +122,8 @@ QStringList Faults(QWidget *page, const QRect &visible)
     return out;
 }
 
-// Faults of every view of the page: each tab of each tab control under root in turn, the tab
-// controls on a tab under each of that tab's neighbours.
+// Faults of every view of the page: each tab of each tab control under root shown in turn,
+// and the tab controls on that tab visited the same way.
 QStringList FaultsOfEveryView(QWidget *page, QWidget *root, const QRect &visible, const QString &view)
 {
     QStringList out;
