@@ -27,7 +27,7 @@ void RegisterCommands(MyActiveObjectEngine &engine, ConnectionServices &connecti
     engine.AddCommand(cmdname::SetBypass, new SetBypassCommand(services));
     engine.AddCommand(cmdname::TapeAdvance, new TapeAdvanceCommand(services));
     engine.AddCommand(cmdname::LoadModbusList, new ReadModbusList(services));
-    engine.AddCommand(cmdname::WriteSinglePoint, new WriteSinglePointCommand());
+    engine.AddCommand(cmdname::WriteSinglePoint, new WriteSinglePointCommand(services));
     engine.AddCommand(cmdname::NewModbusList, new NewModbusListCommand());
     engine.AddCommand(cmdname::ExpressRead, new ExpressReadCommand(services));
     engine.AddCommand(cmdname::ExpressRead2, new ExpressRead2Command(services));

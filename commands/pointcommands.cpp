@@ -126,7 +126,20 @@ void WriteSinglePointCommand::Execute()
     }
     // A point that was not sent (unknown, not loaded, not writable, no usage flags) is
     // reported, never shown as written.
-    if (db->WritePoint(fields_.id) != dbstatus::kOk) {
+    int status = dbstatus::kNotWritten;
+    try {
+        status = db->WritePoint(fields_.id);
+    } catch (int code) {
+        // The analyzer did not take the value: the point shows again what it holds, so no
+        // later write sends the value that failed.
+        DatabasePoint *point = db->FindPoint(fields_.id);
+        if (point)
+            point->DiscardEdit();
+        Status("");
+        Message("Not written: " + services_.ErrorText(code) + (point ? "\n" + point->GetDescription() : ""));
+        throw;
+    }
+    if (status != dbstatus::kOk) {
         Status("");
         Message(kSendError);
         return;

@@ -61,15 +61,20 @@ struct SinglePointWrite {
     std::optional<std::string> text;  // none: the point's pending value is written as it is
 };
 
-// Sets one point's value from text and writes it. A link error is not caught.
+// Sets one point's value from text and writes it. A link error is reported, the point shows
+// again what the analyzer holds, and the error is passed on to the engine.
 class WriteSinglePointCommand : public FieldsCommand<SinglePointWrite> {
 public:
+    explicit WriteSinglePointCommand(CommandServices &services) : services_(services) {}
     void SetPoint(int16_t id, const char *text)
     {
         fields_.id = id;
         fields_.text = text ? std::optional<std::string>(text) : std::nullopt;
     }
     void Execute() override;
+
+private:
+    CommandServices &services_;
 };
 
 // Writes several points one after the other, each from its value text, as one piece (a

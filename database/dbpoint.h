@@ -49,6 +49,9 @@ public:
     // Writes the pending value to the analyzer, commits it and tells; 0 when sent, -1 when
     // the id has no point index (nothing sent). A failed write throws and commits nothing.
     virtual int WriteToUnit() = 0;
+    // Drops an edit: the pending value becomes the committed value again and the observers
+    // are told it (a write the analyzer never took leaves the controls showing its value).
+    virtual void DiscardEdit() = 0;
 
     const std::string &GetDescription() const { return definition_.description; }
     int GetType() const { return definition_.type; }
@@ -114,6 +117,11 @@ public:
         committed_ = pending_;
         NotifyValue();
         return 0;
+    }
+    void DiscardEdit() override
+    {
+        pending_ = committed_;
+        NotifyValue();
     }
 
     const Value &Committed() const { return committed_; }

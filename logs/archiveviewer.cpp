@@ -6,6 +6,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -21,6 +22,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -273,11 +275,19 @@ void TfraArchiveViewer::BuildForm()
     gridArchive->setObjectName(QStringLiteral("gridArchive"));
     gridArchive->setAccessibleName(QStringLiteral("Archive table"));
     const std::vector<TFilterItem> allCustom = {{QStringLiteral("[All]"), QStringLiteral("*")}, {QStringLiteral("[Custom]"), QStringLiteral("*")}};
+    // The time stamps and values show whole in the grid's font: at least the design's widths
+    // (100 and 64 pixels), wider where the font needs it.
+    const QFontMetrics metrics = gridArchive->fontMetrics();
+    int stampWidth = 100;
+    for (int month = 1; month <= 12; ++month)
+        stampWidth = std::max(stampWidth, metrics.horizontalAdvance(platform::DateTimeToStr(
+                                              platform::EncodeDateTime(2000, month, 28, 23, 58, 58))) + 12);
+    const int valueWidth = std::max(64, metrics.horizontalAdvance(QStringLiteral("-000.000000")) + 12);
     gridArchive->AddColumn(QStringLiteral("colSeq"), QStringLiteral("Seq"), 64);
     gridArchive->AddColumn(QStringLiteral("colLogID"), QStringLiteral("Log Name"), 64);
-    gridArchive->AddColumn(QStringLiteral("colTS"), QStringLiteral("Timestamp"), 100);
+    gridArchive->AddColumn(QStringLiteral("colTS"), QStringLiteral("Timestamp"), stampWidth);
     for (int k = 0; k < kValueColumns; ++k)
-        gridArchive->AddColumn(QStringLiteral("colValue%1").arg(k + 1), QString(), 64);
+        gridArchive->AddColumn(QStringLiteral("colValue%1").arg(k + 1), QString(), valueWidth);
     for (int c = 0; c < gridArchive->ColCount(); ++c) {
         gridArchive->Column(c).Alignment = Qt::AlignCenter;
         gridArchive->Column(c).Editor = TEditorType::edNone;

@@ -35,7 +35,6 @@ constexpr uint8_t kPersistent = 0x04;
 constexpr int kBits8Type = 7;
 
 const char *const kBusyText = "Please wait for current task to finish, then proceed.";
-const char *const kOverwriteText = "File with this name already exists, do you want to overwrite?\n";
 const char *const kWrongFileText = "Configuration File Is Wrong!";
 const char *const kWriteIntoUnitText =
     "Do you wish to write this configuration into the unit?\n"
@@ -50,6 +49,9 @@ const char *const kRebootFailedText =
     "The configuration was written into the unit, but the unit did not take the reboot request.";
 const char *const kReadFailedText =
     "Reading the configuration from the unit failed; nothing was saved.";
+const char *const kRefusedEditText = "A value on the pages was refused; nothing was saved.";
+const char *const kNoPointsText =
+    "This is not a configuration file: its document <%1> holds no point section (RosettaPoints).";
 
 // Profile slot names of the map element's four children, by mode.
 const std::array<const char *, 4> kEnronSlots = {"COILS", "SHORTS", "LONGS", "FLOATS"};
@@ -619,9 +621,11 @@ int ConfigFile::ReadConfigFile(const QString &fileName)
     try {
         const Element root = ParseDocument(fileName);
         std::vector<Section> sections;
+        bool hasPoints = false;
         for (const Element &child : root.children) {
             const QString &name = child.name;
             if (name == QLatin1String("RosettaPoints")) {
+                hasPoints = true;
                 configPointCount_ = static_cast<int>(child.children.size());
                 sections.emplace_back(ReadRosettaPoints(child, db_));
             } else if (name == QLatin1String("ModbusList")) {
@@ -640,6 +644,10 @@ int ConfigFile::ReadConfigFile(const QString &fileName)
                 sections.emplace_back(ReadTimerXConfiguration(child));
             }
         }
+        // Any other XML document (an archive file, say) would load nothing and then be
+        // overwritten by the next Save: a configuration always holds its points.
+        if (!hasPoints)
+            throw ReadFailure(QString::fromLatin1(kNoPointsText).arg(root.name));
         // Everything checked: store the sections in document order.
         for (const Section &section : sections)
             std::visit(Apply{db_}, section);
@@ -679,19 +687,26 @@ bool ConfigFile::RefuseWhileBusy()
 bool ConfigFile::PrepareSave()
 {
     if (!window_->IsConnected()) {
-        window_->SendToDatabase();
+        // A refused edit would be saved as the value it was meant to replace.
+        if (!window_->SendToDatabase()) {
+            lastError_ = QLatin1String(kRefusedEditText);
+            return false;
+        }
         window_->StoreSequencer();
         return true;
     }
     // The file is to hold the analyzer's values: a failed read would save a mixture.
-    return Ran(cmdname::ReadFull) && Ran(cmdname::ReadLogConfig);
+    if (Ran(cmdname::ReadFull) && Ran(cmdname::ReadLogConfig))
+        return true;
+    lastError_ = QStringLiteral("%1\n%2").arg(QLatin1String(kReadFailedText), lastError_).trimmed();
+    return false;
 }
 
 void ConfigFile::SaveTo(const QString &fileName)
 {
     lastError_.clear();
     if (!PrepareSave()) {
-        Warn(QStringLiteral("%1\n%2").arg(QLatin1String(kReadFailedText), lastError_).trimmed(), platform::mbOK);
+        Warn(lastError_, platform::mbOK);
         return;
     }
     if (!WriteConfigFile(fileName)) {
@@ -722,14 +737,9 @@ void ConfigFile::tbtnSaveAsClick()
 {
     try {
         BusyScope busy;
-        const QString previous = saveFileName_;
+        // The save dialog itself asks before it lets an existing file be chosen.
         if (RefuseWhileBusy() || !ChooseSaveFile())
             return;
-        if (QFileInfo::exists(saveFileName_) && Warn(kOverwriteText, platform::mbYesNo) != platform::mrYes) {
-            // The user kept that file: a later Save must not overwrite it unasked either.
-            saveFileName_ = previous;
-            return;
-        }
         SaveTo(saveFileName_);
     } catch (...) {
         Warn(QStringLiteral("The configuration could not be saved."), platform::mbOK);

@@ -28,8 +28,9 @@ public:
     // Runs the named command to its end with the engine idle and returns how it ended (a
     // failure when it is unknown or another run is in progress).
     virtual CommandResult RunCommand(const std::string &name, const std::string &param) = 0;
-    // Pushes every data-aware control's edit into the point database.
-    virtual void SendToDatabase() = 0;
+    // Pushes every data-aware control's edit into the point database; false when a control
+    // refused its edit (the control has shown why).
+    virtual bool SendToDatabase() = 0;
     // The sequencer page's editor contents into the sequencer image.
     virtual void StoreSequencer() = 0;
     // Activates the streams page (before a file is opened off line).

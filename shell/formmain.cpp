@@ -89,6 +89,12 @@ TFormMain::TFormMain(Options options) : QMainWindow(nullptr), options_(std::move
     options_.clockTick->Start(1000, [this] { StatusBarTimerTimer(); });
     QApplication::restoreOverrideCursor();
 
+    // The program ends once its main window has closed. Qt quits on its own by posting a
+    // quit event, but every event loop entered after that discards posted quit events: a
+    // window closed while a link transaction still waits for its reply (Exit clicked during
+    // a poll) would leave the program running without a window. A queued call survives.
+    connect(qApp, &QGuiApplication::lastWindowClosed, this, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+
     SecurityChk::Instance();  // fixes the data folder and the start folder
     StateMgr::Instance()->SetWindow(this);
     platform::SetMainForm(this);

@@ -102,7 +102,7 @@ public:
     bool IsConnected() override { return Connected(); }
     std::size_t QueuedCommands() override;
     CommandResult RunCommand(const std::string &name, const std::string &param) override;
-    void SendToDatabase() override { SendToDatabaseResult(); }
+    bool SendToDatabase() override { return SendToDatabaseResult() == 0; }
     void StoreSequencer() override;
     void ActivateStreamsPage() override;
     void RefillAnalogOutputFunctions() override;

@@ -2,6 +2,7 @@
 #include "shell/formmain.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLabel>
 #include <QTabWidget>
 
@@ -40,6 +41,26 @@ bool TFormMain::PasswordAccepted(const QString &text)
     return StateMgr::Instance()->IsTableKnown() && SecurityChk::Instance()->CheckPassword(text);
 }
 
+namespace {
+
+// The refusal of an update-mode password at logon. Until "Passw.dat" exists only the master
+// password opens update mode, so a new installation is told what that is and where it is set.
+QString PasswordRefusal()
+{
+    QString text = QStringLiteral("Invalid password!\n Read Only Mode");
+    if (StateMgr::Instance()->IsTableKnown() && !SecurityChk::Instance()->HasPasswordFile())
+        text += QStringLiteral(
+                    "\n\nNo update-mode password has been set on this computer yet: until one is, only the "
+                    "installation's master password opens update mode. The master password is set as the MD5 "
+                    "digest \"MasterPasswordMD5\" in section [Access] of\n%1\n(the README shows how to make "
+                    "it). Once in update mode, \"Others\" > \"Change Password\" (with the master password as "
+                    "the old one) sets the update-mode password.")
+                    .arg(QDir::toNativeSeparators(SecurityChk::AccessSettingsFile()));
+    return text;
+}
+
+} // namespace
+
 void TFormMain::tbtnLogonClick()
 {
     SetActivePage(page::Analysis);
@@ -71,8 +92,7 @@ void TFormMain::tbtnLogonClick()
     } else {
         // An empty password is refused like a wrong one: a connected program always
         // ends in a mode of its own.
-        platform::Dialogs().MessageDlg(QStringLiteral("Invalid password!\n Read Only Mode"), platform::MsgDlgType::Warning,
-                                       platform::mbOK);
+        platform::Dialogs().MessageDlg(PasswordRefusal(), platform::MsgDlgType::Warning, platform::mbOK);
         ReadOnlyMode();
     }
     UpdateTabVisibility();

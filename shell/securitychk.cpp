@@ -113,6 +113,11 @@ bool SecurityChk::HasPasswordFile() const
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
+QString SecurityChk::AccessSettingsFile()
+{
+    return platform::RegistryIni(kSettingsKey).FileName();
+}
+
 QString SecurityChk::DataPath(const QString &fileName) const
 {
     if (QFileInfo(fileName).isAbsolute())

@@ -6,8 +6,8 @@
 // The master password, the factory-default update-mode password and the factory access code
 // are installation settings: key "Korrin", section "Access", values "MasterPasswordMD5",
 // "DefaultPasswordMD5" and "FactoryCodeMD5", each the MD5 digest of the text as 32 hex digits
-// (for example `printf %s 'text' | md5sum`). Only digests are stored; a value that is empty
-// or not a digest accepts nothing.
+// of the text's Latin-1 bytes, as CheckPassword digests it (README: "Access settings").
+// Only digests are stored; a value that is empty or not a digest accepts nothing.
 #include <QByteArray>
 #include <QString>
 #include <array>
@@ -39,6 +39,8 @@ public:
     static bool CanHold(const QString &text);
     // True when "Passw.dat" exists: until then only the master password opens update mode.
     bool HasPasswordFile() const;
+    // The settings file that holds the digests of section "Access".
+    static QString AccessSettingsFile();
     // Stores the digest of the factory-default update-mode password.
     bool ResetPassword();
     // True when the text is the factory access code.

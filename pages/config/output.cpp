@@ -70,8 +70,10 @@ TfraOutput::TfraOutput(QWidget *owner) : QFrame(owner)
         const bool relays = group == 0;
         auto *box = new QGroupBox(relays ? QStringLiteral("Relays") : QStringLiteral("Solenoids"), digital);
         auto *grid = new QGridLayout(box);
+        // Two-line headings keep the columns narrow, so that the analog outputs beside have
+        // room for their source names.
         const QStringList headings = {QStringLiteral("Description"), QStringLiteral("Fail-Safe Position\nOff       On"),
-                                      QStringLiteral("Latch Enable"), QStringLiteral("Latch State"),
+                                      QStringLiteral("Latch\nEnable"), QStringLiteral("Latch\nState"),
                                       QStringLiteral("Acknowledge")};
         for (int c = 0; c < headings.size(); ++c)
             grid->addWidget(new QLabel(headings[c], box), 0, c);
@@ -163,14 +165,16 @@ TfraOutput::TfraOutput(QWidget *owner) : QFrame(owner)
         ao.minimum = Named(Bind(new TKEdit(analog), AnalogMinimum(n)), QStringLiteral("edAOMin%1").arg(n).toLatin1().constData(),
                            caption + QStringLiteral(" Minimum"));
         ao.minimum->SetDataType(dtFloat);
+        ao.minimum->setMaximumWidth(WidthForCharacters(ao.minimum, 8));
         grid->addWidget(ao.minimum, n, 1);
         ao.range = Named(Bind(new TKEdit(analog), AnalogRange(n)), QStringLiteral("edAORange%1").arg(n).toLatin1().constData(),
                          caption + QStringLiteral(" Range"));
         ao.range->SetDataType(dtFloat);
+        ao.range->setMaximumWidth(WidthForCharacters(ao.range, 8));
         grid->addWidget(ao.range, n, 2);
         ao.parameter = Named(Bind(new TKComboBox(analog), AnalogParameter(n)),
                              QStringLiteral("cbAOMgrFunction%1").arg(n).toLatin1().constData(), caption + QStringLiteral(" Parameter"));
-        ao.parameter->setMinimumContentsLength(24);
+        ao.parameter->setSizeAdjustPolicy(QComboBox::AdjustToContents);  // its hint: the longest name
         const int output = n - 1;
         ao.parameter->OnDBPointValueChanged = [this, output](QObject *, const char *value, bool &doDefault) {
             FollowParameter(output, value, doDefault);
@@ -233,6 +237,8 @@ void TfraOutput::RefillAnalogOutputFunctions()
             combo->addItem(QString::fromStdString(entry->description), int(entry->pointId));
         }
         combo->setCurrentIndex(source >= 0 ? sources.IndexOfPoint(source) : -1);
+        // Never narrower than its longest source name, so that a chosen name shows whole.
+        combo->setMinimumWidth(combo->sizeHint().width());
     }
 }
 

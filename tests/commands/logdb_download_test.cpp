@@ -6,6 +6,8 @@
 #include "commands/boundedbuffer.h"
 #include "commands/logdb.h"
 #include "database/catalogue.h"
+#include "database/commdbpointfacade.h"
+#include "database/communications.h"
 #include "database/database.h"
 #include "platform/timetoken.h"
 #include "requests_model.h"
@@ -82,6 +84,9 @@ TEST(LogDownload, DecodesTheAnalyzersLogMemoryWithThePointDatabase)
     }
     LogDBMgr::Release();
     DataBase::Shutdown();
+    // The points took the program's codec and library binding: they go with the case.
+    CommDBPointFacade::Release();
+    Communications::Release();
 }
 
 } // namespace

@@ -146,11 +146,23 @@ TEST_F(LiveCommands, TwoSinglePointWritesQueuedBehindAReadWriteBothPoints)
 
 TEST_F(LiveCommands, AFailedSinglePointWriteIsNeverShownAsWritten)
 {
-    // Link error: the run ends with the working text left; the queue waits for the next run.
+    // Link error: reported, and the point shows again what the analyzer holds, so no later
+    // write sends the value that failed.
+    struct : IDBPointObserver {
+        std::vector<std::string> told;
+        void Respond(const char *text) override { told.emplace_back(text); }
+    } control;
+    db->Subscribe(15, &control);
+    const std::string held = db->GetPointText(15);
     server.QueueFault(sim::Fault::ErrorReply());
     Find<WriteSinglePointCommand>("WriteSinglePoint")->SetPoint(15, "4");
     Run("WriteSinglePoint");
-    EXPECT_EQ(frame.StatusTexts(), Texts{"Writing..."});
+    db->Unsubscribe(15, &control);
+    EXPECT_EQ(frame.StatusTexts(), (Texts{"Writing...", ""}));
+    EXPECT_EQ(Boxes(), Texts{"Not written: " + comm->ErrorText(3) + "\n" + db->GetDescription(15)});
+    EXPECT_EQ(db->GetPointText(15), held);
+    EXPECT_FALSE(db->FindPoint(15)->IsModified());
+    EXPECT_EQ(control.told, Texts{held});
     EXPECT_FALSE(MyActiveObjectEngine::Instance().IsRunning());
 
     // A text the point's edit rule refuses (an analog-output source takes a list index):
@@ -169,7 +181,7 @@ TEST_F(LiveCommands, AFailedSinglePointWriteIsNeverShownAsWritten)
     Run("WriteSinglePoint");
     EXPECT_EQ(server.RequestCount(), 0);
     EXPECT_EQ(frame.StatusTexts(), (Texts{"Writing...", ""}));
-    EXPECT_EQ(Boxes(), Texts{"Error sending data to unit."});
+    EXPECT_EQ(Boxes().back(), "Error sending data to unit.");
 }
 
 TEST_F(LiveCommands, WriteMainWritesTheEditsOnlyWhenEveryControlPosted)

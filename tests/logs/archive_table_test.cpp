@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QTest>
 #include <QCoreApplication>
@@ -85,6 +86,24 @@ TEST_F(ArchiveTable, MidnightShowsTheDateAlone)
     AddRecords(2, 1, 1, platform::EncodeDateTime(2026, 12, 14));
     page->ShowArchive(2);
     EXPECT_EQ(Cell(page->colTS, 1), ShortDate(2026, 12, 14));
+}
+
+TEST_F(ArchiveTable, TimeStampsAndReadingsShowWhole)
+{
+    Configure(1, {20, 29});
+    auto record = std::make_unique<ALOGPOINTRECORD>();
+    record->LogNumber = 1;
+    record->Time = platform::EncodeDateTime(2026, 9, 28, 23, 58, 58);
+    record->Token = 1;
+    record->Values[8] = "-275.988281";  // a reading with six decimals
+    record->Values[9] = "1250";
+    store->AppendRecord(std::move(record));
+    store->RebuildLogLists();
+    page->ShowArchive(1);
+    ASSERT_EQ(Grid()->RowCount(), 2);
+    const QFontMetrics metrics = Grid()->fontMetrics();
+    for (int column : {page->colTS, TfraArchiveViewer::kFirstValueColumn, TfraArchiveViewer::kFirstValueColumn + 1})
+        EXPECT_LE(metrics.horizontalAdvance(Cell(column, 1)) + 8, Grid()->columnWidth(column)) << Cell(column, 1).toStdString();
 }
 
 TEST_F(ArchiveTable, UnconfiguredOrEmptyLogLeavesTheTitleRowAndTheCount)

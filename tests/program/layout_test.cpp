@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -91,6 +93,19 @@ QStringList Faults(QWidget *page, const QRect &visible)
             out << Describe(w) + QStringLiteral(" is cut");
         if (auto *button = qobject_cast<QAbstractButton *>(w); button && button->sizeHint().width() > button->width() + 1)
             out << Describe(w) + QStringLiteral(" is cut");
+        // A list's longest choice shows whole once chosen.
+        if (auto *combo = qobject_cast<QComboBox *>(w)) {
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            option.editable = combo->isEditable();
+            const int field =
+                combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
+            for (int i = 0; i < combo->count(); ++i)
+                if (combo->fontMetrics().horizontalAdvance(combo->itemText(i)) > field) {
+                    out << Describe(w) + QStringLiteral(" cuts its choice \"%1\"").arg(combo->itemText(i));
+                    break;
+                }
+        }
         if (auto *edit = qobject_cast<QLineEdit *>(w); edit && !edit->text().isEmpty() && edit->echoMode() == QLineEdit::Normal) {
             const int needed = edit->fontMetrics().horizontalAdvance(edit->text()) + 6;
             if (needed > edit->width())
@@ -107,8 +122,8 @@ QStringList Faults(QWidget *page, const QRect &visible)
     return out;
 }
 
-// Faults of every view of the page: each tab of each tab control under root in turn, the tab
-// controls on a tab under each of that tab's neighbours.
+// Faults of every view of the page: each tab of each tab control under root shown in turn,
+// and the tab controls on that tab visited the same way.
 QStringList FaultsOfEveryView(QWidget *page, QWidget *root, const QRect &visible, const QString &view)
 {
     QStringList out;

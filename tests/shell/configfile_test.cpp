@@ -104,7 +104,11 @@ public:
         const auto found = commands.find(name);
         return found != commands.end() ? found->second(param) : CommandResult::Failure(name + " is unknown.");
     }
-    void SendToDatabase() override { calls.push_back("SendToDatabase"); }
+    bool SendToDatabase() override
+    {
+        calls.push_back("SendToDatabase");
+        return true;
+    }
     void StoreSequencer() override { calls.push_back("StoreSequencer"); }
     void ActivateStreamsPage() override { calls.push_back("ActivateStreamsPage"); }
     void RefillAnalogOutputFunctions() override { calls.push_back("RefillAnalogOutputFunctions"); }
@@ -382,6 +386,8 @@ TEST_F(ConfigFileTest, ARefusedFileChangesNothingAndSaysWhy)
         {"a point id beyond 16 bits", QString(base).replace(QLatin1String(R"(<Point UniqueId="10" )"), QLatin1String(R"(<Point UniqueId="65546" )"))},
         {"a timer byte beyond 8 bits", QString(base).replace(QRegularExpression(QLatin1String(R"(ScheduleHour="\d+")")),
                                                              QLatin1String("ScheduleHour=\"300\""))},
+        {"another XML document", QStringLiteral("<LOGDB><ArchiveNames><Log>x</Log></ArchiveNames><Point/></LOGDB>")},
+        {"no point section", QString(base).replace(QRegularExpression(QLatin1String("<RosettaPoints>.*</RosettaPoints>")), QString())},
         {"nesting without end", QStringLiteral("<a>").repeated(100) + QStringLiteral("</a>").repeated(100)},
         {"entity expansion", QStringLiteral("<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
                                             "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
@@ -412,7 +418,7 @@ TEST_F(ConfigFileTest, ARefusedFileChangesNothingAndSaysWhy)
 
 // ---- Save, Save As, Open ---------------------------------------------------------------
 
-TEST_F(ConfigFileTest, SaveWritesTheKnownFileWithoutAskingAndSaveAsAsksBeforeOverwriting)
+TEST_F(ConfigFileTest, SaveWritesTheKnownFileWithoutAskingAndSaveAsAsksOnlyInItsDialog)
 {
     const QString path = Path("known.cfg");
     WriteText(path, QStringLiteral("old"));
@@ -424,25 +430,24 @@ TEST_F(ConfigFileTest, SaveWritesTheKnownFileWithoutAskingAndSaveAsAsksBeforeOve
                                 "Status Configuration successfully saved to file \"" + path.toStdString() + "\""}));
     EXPECT_TRUE(ReadAll(path).startsWith(QLatin1String("<ConfigurationDatabase ")));
 
-    // Save As: the dialog as designed, then the overwrite question; No keeps the file,
-    // also from the next Save.
-    WriteText(path, QStringLiteral("keep me"));
+    // Save As: the dialog as designed, which itself asks before it lets an existing file be
+    // chosen; no second question follows. Cancelled, it writes nothing.
+    const QString other = Path("other.cfg");
+    WriteText(other, QStringLiteral("old"));
     window.calls.clear();
-    file->SetSaveFileName(QString());
-    dialogs->PushFile(path);
-    dialogs->PushResult(platform::mrNo);
-    file->tbtnSaveAsClick();
     dialogs->PushCancel();
-    file->tbtnSaveClick();
-    ASSERT_EQ(dialogs->Records().size(), 3u);
-    const platform::FileDialogSpec &spec = dialogs->Records()[0].file;
+    file->tbtnSaveAsClick();
+    EXPECT_EQ(ReadAll(other), QStringLiteral("old"));
+    EXPECT_EQ(file->SaveFileName(), path);
+    dialogs->PushFile(other);
+    file->tbtnSaveAsClick();
+    ASSERT_EQ(dialogs->Records().size(), 2u);
+    const platform::FileDialogSpec &spec = dialogs->Records()[1].file;
     EXPECT_EQ(spec.Title, QStringLiteral("Save Veltranix Configuration"));
     EXPECT_EQ(spec.Filter, QStringLiteral("Veltranix Configuration (*.cfg)|*.CFG"));
     EXPECT_EQ(spec.DefaultExt, QStringLiteral("cfg"));
-    EXPECT_EQ(dialogs->Records()[1].text, QStringLiteral("File with this name already exists, do you want to overwrite?\n"));
-    EXPECT_EQ(dialogs->Records()[1].buttons, unsigned(platform::mbYesNo));
-    EXPECT_EQ(ReadAll(path), QStringLiteral("keep me"));
-    EXPECT_TRUE(window.calls.empty());
+    EXPECT_TRUE(ReadAll(other).startsWith(QLatin1String("<ConfigurationDatabase ")));
+    EXPECT_EQ(file->SaveFileName(), other);
 }
 
 TEST_F(ConfigFileTest, SavesThatCannotBeDoneSayWhyAndLeaveTheOldFile)

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -16,9 +17,10 @@
 #include "pages/status/fmalarm.h"
 #include "pages/status/iostatus.h"
 #include "pages/status/statuspages.h"
-#include "support/grab.h"
+#include "platform/settings.h"
 #include "shell/accessdialogs.h"
 #include "shell/securitychk.h"
+#include "support/grab.h"
 #include "support/mainwindow_fixture.h"
 #include "support/whenshown.h"
 
@@ -143,6 +145,61 @@ TEST_F(AccessInMainWindow, DisplaysAndStatusLineAreReadByTheirCurrentText)
     ASSERT_TRUE(clockPanel);
     EXPECT_FALSE(clockPanel->text().isEmpty());
     EXPECT_EQ(Spoken(clockPanel), clockPanel->text());
+}
+
+// The digest of a password as the README's command makes it for the access settings.
+QString ReadmeDigest(const QString &password)
+{
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import hashlib,sys; print(hashlib.md5(sys.argv[1].encode(\"latin-1\")).hexdigest())"),
+                  password});
+    if (!python.waitForFinished(30000) || python.exitCode() != 0)
+        return {};
+    return QString::fromLatin1(python.readAllStandardOutput()).trimmed();
+}
+
+TEST_F(AccessInMainWindow, AFreshInstallationIsToldHowUpdateModeIsReachedFirst)
+{
+    // The installation's master password, its digest made as the README says.
+    const QString master = QStringLiteral("Gr\u00fc\u00dfe-1");
+    const QString digest = ReadmeDigest(master);
+    ASSERT_EQ(digest.size(), 32);
+    platform::RegistryIni(QStringLiteral("Korrin")).WriteString(QStringLiteral("Access"), QStringLiteral("MasterPasswordMD5"), digest);
+    ASSERT_FALSE(SecurityChk::Instance()->HasPasswordFile());
+
+    // Logs on answering "Update" and giving the password; the mode it ends in.
+    auto logon = [this](const QString &password) {
+        WhenShown<TUpdModeDlg> mode([](TUpdModeDlg *dialog) {
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("btnUpdate")), Qt::LeftButton);
+        });
+        WhenShown<TfrmLogon> prompt([&password](TfrmLogon *dialog) {
+            ::Type(dialog, password);
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("btnOK")), Qt::LeftButton);
+        });
+        Act("tbtnLogon")->trigger();
+        EXPECT_TRUE(mode.Done() && prompt.Done());
+        const QString reached = window->ModeDisp()->text();
+        Act("tbtnLogoff")->trigger();
+        return reached;
+    };
+
+    // No update-mode password yet: a refused one tells where the master password is set.
+    EXPECT_EQ(logon(QStringLiteral("1234")), QStringLiteral("READ ONLY"));
+    const QString refusal = dialogs->Texts().last();
+    EXPECT_TRUE(refusal.startsWith(QStringLiteral("Invalid password!\n Read Only Mode\n\nNo update-mode password has been set")))
+        << refusal.toStdString();
+    EXPECT_TRUE(refusal.contains(QStringLiteral("\"MasterPasswordMD5\" in section [Access] of\n") +
+                                 SecurityChk::AccessSettingsFile()))
+        << refusal.toStdString();
+    EXPECT_EQ(logon(master), QStringLiteral("UPDATE"));
+
+    // Once an update-mode password is set, a wrong one gets the plain refusal.
+    ASSERT_TRUE(SecurityChk::Instance()->SetPassword(QStringLiteral("K\u00e4lte-7")));
+    EXPECT_EQ(logon(QStringLiteral("1234")), QStringLiteral("READ ONLY"));
+    EXPECT_EQ(dialogs->Texts().last(), QStringLiteral("Invalid password!\n Read Only Mode"));
+    EXPECT_EQ(logon(QStringLiteral("K\u00e4lte-7")), QStringLiteral("UPDATE"));
 }
 
 // The colour a lamp shows, by its hue: what the user tells apart at a glance.

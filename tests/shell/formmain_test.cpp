@@ -422,7 +422,11 @@ TEST_P(LogonModes, LogonEndsInTheChosenModeAndLogoffGoesOffLine)
     EXPECT_EQ(Act("mnuUpdateMode")->isChecked(), update);
     EXPECT_EQ(Act("mnuReboot")->isEnabled(), update);
     EXPECT_EQ(SecurityChk::Instance()->IsReadOnly(), !update);
-    EXPECT_EQ(Shown(QStringLiteral("Invalid password!\n Read Only Mode")), c.warned ? 1 : 0);
+    const QStringList texts = dialogs->Texts();
+    const auto refusals = std::count_if(texts.cbegin(), texts.cend(), [](const QString &text) {
+        return text.startsWith(QStringLiteral("Invalid password!\n Read Only Mode"));
+    });
+    EXPECT_EQ(refusals, c.warned ? 1 : 0);
     EXPECT_EQ(VisibleTabs(), update ? (QStringList{"Analysis", "Global", "Maintenance", "Factory"})
                                     : (QStringList{"Analysis", "Global"}));
     EXPECT_FALSE(window->WaitVisible());

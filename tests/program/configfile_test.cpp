@@ -1,0 +1,151 @@
+// The configuration file's toolbar buttons as a user meets them with no analyzer: Open
+// fills the pages, Save writes back to the opened file, a value a page refuses is never
+// saved as its old value, Save As asks only in its own dialog, and a file that is not a
+// configuration is refused and never becomes the file Save writes to.
+#include <QFile>
+#include <QLabel>
+#include <QTabBar>
+#include <QTemporaryDir>
+
+#include "controls/Kedit.h"
+#include "logs/archivefile.h"
+#include "program_fixture.h"
+#include "shell/configfile.h"
+#include "support/toolbar.h"
+
+namespace programtest {
+namespace {
+
+constexpr TDbId kPurgeTime = 10;  // Global page, 0 to 65535
+
+class ConfigFileButtons : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        // A configuration saved earlier, with a purge time of 30.
+        DataBase::Instance()->FindPoint(kPurgeTime)->LoadText("30");
+        ASSERT_TRUE(ConfigFile(*DataBase::Instance(), nullptr).WriteConfigFile(Path("site.cfg")));
+        DataBase::Instance()->FindPoint(kPurgeTime)->LoadText("0");
+    }
+
+    QString Path(const char *name) const { return dir.filePath(QLatin1String(name)); }
+    static QByteArray Bytes(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    void Click(const char *name)
+    {
+        QAction *action = window->Action(QLatin1String(name));
+        ASSERT_TRUE(action && action->isEnabled()) << name;
+        ASSERT_TRUE(testsupport::ClickToolbarButton(*window, action)) << name;
+    }
+    void ClickTab(int pageIndex)
+    {
+        QTabBar *tabs = window->PageControl()->tabBar();
+        const int position = window->PageControl()->indexOf(FrameRegistry::Instance()->Sheet(pageIndex));
+        ASSERT_GE(position, 0);
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(position).center());
+    }
+    // Opens a file with the toolbar's Open, answering the file dialog with it.
+    void Open(const QString &path)
+    {
+        dialogs->PushFile(path);
+        Click("tbtnOpen");
+    }
+    // The whole text of the status line's panel that reports a save.
+    QString Saved() const { return window->SpecialPanel()->toolTip(); }
+    // The purge time's edit on the Global tab, shown.
+    TKEdit *PurgeTime()
+    {
+        ClickTab(page::Global);
+        return Bound<TKEdit>(page::Global, kPurgeTime);
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(ConfigFileButtons, ARefusedValueIsNeverSavedAsTheOldOne)
+{
+    Open(Path("site.cfg"));
+    ASSERT_EQ(Complaints(), QStringList());
+    TKEdit *purge = PurgeTime();
+    ASSERT_TRUE(purge);
+    EXPECT_EQ(purge->text(), QStringLiteral("30"));
+
+    // Beyond the point's 16 bits: the edit says why, Save says that nothing was saved, and the
+    // file keeps what it held; the status line never claims a save.
+    const QByteArray before = Bytes(Path("site.cfg"));
+    Retype(purge, QStringLiteral("70000"));
+    Click("tbtnSave");
+    EXPECT_EQ(Complaints(), QStringList{QStringLiteral("A value on the pages was refused; nothing was saved.")});
+    EXPECT_EQ(Bytes(Path("site.cfg")), before);
+    EXPECT_EQ(StatusText(), QStringLiteral("Out of range.  Range is 0 to 65535."));
+    EXPECT_FALSE(Saved().contains(QStringLiteral("saved"))) << Saved().toStdString();
+    EXPECT_EQ(purge->text(), QStringLiteral("70000"));
+
+    // Corrected, the value is saved to the opened file without a question.
+    Retype(purge, QStringLiteral("45"));
+    Click("tbtnSave");
+    EXPECT_EQ(Complaints().size(), 1);
+    EXPECT_TRUE(Bytes(Path("site.cfg")).contains(R"(Name="Purge Time" Value="45")"));
+    EXPECT_EQ(Saved(), QStringLiteral("Configuration successfully saved to file \"%1\"").arg(Path("site.cfg")));
+}
+
+TEST_F(ConfigFileButtons, SaveAsOverAnExistingFileAsksNoSecondQuestion)
+{
+    Open(Path("site.cfg"));
+    QFile other(Path("other.cfg"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("an older file the user chose to replace in the save dialog");
+    other.close();
+
+    Retype(PurgeTime(), QStringLiteral("12"));
+    dialogs->PushFile(Path("other.cfg"));
+    Click("tbtnSaveAs");
+    // The open and the save dialog, and nothing else.
+    ASSERT_EQ(dialogs->Records().size(), 2u);
+    EXPECT_EQ(dialogs->Records()[1].file.Title, QStringLiteral("Save Veltranix Configuration"));
+    EXPECT_TRUE(Bytes(Path("other.cfg")).contains(R"(Name="Purge Time" Value="12")"));
+}
+
+TEST_F(ConfigFileButtons, AFileThatIsNoConfigurationIsRefusedAndNeverSavedOver)
+{
+    // An archive file as the archive page saves it: an XML document of another kind.
+    QString why;
+    ASSERT_TRUE(archivefile::Write(Path("archive.cfg"), DataBase::Instance()->LogConfig(), {},
+                                   [](uint16_t) { return QString(); }, why))
+        << why.toStdString();
+    const QByteArray archive = Bytes(Path("archive.cfg"));
+    // And a configuration that lost its point section.
+    QByteArray pointless = Bytes(Path("site.cfg"));
+    pointless.remove(pointless.indexOf("<RosettaPoints>"),
+                     pointless.indexOf("</RosettaPoints>") + 16 - pointless.indexOf("<RosettaPoints>"));
+    QFile file(Path("pointless.cfg"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(pointless);
+    file.close();
+
+    Open(Path("site.cfg"));
+    for (const char *name : {"archive.cfg", "pointless.cfg"}) {
+        SCOPED_TRACE(name);
+        const qsizetype shown = Complaints().size();
+        Open(Path(name));
+        ASSERT_EQ(Complaints().size(), shown + 1);
+        EXPECT_TRUE(Complaints().last().startsWith(QStringLiteral("Configuration File Is Wrong!\nThis is not a configuration file")))
+            << Complaints().last().toStdString();
+    }
+    EXPECT_EQ(PurgeTime()->text(), QStringLiteral("30"));
+
+    // Save still writes to the configuration opened last, never over the refused files.
+    Retype(PurgeTime(), QStringLiteral("7"));
+    Click("tbtnSave");
+    EXPECT_EQ(Bytes(Path("archive.cfg")), archive);
+    EXPECT_EQ(Bytes(Path("pointless.cfg")), pointless);
+    EXPECT_TRUE(Bytes(Path("site.cfg")).contains(R"(Name="Purge Time" Value="7")"));
+}
+
+} // namespace
+} // namespace programtest
