@@ -1,5 +1,6 @@
 #include "commdbpointfacade.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <stdexcept>
@@ -36,12 +37,10 @@ uint32_t GetU32(const uint8_t *p)
         | static_cast<uint32_t>(p[3]) << 24;
 }
 
-// Reply lengths (whole block, length and type bytes included).
-constexpr int kAckMin = 2;                    // acknowledgements carry nothing that is used
-constexpr int kPointValueMax = 8;             // [L][type][index 2][value 4]
-constexpr int kTextHeader = 5;                // [L][type][index 2][n], then n characters
-constexpr int kBlockReply = 2 + 4 + 1 + MemoryBlock::kDataSize;
-constexpr int kBatchReply = 2 + 1 + BatchReply::kValueBytes;
+// Reply headers before counted bytes (whole block, length and type bytes included).
+constexpr int kTextHeader = 5;   // [L][type][index 2][n], then n characters
+constexpr int kBlockHeader = 7;  // [L][type][address 4][count], then count bytes
+constexpr int kBatchHeader = 3;  // [L][type][count], then the counted values
 
 } // namespace
 
@@ -87,11 +86,15 @@ bool CommDBPointFacade::TypeMatches(uint8_t type) const
     return reply_[1] == static_cast<uint8_t>(type + 1);
 }
 
-void CommDBPointFacade::Expect(uint8_t type, int minLength, int maxLength) const
+void CommDBPointFacade::Expect(uint8_t type) const
 {
     if (!TypeMatches(type))
         throw commerr::kUnexpectedType;
-    if (replyLength_ < minLength || replyLength_ > maxLength)
+}
+
+void CommDBPointFacade::ExpectCounted(int header, int bytes) const
+{
+    if (bytes > std::max(0, replyLength_ - header))
         throw commerr::kInvalidResponse;
 }
 
@@ -99,7 +102,7 @@ void CommDBPointFacade::SimpleRequest(uint8_t type)
 {
     Begin();
     Run(type, 0);
-    Expect(type, kAckMin, kAreaSize);
+    Expect(type);
 }
 
 template <size_t N>
@@ -108,7 +111,7 @@ std::array<uint8_t, N> CommDBPointFacade::ReadImage(uint8_t type)
     std::array<uint8_t, N> image{};
     Begin();
     Run(type, 0);
-    Expect(type, 2 + static_cast<int>(N));
+    Expect(type);
     std::memcpy(image.data(), &reply_[2], N);
     return image;
 }
@@ -129,7 +132,7 @@ uint32_t CommDBPointFacade::ReadValue(uint16_t index, int width)
     Begin();
     PutU16(&request_[2], index);
     Run(reqtype::ReadPoint, 2);
-    Expect(reqtype::ReadPoint, 4 + width, kPointValueMax);
+    Expect(reqtype::ReadPoint);
     uint32_t value = 0;
     for (int i = 0; i < width; ++i)
         value |= static_cast<uint32_t>(reply_[4 + i]) << (8 * i);
@@ -144,7 +147,7 @@ void CommDBPointFacade::WriteValue(uint16_t index, uint32_t value, int width)
     for (int i = 0; i < width; ++i)
         request_[4 + i] = static_cast<uint8_t>(value >> (8 * i));
     Run(reqtype::WritePoint, 6);
-    Expect(reqtype::WritePoint, kAckMin, kAreaSize);
+    Expect(reqtype::WritePoint);
 }
 
 float CommDBPointFacade::ReadFloat(uint16_t index) { return std::bit_cast<float>(ReadValue(index, 4)); }
@@ -170,13 +173,12 @@ int CommDBPointFacade::ReadText(uint16_t index, std::string &text)
     Begin();
     PutU16(&request_[2], index);
     Run(reqtype::ReadPoint, 2);
-    Expect(reqtype::ReadPoint, kTextHeader, kAreaSize);
+    Expect(reqtype::ReadPoint);
     // A text point holds at most 20 characters: a longer announcement reads nothing.
     const int n = reply_[4];
     if (n > kMaxText)
         return 0;
-    if (replyLength_ != kTextHeader + n)
-        throw commerr::kInvalidResponse;
+    ExpectCounted(kTextHeader, n);
     text_.fill(0);
     std::memcpy(text_.data(), &reply_[kTextHeader], static_cast<size_t>(n));
     text = platform::AnalyzerTextToUtf8(std::string_view(text_.data(), static_cast<size_t>(n)));
@@ -197,7 +199,7 @@ void CommDBPointFacade::WriteText(uint16_t index, std::string text)
     request_[4] = static_cast<uint8_t>(n);
     std::memcpy(&request_[5], bytes.data(), static_cast<size_t>(n));
     Run(reqtype::WriteText, 3 + n);
-    Expect(reqtype::WriteText, kAckMin, kAreaSize);
+    Expect(reqtype::WriteText);
 }
 
 // Flash, defaults, reboot ---------------------------------------------------------------
@@ -212,7 +214,7 @@ bool CommDBPointFacade::IsFlashBusy()
 {
     Begin();
     Run(reqtype::IsFlashBusy, 0);
-    Expect(reqtype::IsFlashBusy, 3);
+    Expect(reqtype::IsFlashBusy);
     return reply_[2] != 0;
 }
 
@@ -220,7 +222,7 @@ bool CommDBPointFacade::IsImageWriteBusy()
 {
     Begin();
     Run(reqtype::IsImageWriteBusy, 0, false);  // a busy poll does not advance the progress bar
-    Expect(reqtype::IsImageWriteBusy, 3);
+    Expect(reqtype::IsImageWriteBusy);
     return reply_[2] != 0;
 }
 
@@ -237,7 +239,7 @@ ModbusEntryReply CommDBPointFacade::ReadModbusEntry(uint16_t number)
     Begin();
     PutU16(&request_[2], number);
     Run(reqtype::ReadModbusEntry, 2);
-    Expect(reqtype::ReadModbusEntry, 4 + static_cast<int>(result.Entry.size()));
+    Expect(reqtype::ReadModbusEntry);
     result.Number = GetU16(&reply_[2]);
     std::memcpy(result.Entry.data(), &reply_[4], result.Entry.size());
     return result;
@@ -248,7 +250,7 @@ bool CommDBPointFacade::WriteModbusProfile(const ModbusProfileBytes &profile)
     Begin();
     std::memcpy(&request_[2], profile.data(), profile.size());
     Run(reqtype::WriteModbusProfile, static_cast<int>(profile.size()));
-    Expect(reqtype::WriteModbusProfile, kAckMin, kAreaSize);
+    Expect(reqtype::WriteModbusProfile);
     return true;
 }
 
@@ -258,7 +260,7 @@ uint16_t CommDBPointFacade::WriteModbusEntry(uint16_t number, const ModbusEntryB
     PutU16(&request_[2], number);
     std::memcpy(&request_[4], entry.data(), entry.size());
     Run(reqtype::WriteModbusEntry, 2 + static_cast<int>(entry.size()));
-    Expect(reqtype::WriteModbusEntry, 4);
+    Expect(reqtype::WriteModbusEntry);
     return GetU16(&reply_[2]);
 }
 
@@ -269,7 +271,7 @@ LogConfigEntry CommDBPointFacade::ReadLogConfigRecord(uint8_t logNumber)
     Begin();
     request_[2] = logNumber;
     Run(reqtype::ReadLogConfig, 1);
-    Expect(reqtype::ReadLogConfig, 2 + LogConfigEntry::kSize);
+    Expect(reqtype::ReadLogConfig);
     return LogConfigEntry::FromBytes(&reply_[2]);
 }
 
@@ -290,12 +292,13 @@ MemoryBlock CommDBPointFacade::ReadBlock(uint8_t type, uint32_t address, uint8_t
     PutU32(&request_[2], address);
     request_[6] = count;
     Run(type, 5);
-    Expect(type, kBlockReply);
+    Expect(type);
     MemoryBlock block;
     block.Address = GetU32(&reply_[2]);
     block.Count = reply_[6];
     if (block.Count > MemoryBlock::kDataSize)
         throw commerr::kInvalidResponse;
+    ExpectCounted(kBlockHeader, block.Count);
     std::memcpy(block.Data.data(), &reply_[7], block.Data.size());
     return block;
 }
@@ -319,7 +322,7 @@ MemorySizes CommDBPointFacade::ReadMemorySizes()
 {
     Begin();
     Run(reqtype::ReadMemorySizes, 0);
-    Expect(reqtype::ReadMemorySizes, 2 + 12);
+    Expect(reqtype::ReadMemorySizes);
     return MemorySizes{GetU32(&reply_[2]), GetU32(&reply_[6]), GetU32(&reply_[10])};
 }
 
@@ -332,7 +335,7 @@ ImageBlockAck CommDBPointFacade::WriteImageBlock(const MemoryBlock &block)
     request_[6] = block.Count;
     std::memcpy(&request_[7], block.Data.data(), block.Data.size());
     Run(reqtype::WriteImageBlock, 5 + MemoryBlock::kDataSize);
-    Expect(reqtype::WriteImageBlock, 2 + 5);
+    Expect(reqtype::WriteImageBlock);
     return ImageBlockAck{GetU32(&reply_[2]), reply_[6]};
 }
 
@@ -354,12 +357,17 @@ BatchReply CommDBPointFacade::ReadPointBatch(const PointBatch &batch)
     for (int i = 0; i < batch.Count; ++i)
         PutU16(&request_[3 + 2 * i], batch.Index[i]);
     Run(reqtype::ReadPointBatch, 1 + 2 * PointBatch::kMaxPoints);
-    Expect(reqtype::ReadPointBatch, kBatchReply);
+    Expect(reqtype::ReadPointBatch);
     BatchReply result;
     result.Count = reply_[2];
-    // The analyzer cannot answer for more points than were asked for.
+    // The analyzer cannot answer for more points than were asked for, nor count values
+    // whose bytes did not arrive.
     if (result.Count > batch.Count)
         throw commerr::kInvalidResponse;
+    int valueBytes = 0;
+    for (int i = 0; i < result.Count; ++i)
+        valueBytes += catalogue->TypeSize(batch.Index[i]);
+    ExpectCounted(kBatchHeader, valueBytes);
     std::memcpy(result.Values.data(), &reply_[3], result.Values.size());
     return result;
 }

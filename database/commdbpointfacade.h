@@ -7,9 +7,13 @@
 //
 // Reply checks. A reply of another type is never taken as data: reads and most writes
 // throw commerr::kUnexpectedType (21); the sequencer, timer-table and log-configuration
-// writes return false. A reply of the right type whose length does not fit the layout of
-// that reply is an invalid response (commerr::kInvalidResponse). Errors of the link pass
-// to the caller unchanged as int codes.
+// writes return false. The reply area is zero-filled and every field is read at its fixed
+// position, so a reply shorter than its layout (an analyzer may send only the bytes it
+// needs) reads its missing bytes as zeros. A reply whose own count names more bytes than
+// arrived (a text, a batch of values, a memory block) is an invalid response
+// (commerr::kInvalidResponse); the binding refuses a reply longer than the area or one
+// whose length byte disagrees with the bytes received. Errors of the link pass to the
+// caller unchanged as int codes.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -186,16 +190,17 @@ private:
     // length.
     void Run(uint8_t type, int payloadLength, bool progress = true);
     bool TypeMatches(uint8_t type) const;
-    // Throws kUnexpectedType for another reply type, kInvalidResponse for a reply length
-    // outside [minLength, maxLength].
-    void Expect(uint8_t type, int minLength, int maxLength) const;
-    void Expect(uint8_t type, int length) const { Expect(type, length, length); }
+    // Throws kUnexpectedType for another reply type.
+    void Expect(uint8_t type) const;
+    // Throws kInvalidResponse when fewer than `bytes` bytes (what the reply's own count
+    // names) arrived after its header of `header` bytes.
+    void ExpectCounted(int header, int bytes) const;
     // Reads the point's value bytes (width 1, 2 or 4) from reply byte 4, little-endian.
     uint32_t ReadValue(uint16_t index, int width);
     void WriteValue(uint16_t index, uint32_t value, int width);
     void SimpleRequest(uint8_t type);
     MemoryBlock ReadBlock(uint8_t type, uint32_t address, uint8_t count);
-    // A fixed image from reply byte 2 (reply of exactly 2 + N bytes).
+    // A fixed image from reply byte 2.
     template <size_t N>
     std::array<uint8_t, N> ReadImage(uint8_t type);
     // Sends a fixed image; true when the reply carried the expected type.

@@ -49,6 +49,8 @@ void ModbusList::ExportToAdapter()
     Adapter()->Clear();
     if (collection_)
         collection_->ExportAll(*Adapter());
+    else
+        Adapter()->SetMode(mode_);  // a mode without groups is shown as what it is, never as Enron
 }
 
 int ModbusList::AddPoint(DatabasePoint *point, int kind)

@@ -30,6 +30,7 @@ public:
     // Empties the map (a new map the user starts).
     void Clear();
     // The image mirrors the groups: mode byte, entries in group order, profile slots zero.
+    // Without groups (an unknown mode) it holds the mode byte and no entries.
     void ExportToAdapter();
 
     // Appends the point to the group of the kind; its offset, or -1 when no group has the

@@ -46,7 +46,10 @@ int main(int argc, char **argv)
                                           QStringLiteral("Hold the catalogue version as 0x17041417 (386143255), the "
                                                          "number whose hexadecimal digits read 17041417, instead of "
                                                          "the decimal 17041417."));
-    parser.addOptions({tcp, pty, address, baud, blank, modbusMode, refuseLog, catalogueHex});
+    const QCommandLineOption shortReplies(QStringList{QStringLiteral("short-replies")},
+                                          QStringLiteral("Send only the bytes each reply needs (no trailing zeros, "
+                                                         "no padding after counted values)."));
+    parser.addOptions({tcp, pty, address, baud, blank, modbusMode, refuseLog, catalogueHex, shortReplies});
     parser.process(app);
 
     bool ok = false;
@@ -83,6 +86,7 @@ int main(int argc, char **argv)
     analyzer.SetAddress(static_cast<uint8_t>(station));
     analyzer.SetBaud(rate);
     sim::Model(analyzer).modbusProfile[0] = static_cast<uint8_t>(mode);
+    sim::Model(analyzer).shortReplies = parser.isSet(shortReplies);
     if (parser.isSet(catalogueHex))
         sim::Model(analyzer).SetValue(0, sim::AnalyzerModel::kCatalogueVersionHex);
     for (int log : refused)

@@ -185,12 +185,27 @@ Answer AnalyzerModel::Handle(const Bytes &request)
         return kRefused;
     const uint8_t type = request[1];
     replyType_ = static_cast<uint8_t>(type + 1);
+    counted_ = 0;
     Answer answer = Dispatch(type, request);
     if (answer.error)
         return answer;
+    if (shortReplies)
+        Shorten(answer.block);
     if (auto it = alter.find(type); it != alter.end())
         it->second(answer.block);
     return answer;
+}
+
+void AnalyzerModel::Shorten(Bytes &block) const
+{
+    size_t keep = counted_;
+    if (keep == 0) {
+        keep = block.size();
+        while (keep > 2 && block[keep - 1] == 0)
+            --keep;
+    }
+    block.resize(keep);
+    block[0] = static_cast<uint8_t>(keep);
 }
 
 Answer AnalyzerModel::Ack(std::initializer_list<uint8_t> payload) const
@@ -384,6 +399,7 @@ Answer AnalyzerModel::ReadBatch(const Bytes &r)
         for (int b = 0; b < p.width; ++b)
             payload[at++] = static_cast<uint8_t>(p.value >> (8 * b));
     }
+    counted_ = 2 + at;
     return Data(payload, sizeof payload);
 }
 
@@ -400,6 +416,7 @@ Answer AnalyzerModel::ReadMemory(const Bytes &memory, const Bytes &r)
     payload[4] = static_cast<uint8_t>(n);
     if (n)
         std::memcpy(payload + 5, memory.data() + offset, n);
+    counted_ = 2 + 5 + n;
     return Data(payload, sizeof payload);
 }
 

@@ -86,6 +86,11 @@ public:
     int defaultsRestored = 0;
     int reboots = 0;
 
+    // Replies carry only the bytes the analyzer needs: a batch its count and the values it
+    // counts, a memory block its header and the bytes it counts, every other reply without
+    // its trailing zero bytes (the program reads what is missing as zeros).
+    bool shortReplies = false;
+
     // Edits the reply block of a request type before it leaves.
     std::map<uint8_t, std::function<void(Bytes &)>> alter;
 
@@ -130,12 +135,15 @@ private:
     Answer Ack(std::initializer_list<uint8_t> payload = {}) const;
     Answer Data(const uint8_t *payload, size_t size) const;
     void RestoreDefaults();
+    // Cuts a reply to the bytes it needs (shortReplies).
+    void Shorten(Bytes &block) const;
 
     std::vector<Point> points_;
     std::vector<int> logWidth_;          // by analyzer index
     std::map<uint16_t, uint16_t> index_;  // point id -> analyzer index
     std::vector<uint16_t> ids_;           // analyzer index -> point id
     uint8_t replyType_ = 0;
+    size_t counted_ = 0;  // the length a counted reply needs (batch, memory block); 0 for others
     int flashBusy_ = 0;
     int imageBusy_ = 0;
 };

@@ -432,6 +432,35 @@ TEST_F(LogonEndToEnd, ALogonThatCannotConnectSaysWhy)
     EXPECT_EQ(analyzer.RequestCount(), 0);
 }
 
+TEST_F(LogonEndToEnd, AnAnalyzerThatSendsOnlyTheBytesItNeedsIsReadWhole)
+{
+    model.shortReplies = true;
+    model.SetText(kTextPoint, "UNIT-7");
+    model.SetValue(kU16Point, 1234);
+    model.SetValue(kU8Point, 0);
+    model.SetValue(kU32Point, 4000000000u);
+    model.logMemory = sim::AnalyzerModel::Pattern(5120, 3);
+    model.sequencer[0] = 1;
+    model.sequencer[1] = 2;
+    model.timers[12] = 9;
+    // A 16-bit value comes without its zero high bytes, the sequencer without its zero steps.
+    ASSERT_EQ(model.Handle({4, 0x01, kU16Point, 0}).block.size(), 6u);
+    ASSERT_EQ(model.Handle({2, 0x3C}).block.size(), 4u);
+
+    Run("Logon");
+    EXPECT_TRUE(dialogs->Texts().isEmpty()) << dialogs->Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(window.status, (Texts{"Logon...", "Logon Successful.", ""}));
+    DataBase &db = *DataBase::Instance();
+    EXPECT_TRUE(db.IsSynchronised());
+    EXPECT_EQ(db.GetLogMemorySize(), 5120u);
+    EXPECT_STREQ(db.PointAt(kTextPoint)->GetText(), "UNIT-7");
+    EXPECT_STREQ(db.PointAt(kU16Point)->GetText(), "1234");
+    EXPECT_STREQ(db.PointAt(kU8Point)->GetText(), "0");
+    EXPECT_STREQ(db.PointAt(kU32Point)->GetText(), "4000000000");
+    EXPECT_TRUE(std::equal(model.sequencer.begin(), model.sequencer.end(), db.Blocks().GetSequencerImage().begin()));
+    EXPECT_TRUE(std::equal(model.timers.begin(), model.timers.end(), db.Blocks().GetTimerTable().begin()));
+}
+
 TEST_F(LogonEndToEnd, TheCatalogueVersionIsKnownInBothReadingsOfItsNumber)
 {
     for (uint32_t version : {sim::AnalyzerModel::kCatalogueVersion, sim::AnalyzerModel::kCatalogueVersionHex}) {

@@ -1,7 +1,8 @@
 // The request codec against a scripted transport: the request blocks it builds, and how it
-// treats replies of the wrong type or of the wrong length.
+// treats replies of the wrong type, short replies and counts that name more than arrived.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -66,13 +67,14 @@ struct CodecFixture : ::testing::Test {
     CommDBPointFacade codec{&link};
 };
 
-// One row per operation: its request type, the reply length its layout allows, and whether
-// a reply of the wrong type makes it return false (the three block writes) or throw 21.
+// One row per operation: its request type, the length of its reply's whole layout (2 for
+// an acknowledgement), and whether a reply of the wrong type makes it return false (the
+// three block writes) or throw 21. The last column of the table is not read.
 struct Operation {
     const char *name;
     uint8_t type;
-    int minLength;
-    int maxLength;  // 0: an acknowledgement, any length from 2 is taken
+    int length;
+    int unused;
     bool returnsFalse;
     std::function<bool(CommDBPointFacade &)> call;  // the value false/true where one exists
 };
@@ -115,13 +117,13 @@ const std::vector<Operation> &Operations()
 
 } // namespace
 
-TEST_F(CodecFixture, EveryOperationRefusesAWrongReplyTypeAndAReplyThatDoesNotFitItsLayout)
+TEST_F(CodecFixture, EveryOperationRefusesAWrongReplyTypeAndTakesAReplyOfAnyLengthTheAreaHolds)
 {
     for (const Operation &op : Operations()) {
         SCOPED_TRACE(op.name);
         const uint8_t good = static_cast<uint8_t>(op.type + 1);
 
-        link.Reply(ReplyBlock(good, op.minLength));
+        link.Reply(ReplyBlock(good, op.length));
         bool result = false;
         EXPECT_EQ(CodeOf([&] { result = op.call(codec); }), 0);
         EXPECT_TRUE(result);
@@ -129,7 +131,7 @@ TEST_F(CodecFixture, EveryOperationRefusesAWrongReplyTypeAndAReplyThatDoesNotFit
 
         // Neither the request type itself (an echo) nor another reply type is data.
         for (uint8_t wrong : {op.type, static_cast<uint8_t>(op.type + 3)}) {
-            link.Reply(ReplyBlock(wrong, op.maxLength ? op.maxLength : op.minLength));
+            link.Reply(ReplyBlock(wrong, op.length));
             int code = CodeOf([&] { result = op.call(codec); });
             if (op.returnsFalse) {
                 EXPECT_EQ(code, 0);
@@ -139,19 +141,37 @@ TEST_F(CodecFixture, EveryOperationRefusesAWrongReplyTypeAndAReplyThatDoesNotFit
             }
         }
 
-        if (op.maxLength) {
-            if (op.minLength > 2) {
-                link.Reply(ReplyBlock(good, op.minLength - 1));
-                EXPECT_EQ(CodeOf([&] { op.call(codec); }), commerr::kInvalidResponse) << "short reply";
-            }
-            link.Reply(ReplyBlock(good, op.maxLength + 1));
-            EXPECT_EQ(CodeOf([&] { op.call(codec); }), commerr::kInvalidResponse) << "long reply";
+        // An analyzer may send only the bytes it needs: the rest reads as zeros. A reply
+        // up to the area's end is taken; a longer one does not fit the area offered.
+        for (int length : {2, op.length - 1, 230}) {
+            if (length < 2)
+                continue;
+            link.Reply(ReplyBlock(good, length));
+            EXPECT_EQ(CodeOf([&] { op.call(codec); }), 0) << length << " bytes";
         }
+        link.Reply(ReplyBlock(good, 231));
+        EXPECT_EQ(CodeOf([&] { op.call(codec); }), commerr::kInvalidResponse) << "longer than the area";
 
         // A link error passes unchanged.
         link.Fail(4);
         EXPECT_EQ(CodeOf([&] { op.call(codec); }), 4);
     }
+}
+
+TEST_F(CodecFixture, AShortReplyReadsItsMissingBytesAsZeros)
+{
+    link.Reply(ReplyBlock(0x02, 6, {3, 0, 0x34, 0x12}));  // a 32-bit value of which two bytes came
+    EXPECT_EQ(codec.ReadU32(3), 0x1234u);
+    link.Reply(ReplyBlock(0x2B, 8, {0, 0, 0, 0, 0x10, 0x27}));  // up to the log memory size
+    const MemorySizes sizes = codec.ReadMemorySizes();
+    EXPECT_EQ(sizes.LogBytes, 10000u);
+    EXPECT_EQ(sizes.EventBytes, 0u);
+    link.Reply(ReplyBlock(0x3D, 6, {1, 2, 9, 9}));  // the sequencer's first four bytes
+    const SequencerImage sequencer = codec.ReadSequencer();
+    EXPECT_EQ(sequencer[1], 2);
+    EXPECT_EQ(std::count(sequencer.begin() + 4, sequencer.end(), 0), 224);
+    link.Reply(ReplyBlock(0x0B, 2));  // the flash write's busy flag left out: not busy
+    EXPECT_FALSE(codec.IsFlashBusy());
 }
 
 TEST_F(CodecFixture, RequestBlocksCarryTheirPayloadLittleEndianAndNothingOfAnEarlierRequest)
@@ -222,10 +242,14 @@ TEST_F(CodecFixture, TextsOfUpToTwentyCharactersAreReadAndLongerOnesAreRefused)
     EXPECT_EQ(codec.ReadText(1, text), 0);
     EXPECT_EQ(text, "unchanged");
 
-    // The block must hold exactly the characters its length byte announces.
+    // The block must hold the characters its length byte announces; what follows them is
+    // not read.
     link.Reply(ReplyBlock(0x02, 9, {0, 0, 5}));
     EXPECT_EQ(CodeOf([&] { codec.ReadText(1, text); }), commerr::kInvalidResponse);
     EXPECT_EQ(text, "unchanged");
+    link.Reply(ReplyBlock(0x02, 9, {0, 0, 2, 'O', 'K', 'x', 'y'}));
+    EXPECT_EQ(codec.ReadText(1, text), 2);
+    EXPECT_EQ(text, "OK");
 
     link.Reply(ReplyBlock(0x07, 2));
     EXPECT_NO_THROW(codec.WriteText(1, twenty));
@@ -251,6 +275,17 @@ TEST_F(CodecFixture, CountsInRepliesAreNeverTrustedBeyondWhatWasAskedOrWhatTheBl
 
     link.Reply(ReplyBlock(0x29, 207, {0, 0, 0, 0, 201}));
     EXPECT_EQ(CodeOf([&] { codec.ReadLogBlock(0, 200); }), commerr::kInvalidResponse);
+
+    // A count may not name bytes that did not arrive: the values of three points take
+    // 1 + 2 + 4 bytes, a block of 10 bytes its ten.
+    link.Reply(ReplyBlock(0x33, 10, {3}));
+    EXPECT_EQ(codec.ReadPointBatch(batch).Count, 3);
+    link.Reply(ReplyBlock(0x33, 9, {3}));
+    EXPECT_EQ(CodeOf([&] { codec.ReadPointBatch(batch); }), commerr::kInvalidResponse);
+    link.Reply(ReplyBlock(0x29, 17, {0, 0, 0, 0, 10}));
+    EXPECT_EQ(codec.ReadLogBlock(0, 10).Count, 10);
+    link.Reply(ReplyBlock(0x29, 16, {0, 0, 0, 0, 10}));
+    EXPECT_EQ(CodeOf([&] { codec.ReadLogBlock(0, 10); }), commerr::kInvalidResponse);
 
     // Requests that could not be honoured are refused before anything is sent.
     batch.Count = 21;

@@ -5,6 +5,7 @@
 #include <QTreeWidget>
 
 #include "controls/Kedit.h"
+#include "controls/Ktreelist.h"
 #include "database/modbuslist.h"
 #include "pages/config/modbuspage.h"
 #include "program_fixture.h"
@@ -91,6 +92,9 @@ TEST_F(ModbusTab, AMapOfAModeTheProgramDoesNotKnowIsRefusedOnceAndTheRestIsWritt
     model.modbusProfile[0] = 3;
     Logon();
     window->SetActivePage(page::Modbus);
+    // The page shows no layout for the map rather than an empty Enron map.
+    EXPECT_EQ(Modbus()->lblMBModeText->text(), QString());
+    EXPECT_EQ(Modbus()->tlModbus->topLevelItemCount(), 0);
     auto *address = Bound<TKEdit>(page::Modbus, 389);
     ASSERT_TRUE(address);
     Retype(address, QStringLiteral("7"));
@@ -101,7 +105,7 @@ TEST_F(ModbusTab, AMapOfAModeTheProgramDoesNotKnowIsRefusedOnceAndTheRestIsWritt
     // One message, which names the mode.
     EXPECT_EQ(dialogs->Texts().mid(shown).join(QStringLiteral(" | ")).toStdString(),
               "The Modbus map was not written: its mode 3 is none this program knows (0 Enron, 1 Modicon 16-bit, "
-              "2 Modicon 32-bit).\nThe other settings were written.");
+              "2 Modicon 32-bit); the other settings were written.");
     EXPECT_EQ(Number(389), 7);
     EXPECT_EQ(model.modbusProfile[0], 3);
     for (const sim::RecordedRequest &r : analyzer.Requests())
