@@ -66,6 +66,10 @@ uint32_t TokenOf(const QDateTime &time)
 // The sample result of run n: a slowly wandering sulphur reading in ppm.
 double SampleResult(int n) { return 12.0 + 1.5 * std::sin(n / 5.0) + 0.3 * std::sin(n * 1.7); }
 
+// The event memory: 16 KB, some 1,600 events, so a running analyzer fills it in under three
+// hours of six-second runs and then overwrites its oldest events.
+constexpr size_t kEventMemoryBytes = 16384;
+
 // The first log: the time stamp, the sample result, the sensor reading and the run counter.
 constexpr uint8_t kLogId = 9;
 constexpr uint16_t kLogPoints[] = {LogConfigEntry::kTimeStampPointId, LiveRun::kLastSample, LiveRun::kSensorMv,
@@ -148,8 +152,7 @@ void AppendRunRecords(AnalyzerModel &model, uint32_t token)
         const Bytes frame = AnalyzerModel::LogFrame(log.LogIDCode, token, values);
         model.logMemory.insert(model.logMemory.end(), frame.begin(), frame.end());
     }
-    const Bytes event = AnalyzerModel::EventRecord(token, 9, 0, 0);
-    model.eventMemory.insert(model.eventMemory.end(), event.begin(), event.end());
+    model.AppendEvent(AnalyzerModel::EventRecord(token, 9, 0, 0));
 }
 
 } // namespace
@@ -269,8 +272,8 @@ void ApplyPlausibleState(AnalyzerModel &model, const QDateTime &now)
 
     model.logMemory.clear();
     model.eventMemory.clear();
-    const Bytes powerUp = AnalyzerModel::EventRecord(TokenOf(now.addSecs(-31 * 60)), 0, 0, 0);
-    model.eventMemory.insert(model.eventMemory.end(), powerUp.begin(), powerUp.end());
+    model.eventMemorySize = kEventMemoryBytes;
+    model.AppendEvent(AnalyzerModel::EventRecord(TokenOf(now.addSecs(-31 * 60)), 0, 0, 0));
     for (int n = 30; n >= 1; --n) {
         SetPointNumber(model, LiveRun::kLastSample, SampleResult(-n));
         SetPointNumber(model, LiveRun::kSensorMv, 150 + 10 * SampleResult(-n));
