@@ -207,7 +207,9 @@ void ApplyPlausibleState(AnalyzerModel &model, const QDateTime &now)
         {389, 1},     // Modbus address, 1 to 255
         {10, 30},     // purge time (s)
         {284, 300000},  // bypass time-out: five minutes, held in milliseconds
-        {516, 0.05},  {517, 20},  // tape advance: stain width per pulse and in pulses
+        // Tape advance: the feet one pulse moves the tape (a 1-inch capstan, 256 pulses a
+        // turn) and the stain's width in pulses.
+        {516, 3.1415926 / 12 / 256},  {517, 20},
         {520, 1200},  // tape remaining (feet)
         {400, 45.2},  {401, 18.5},  // sensor temperature and LED current
         {398, 0.02},  {399, 1.0},   // live zero offset and gain
@@ -229,7 +231,7 @@ void ApplyPlausibleState(AnalyzerModel &model, const QDateTime &now)
         {463, "PPM"}, {408, "PPM"}, {655, "PPM"}, {805, "PPM"},
         {45, "Sample"}, {611, "TotS"}, {68, "Cal"}, {91, "Ref1"}, {1269, "Ref2"}, {114, "Zero"},
         {1197, "AO1"}, {1198, "AO2"}, {1199, "AO3"}, {1200, "AO4"}, {1201, "AO5"}, {1202, "AO6"},
-        {1203, "Supply1"}, {1204, "Supply2"},
+        {1203, "Loop1"}, {1204, "Loop2"},
     };
     for (const auto &[id, text] : texts)
         SetPointText(model, id, text);

@@ -1,8 +1,11 @@
 // The simulated analyzer in its default state is a plausible instrument: logged on in update
 // mode, every tab (Maintenance and Factory too) shows values that the page's own controls
-// accept, every list shows one of its choices, and a toolbar write on each configuration
-// tab goes through.
+// accept, whether bound to a point or filled from a block, every list shows one of its
+// choices, every text fits its field, and a toolbar write on each configuration tab goes
+// through.
 #include <QComboBox>
+#include <functional>
+#include <string>
 
 #include "controls/Kradiogroup.h"
 #include "program_fixture.h"
@@ -12,18 +15,26 @@
 namespace programtest {
 namespace {
 
-// What the page's controls would refuse of the values they hold, and lists that name none of
-// their choices; one line per control.
-QStringList Refused(QWidget *page)
+// What the page's controls would refuse of the values the analyzer reported, lists that name
+// none of their choices and texts longer than their fields; one line per control.
+QStringList Refused(QWidget *page, const std::function<std::string(TDbId)> &text)
 {
     QStringList out;
     for (QWidget *widget : page->findChildren<QWidget *>()) {
         auto *control = dynamic_cast<TKPostingControl *>(widget);
-        if (!control || !control->UseDatabase || !control->DbId)
+        // Bound to a point, or filled from a block the analyzer reported.
+        if (!control || !control->ShowsReportedValue())
             continue;
         const QString name = QStringLiteral("%1 (point %2)").arg(widget->objectName()).arg(control->DbId);
         if (const QString reason = control->Refusal(); !reason.isEmpty())
             out << name + QStringLiteral(" holds \"%1\": %2").arg(widget->property("text").toString(), reason);
+        // A text longer than its field would be cut on the way in.
+        if (auto *edit = qobject_cast<QLineEdit *>(widget);
+            edit && control->UseDatabase && DataBase::Instance()->GetPointType(control->DbId) == 13) {
+            const QString held = QString::fromStdString(text(control->DbId));
+            if (held.size() > edit->maxLength())
+                out << name + QStringLiteral(" cannot hold \"%1\" (at most %2 characters)").arg(held).arg(edit->maxLength());
+        }
         auto *combo = qobject_cast<QComboBox *>(widget);
         auto *group = qobject_cast<TKRadioGroup *>(widget);
         if ((combo && combo->count() > 0 && combo->currentIndex() < 0) ||
@@ -56,7 +67,7 @@ TEST_F(ProgramTest, EveryPageAcceptsTheValuesTheDefaultSimulatorHoldsAndTheToolb
     for (const Case &c : cases) {
         SCOPED_TRACE(FrameRegistry::Instance()->Sheet(c.page)->objectName().toStdString());
         ASSERT_TRUE(testsupport::ClickTab(c.page));
-        EXPECT_EQ(Refused(Page(c.page)).join(QLatin1Char('\n')).toStdString(), "");
+        EXPECT_EQ(Refused(Page(c.page), [this](TDbId id) { return Text(id); }).join(QLatin1Char('\n')).toStdString(), "");
         if (!c.configuration)
             continue;
         ASSERT_TRUE(testsupport::ClickToolbarButton(*window, window->Action(QStringLiteral("tbtnWrite"))));
