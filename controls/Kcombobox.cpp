@@ -31,16 +31,11 @@ void TKComboBox::focusOutEvent(QFocusEvent *event)
         emit exited();
 }
 
-bool TKComboBox::DoEdits()
+bool TKComboBox::DoEdits() { return CheckEntry(); }
+
+QString TKComboBox::Refusal() const
 {
-    UserActed();
-    if (ShowsReportedValue())
-        return false;
-    if (Required && count() > 0 && currentIndex() < 0) {
-        ReportError(QStringLiteral("This field is required."));
-        return true;
-    }
-    return false;
+    return Required && count() > 0 && currentIndex() < 0 ? QStringLiteral("This field is required.") : QString();
 }
 
 void TKComboBox::Edit(TKMMOVEVAL &message)

@@ -17,6 +17,7 @@ public:
 
     // Validates the choice; true when it is in error (the error has been reported).
     virtual bool DoEdits();
+    QString Refusal() const override;
     bool Modified() const override { return currentIndex() != remembered_; }
 
 signals:

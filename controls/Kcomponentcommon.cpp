@@ -335,6 +335,19 @@ void TKPostingControl::Refocus()
     self_->setFocus(Qt::OtherFocusReason);
 }
 
+bool TKPostingControl::CheckEntry()
+{
+    UserActed();
+    // The analyzer's own value is shown as it came, in range or not: only entries are checked.
+    if (ShowsReportedValue())
+        return false;
+    const QString reason = Refusal();
+    if (reason.isEmpty())
+        return false;
+    ReportError(reason);
+    return true;
+}
+
 void TKPostingControl::ReportError(const QString &text)
 {
     ReportScope scope;

@@ -236,6 +236,9 @@ public:
     // control from a configuration block themselves).
     void MarkReported();
     bool ShowsReportedValue() const;
+    // Why the control's checks refuse what it shows (empty when they accept it). It reports
+    // nothing and also judges a value that is still the analyzer's.
+    virtual QString Refusal() const { return QString(); }
 
 protected:
     TKPostingControl(QWidget *self, unsigned handles, std::vector<QPalette::ColorRole> colourRoles);
@@ -270,6 +273,9 @@ protected:
     bool ValidateOnExit(const QFocusEvent *event, const std::function<bool()> &doEdits);
     // Sets the focus back on the control after a report.
     void Refocus();
+    // Checks the user's entry: the user acted; a value still as the analyzer reported it
+    // passes; a refused one is reported. True when refused.
+    bool CheckEntry();
 
     QColor savedColour_;
 

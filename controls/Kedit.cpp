@@ -170,49 +170,37 @@ void TKEdit::focusOutEvent(QFocusEvent *event)
         emit exited();
 }
 
-bool TKEdit::DoEdits()
+bool TKEdit::DoEdits() { return CheckEntry(); }
+
+QString TKEdit::Refusal() const
 {
-    bool error = false;
-    UserActed();
-    // The analyzer's own value is shown as it came, in range or not: only entries are checked.
-    if (ShowsReportedValue())
-        return false;
     const QString t = text();
-    if (Required && t.isEmpty()) {
-        ReportError(QStringLiteral("This field is required."));
-        error = true;
-    }
+    if (Required && t.isEmpty())
+        return QStringLiteral("This field is required.");
     // A text point goes to the analyzer in its 8-bit code page: a character it cannot hold
     // is refused here, never changed on the way.
     if (!t.isEmpty() && Bound() && Database()->GetPointType(DbId) == kTextPointType) {
         const QString unheld = platform::CharacterTheAnalyzerCannotHold(t.toStdString());
-        if (!unheld.isEmpty()) {
-            ReportError(QStringLiteral("The analyzer cannot store the character \"%1\".").arg(unheld));
-            return true;
-        }
+        if (!unheld.isEmpty())
+            return QStringLiteral("The analyzer cannot store the character \"%1\".").arg(unheld);
     }
-    if (!t.isEmpty() && dataType_ != dtText) {
-        double value = 0;
-        if (!platform::TryStrToFloat(t, value)) {
-            ReportError(QStringLiteral("Invalid number"));
-            return true;
-        }
-        // The bounds are single-precision numbers: compare in that precision, so that a
-        // typed bound (0.1 against a bound of 0.1) is in range.
-        const float single = ToSingle(value);
-        if (rangeEdit_ && (single < RangeLow || single > RangeHigh)) {
-            ReportError(QStringLiteral("Out of range.  Range is ") + BoundText(RangeLow) +
-                        QStringLiteral(" to ") + BoundText(RangeHigh) + QStringLiteral("."));
-            error = true;
-        } else if (const std::optional<std::pair<double, double>> width = PointWidth();
-                   width && (value < width->first || value > width->second)) {
-            // An integer point holds only what its width and sign allow: nothing is narrowed.
-            ReportError(QStringLiteral("Out of range.  Range is ") + QString::number(width->first, 'f', 0) +
-                        QStringLiteral(" to ") + QString::number(width->second, 'f', 0) + QStringLiteral("."));
-            error = true;
-        }
-    }
-    return error;
+    if (t.isEmpty() || dataType_ == dtText)
+        return QString();
+    double value = 0;
+    if (!platform::TryStrToFloat(t, value))
+        return QStringLiteral("Invalid number");
+    // The bounds are single-precision numbers: compare in that precision, so that a typed
+    // bound (0.1 against a bound of 0.1) is in range.
+    const float single = ToSingle(value);
+    if (rangeEdit_ && (single < RangeLow || single > RangeHigh))
+        return QStringLiteral("Out of range.  Range is ") + BoundText(RangeLow) + QStringLiteral(" to ") +
+               BoundText(RangeHigh) + QStringLiteral(".");
+    // An integer point holds only what its width and sign allow: nothing is narrowed.
+    if (const std::optional<std::pair<double, double>> width = PointWidth();
+        width && (value < width->first || value > width->second))
+        return QStringLiteral("Out of range.  Range is ") + QString::number(width->first, 'f', 0) +
+               QStringLiteral(" to ") + QString::number(width->second, 'f', 0) + QStringLiteral(".");
+    return QString();
 }
 
 std::optional<std::pair<double, double>> TKEdit::PointWidth() const

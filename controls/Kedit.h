@@ -28,6 +28,7 @@ public:
 
     // Validates the text; true when it is in error (the error has been reported).
     virtual bool DoEdits();
+    QString Refusal() const override;
     bool Modified() const override;
     QString RememberedValue() const { return remembered_; }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -65,6 +66,10 @@ uint32_t TokenOf(const QDateTime &time)
 // The sample result of run n: a slowly wandering sulphur reading in ppm.
 double SampleResult(int n) { return 12.0 + 1.5 * std::sin(n / 5.0) + 0.3 * std::sin(n * 1.7); }
 
+// The event memory: 16 KB, some 1,600 events, so a running analyzer fills it in under three
+// hours of six-second runs and then overwrites its oldest events.
+constexpr size_t kEventMemoryBytes = 16384;
+
 // The first log: the time stamp, the sample result, the sensor reading and the run counter.
 constexpr uint8_t kLogId = 9;
 constexpr uint16_t kLogPoints[] = {LogConfigEntry::kTimeStampPointId, LiveRun::kLastSample, LiveRun::kSensorMv,
@@ -85,9 +90,33 @@ std::optional<double> SettingDefault(const std::string &name)
         {"Alarm: High Tempurature: Limit", 60}, {"Alarm: Low Tempurature: Limit", 0},
         {"Alarm: Sensor Current: Limit", 25},   {"Alarm: Max Tape Advance: Limit", 30},
         {"Alarm: Tape Length: Limit", 20},
+        {"Greater Than Limit", 19},  {"Less Than Limit", 5},  // the analog inputs' alarms, in mA
+        // The sensor as the factory sets it up.
+        {"Sensor: Sample Box Car Size", 16},    {"Sensor: ADC Sample Rate", 100},
+        {"Sensor: Target Diode Voltage", 2.5},  {"Sensor: Max Diode Current", 30},
+        {"Colour Card Calibration Millivolt Difference", 250}, {"Colour Card Calibration Peak Detect Gain", 1},
     };
     for (const auto &[part, value] : kByPart)
         if (Has(name, part))
+            return value;
+    // Calibrations and scalings: each output, input and supply "<kind> n: <setting>".
+    // The outputs are calibrated to 4-20 mA over the counts 6000 to 30000 and fall safe at
+    // 3.6 mA; the inputs read 4-20 mA over the same counts and show mA; each supply runs at
+    // 20 V and drops to 12 V in bypass.
+    static const std::tuple<const char *, const char *, double> kByKind[] = {
+        {"Analog Output ", ": Scaled Zero Value", 4},        {"Analog Output ", ": Scaled Span Value", 20},
+        {"Analog Output ", ": Raw Zero Value", 6000},        {"Analog Output ", ": Raw Span Value", 30000},
+        {"Analog Output ", ": Fail Safe Current", 3.6},      {"Analog Output ", ": Fail-Safe Position", 5400},
+        {"Analog Output ", ": Scaling Factor", 24000},       {"Analog Output ", ": Zero Offset", 6000},
+        {"Analog Input ", ": Zero Value Scaled", 4},         {"Analog Input ", ": Span Value Scaled", 20},
+        {"Analog Input ", ": Zero Value Raw", 6000},         {"Analog Input ", ": Span Value Raw", 30000},
+        {"Analog Input ", ": Minimum", 4},                   {"Analog Input ", ": Maximum", 20},
+        {"Analog Input ", ": Scaling Factor", 16.0 / 24000}, {"Analog Input ", ": Zero Offset", 0},
+        {"Analog Supply ", ": Operating Voltage", 20},       {"Analog Supply ", ": Operating Position", 52000},
+        {"Analog Supply ", ": Bypass Voltage", 12},          {"Analog Supply ", ": Bypass Position", 31200},
+    };
+    for (const auto &[kind, setting, value] : kByKind)
+        if (name.rfind(kind, 0) == 0 && EndsWith(name, setting))
             return value;
     if (EndsWith(name, ": Gain"))
         return 1.0;
@@ -96,6 +125,14 @@ std::optional<double> SettingDefault(const std::string &name)
     if (EndsWith(name, ": Range"))
         return 20;
     return std::nullopt;
+}
+
+// The six analog outputs all follow the sample result: 4 to 20 mA over 0 to 20 ppm.
+void SetOutputCurrents(AnalyzerModel &model, double result)
+{
+    const uint16_t currents[] = {LiveRun::kAnalogOutput1, 487, 1149, 1150, 1151, 1152};
+    for (uint16_t id : currents)
+        SetPointNumber(model, id, 4.0 + 16.0 * std::clamp(result / 20.0, 0.0, 1.0));
 }
 
 // What a completed run leaves in the memories: a frame of the first log with the current
@@ -115,8 +152,7 @@ void AppendRunRecords(AnalyzerModel &model, uint32_t token)
         const Bytes frame = AnalyzerModel::LogFrame(log.LogIDCode, token, values);
         model.logMemory.insert(model.logMemory.end(), frame.begin(), frame.end());
     }
-    const Bytes event = AnalyzerModel::EventRecord(token, 9, 0, 0);
-    model.eventMemory.insert(model.eventMemory.end(), event.begin(), event.end());
+    model.AppendEvent(AnalyzerModel::EventRecord(token, 9, 0, 0));
 }
 
 } // namespace
@@ -171,13 +207,21 @@ void ApplyPlausibleState(AnalyzerModel &model, const QDateTime &now)
         {389, 1},     // Modbus address, 1 to 255
         {10, 30},     // purge time (s)
         {284, 300000},  // bypass time-out: five minutes, held in milliseconds
-        {516, 0.05},  {517, 20},  // tape advance: stain width per pulse and in pulses
+        // Tape advance: the feet one pulse moves the tape (a 1-inch capstan, 256 pulses a
+        // turn) and the stain's width in pulses.
+        {516, 3.1415926 / 12 / 256},  {517, 20},
         {520, 1200},  // tape remaining (feet)
         {400, 45.2},  {401, 18.5},  // sensor temperature and LED current
         {398, 0.02},  {399, 1.0},   // live zero offset and gain
         {LiveRun::kTotalRuns, 1}, {LiveRun::kRunType, 0}, {LiveRun::kStream, 0},
         {LiveRun::kState, LiveRun::Purging}, {LiveRun::kRunNumber, 0},
         {LiveRun::kRunCounter, 1250},
+        {327, 48210},  // tape encoder pulses so far
+        // Versions, shown as hexadecimal digits that read as a date and a build.
+        {507, 0x17041417}, {328, 0x16092801},
+        {1434, 2},  // automatic temperature calibration: allowed deviation
+        // Stream 1's last calibration and reference results, on its 10 ppm gases.
+        {451, 10.1}, {452, 9.9}, {1411, 10.0},
     };
     for (const auto &[id, value] : numbers)
         SetPointNumber(model, id, value);
@@ -187,7 +231,7 @@ void ApplyPlausibleState(AnalyzerModel &model, const QDateTime &now)
         {463, "PPM"}, {408, "PPM"}, {655, "PPM"}, {805, "PPM"},
         {45, "Sample"}, {611, "TotS"}, {68, "Cal"}, {91, "Ref1"}, {1269, "Ref2"}, {114, "Zero"},
         {1197, "AO1"}, {1198, "AO2"}, {1199, "AO3"}, {1200, "AO4"}, {1201, "AO5"}, {1202, "AO6"},
-        {1203, "Supply1"}, {1204, "Supply2"},
+        {1203, "Loop1"}, {1204, "Loop2"},
     };
     for (const auto &[id, text] : texts)
         SetPointText(model, id, text);
@@ -205,6 +249,12 @@ void ApplyPlausibleState(AnalyzerModel &model, const QDateTime &now)
     for (int k = 0; k < 4; ++k) {
         SetPointText(model, analogInputs[k], "AI" + std::to_string(k + 1));
         SetPointText(model, analogUnits[k], "mA");
+        // Each input reads 12 mA: half its scale, at the count its calibration gives.
+        const auto point = [k](int first) { return static_cast<uint16_t>(first + k); };
+        SetPointNumber(model, point(1532), 12);     // (mA)
+        SetPointNumber(model, point(1536), 18000);  // (Raw)
+        SetPointNumber(model, point(1540), 0.5);    // (Ratio)
+        SetPointNumber(model, point(1544), 12);     // (Value)
     }
 
     // One log records the sample result; its memory holds the last half hour.
@@ -224,13 +274,18 @@ void ApplyPlausibleState(AnalyzerModel &model, const QDateTime &now)
 
     model.logMemory.clear();
     model.eventMemory.clear();
-    const Bytes powerUp = AnalyzerModel::EventRecord(TokenOf(now.addSecs(-31 * 60)), 0, 0, 0);
-    model.eventMemory.insert(model.eventMemory.end(), powerUp.begin(), powerUp.end());
+    model.eventMemorySize = kEventMemoryBytes;
+    model.AppendEvent(AnalyzerModel::EventRecord(TokenOf(now.addSecs(-31 * 60)), 0, 0, 0));
     for (int n = 30; n >= 1; --n) {
         SetPointNumber(model, LiveRun::kLastSample, SampleResult(-n));
         SetPointNumber(model, LiveRun::kSensorMv, 150 + 10 * SampleResult(-n));
         AppendRunRecords(model, TokenOf(now.addSecs(-60 * n)));
     }
+    const double last = PointNumber(model, LiveRun::kLastSample);
+    SetOutputCurrents(model, last);
+    SetPointNumber(model, LiveRun::kTrended, last);
+    SetPointNumber(model, LiveRun::kRawMv, PointNumber(model, LiveRun::kSensorMv));
+    SetPointNumber(model, LiveRun::kDvDt, 0.4);
     SetPointNumber(model, LiveRun::kClock, TokenOf(now));
 }
 
@@ -270,7 +325,7 @@ void LiveRun::CompleteRun()
     const double result = SampleResult(runs_);
     SetPointNumber(model_, kLastSample, result);
     SetPointNumber(model_, kTrended, result);
-    SetPointNumber(model_, kAnalogOutput1, 4.0 + 16.0 * std::min(1.0, result / 20.0));
+    SetOutputCurrents(model_, result);
     SetPointNumber(model_, kRunCounter, PointNumber(model_, kRunCounter) + 1);
     // The run number counts from 0 through the stream's consecutive runs.
     const int runsPerCycle = std::max(1, static_cast<int>(PointNumber(model_, kTotalRuns)));

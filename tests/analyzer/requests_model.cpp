@@ -179,6 +179,23 @@ void AnalyzerModel::GenerateEventMemory(uint32_t firstToken, int count)
     }
 }
 
+void AnalyzerModel::AppendEvent(const Bytes &record)
+{
+    if (eventMemorySize != 0) {
+        // Whole records leave from the front: each is its start byte and nine data and CRC
+        // bytes, an escaped 0xDE taking two.
+        size_t drop = 0;
+        while (drop < eventMemory.size() && eventMemory.size() - drop + record.size() > eventMemorySize) {
+            size_t at = drop + 1;
+            for (int k = 0; k < 9 && at < eventMemory.size(); ++k)
+                at += eventMemory[at] == 0xDE ? 2 : 1;
+            drop = std::min(at, eventMemory.size());
+        }
+        eventMemory.erase(eventMemory.begin(), eventMemory.begin() + static_cast<std::ptrdiff_t>(drop));
+    }
+    eventMemory.insert(eventMemory.end(), record.begin(), record.end());
+}
+
 Answer AnalyzerModel::Handle(const Bytes &request)
 {
     if (request.size() < 2 || request[0] != request.size())
@@ -297,17 +314,17 @@ Answer AnalyzerModel::Dispatch(uint8_t type, const Bytes &r)
         logConfig[r[2]] = LogConfigEntry::FromBytes(&r[2]);
         return Ack();
     case 0x28:
-        return length == 7 ? ReadMemory(logMemory, r) : kRefused;
+        return length == 7 ? ReadMemory(logMemory, r, logMemory.size()) : kRefused;
     case 0x2A: {
         if (length != 2)
             return kRefused;
         uint8_t payload[12] = {};
         PutU32(payload + 4, static_cast<uint32_t>(logMemory.size()));
-        PutU32(payload + 8, static_cast<uint32_t>(eventMemory.size()));
+        PutU32(payload + 8, static_cast<uint32_t>(EventMemorySize()));
         return Data(payload, sizeof payload);
     }
     case 0x2C:
-        return length == 7 ? ReadMemory(eventMemory, r) : kRefused;
+        return length == 7 ? ReadMemory(eventMemory, r, EventMemorySize()) : kRefused;
     case 0x2E:
         return length == 207 ? WriteImageBlock(r) : kRefused;
     case 0x30:
@@ -325,7 +342,7 @@ Answer AnalyzerModel::Dispatch(uint8_t type, const Bytes &r)
         logMemory.clear();
         return Ack();
     case 0x3A:
-        return length == 7 ? ReadMemory(image, r) : kRefused;
+        return length == 7 ? ReadMemory(image, r, image.size()) : kRefused;
     case 0x3C:
         return length == 2 ? Data(sequencer.data(), sequencer.size()) : kRefused;
     case 0x3E:
@@ -403,7 +420,7 @@ Answer AnalyzerModel::ReadBatch(const Bytes &r)
     return Data(payload, sizeof payload);
 }
 
-Answer AnalyzerModel::ReadMemory(const Bytes &memory, const Bytes &r)
+Answer AnalyzerModel::ReadMemory(const Bytes &memory, const Bytes &r, size_t size)
 {
     const uint32_t offset = U32(r, 2);
     const size_t count = r[6];
@@ -411,11 +428,13 @@ Answer AnalyzerModel::ReadMemory(const Bytes &memory, const Bytes &r)
         return kRefused;
     uint8_t payload[5 + kBlockData] = {};
     std::memcpy(payload, &r[2], 4);
-    const size_t available = offset < memory.size() ? memory.size() - offset : 0;
+    const size_t available = offset < size ? size - offset : 0;
     const size_t n = std::min(count, available);
     payload[4] = static_cast<uint8_t>(n);
-    if (n)
-        std::memcpy(payload + 5, memory.data() + offset, n);
+    const size_t held = offset < memory.size() ? std::min(n, memory.size() - offset) : 0;
+    if (held)
+        std::memcpy(payload + 5, memory.data() + offset, held);
+    std::fill(payload + 5 + held, payload + 5 + n, uint8_t{0xFF});
     counted_ = 2 + 5 + n;
     return Data(payload, sizeof payload);
 }

@@ -10,6 +10,7 @@
 // type, index out of range, a write to a read-only point, a malformed block). The reply to
 // any request type can be altered before it leaves, so tests reach every reply check of
 // the program; the analyzer's own faults (a wrong reply type among them) apply on top.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -57,9 +58,16 @@ public:
     // A point's value by id (0 for an unknown id).
     uint32_t ValueOf(uint16_t id) const;
 
-    // Memories the block reads serve; sizes follow the contents.
+    // Memories the block reads serve. The log memory's size follows its contents.
     Bytes logMemory;
     Bytes eventMemory;
+    // The event memory's size as a real analyzer has one: the memory sizes reply reports it
+    // and block reads serve all of it, the bytes past the records reading as erased (0xFF).
+    // 0 (or contents beyond it) reports the records' own length.
+    size_t eventMemorySize = 0;
+    // Appends an event record as the analyzer logs one: when the record does not fit in
+    // eventMemorySize, the oldest records make room first, as a full memory overwrites them.
+    void AppendEvent(const Bytes &record);
     Bytes image;  // firmware image memory, grown by image writes
     // Size of the program memory: an image block write that would end beyond it is refused
     // with the error reply (an image too large for the analyzer).
@@ -125,7 +133,9 @@ private:
     Answer WritePoint(const Bytes &request);
     Answer WriteText(const Bytes &request);
     Answer ReadBatch(const Bytes &request);
-    Answer ReadMemory(const Bytes &memory, const Bytes &request);
+    // A block of a memory of size bytes; bytes past the contents read as erased (0xFF).
+    Answer ReadMemory(const Bytes &memory, const Bytes &request, size_t size);
+    size_t EventMemorySize() const { return std::max(eventMemorySize, eventMemory.size()); }
     Answer WriteImageBlock(const Bytes &request);
     // Direct control: a write of point 332 confirms itself in 333, and "False" releases
     // every relay, solenoid and both bypass points of every analog output; relay and

@@ -166,6 +166,9 @@ TEST_F(EditTest, ValidationReportsOneErrorAtATime)
             e.RangeHigh = c.high;
             e.setText(QString::fromUtf8(c.text));
             bar->SetPanelText(0, QStringLiteral("old"));
+            // The reason alone, nothing reported.
+            EXPECT_EQ(e.Refusal(), QString::fromUtf8(c.message));
+            EXPECT_EQ(bar->PanelText(0), QStringLiteral("old"));
             const bool expectError = *c.message != 0;
             EXPECT_EQ(e.DoEdits(), expectError);
             EXPECT_EQ(bar->PanelText(0), expectError ? QString::fromUtf8(c.message) : QString());

@@ -109,12 +109,13 @@ TEST_F(DownloadTest, CancelStopsTheEventDownloadAndListsNoPartOfIt)
     PressCancelAt(0x2C, 3);
     QTest::mouseClick(events->btnReadAudit, Qt::LeftButton);
 
+    // The whole event memory is read, 16 KB in 82 blocks, not only the part its records fill.
     EXPECT_EQ(bar, (std::vector<int>{0, 1, 2}));
-    EXPECT_EQ(barMaximum, 8);
+    EXPECT_EQ(barMaximum, 82);
     EXPECT_TRUE(cancelShown);
     EXPECT_EQ(dialogs->Records().size(), boxes);
     EXPECT_EQ(events->gridAudit->RowCount(), 1);  // the title only
-    ExpectWindowReady(QStringLiteral("Read Event Log cancelled: 2 of 8 blocks read, no events are shown"),
+    ExpectWindowReady(QStringLiteral("Read Event Log cancelled: 2 of 82 blocks read, no events are shown"),
                       events->btnReadAudit);
 
     QTest::mouseClick(events->btnReadAudit, Qt::LeftButton);
