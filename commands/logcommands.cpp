@@ -3,7 +3,8 @@
 #include <QString>
 #include <algorithm>
 #include <array>
-#include <limits>
+#include <functional>
+#include <new>
 #include <vector>
 
 #include "commands/boundedbuffer.h"
@@ -134,6 +135,49 @@ std::string MemoryDownloadCommand::CancelledText(const char *what, const char *o
     return text;
 }
 
+bool MemoryDownloadCommand::Allocate(std::vector<uint8_t> &memory, uint32_t length, const char *which)
+{
+    const std::string reported = std::to_string(length) + " bytes of " + which + " memory";
+    if (length > MaxMemoryBytes) {
+        Message("The analyzer reports " + reported + ", more than an analyzer holds (" +
+                std::to_string(MaxMemoryBytes) + " bytes).\nNothing was read.");
+        return false;
+    }
+    try {
+        allocate_(memory, length);
+    } catch (const std::bad_alloc &) {
+        std::vector<uint8_t>().swap(memory);
+        Message("There is not enough free memory for the " + reported + " the analyzer reports.\nNothing was read.");
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Puts the status line's last text when the run leaves, also when an error leaves it, so
+// that a download never leaves "Reading..." behind.
+class LastStatus {
+public:
+    explicit LastStatus(std::function<void(const std::string &)> show) : show_(std::move(show)) {}
+    ~LastStatus()
+    {
+        try {
+            show_(text);
+        } catch (...) {
+        }
+    }
+    LastStatus(const LastStatus &) = delete;
+    LastStatus &operator=(const LastStatus &) = delete;
+
+    std::string text;
+
+private:
+    std::function<void(const std::string &)> show_;
+};
+
+} // namespace
+
 void ReadALog::Execute()
 {
     if (RefuseOffLine())
@@ -142,63 +186,59 @@ void ReadALog::Execute()
     ProgressMax(1);
     DataBase *db = DataBase::Instance();
     std::vector<uint8_t>().swap(db->LogMemory());
-    std::string last;
-    {
-        BusyMode busy(frameComm_, busy_);
-        CommDBPointFacade *codec = CommDBPointFacade::Instance();
-        MemorySizes sizes;
-        try {
-            sizes = codec->ReadMemorySizes();
-            // The bounded buffer counts in int: a larger size is no memory this
-            // analyzer can have.
-            if (sizes.LogBytes > static_cast<uint32_t>(std::numeric_limits<int>::max()))
-                throw commerr::kInvalidResponse;
-        } catch (...) {
-            platform::Dialogs().MessageDlg(QStringLiteral("Read memory has exception"), platform::MsgDlgType::Warning,
-                                           platform::mbCancel);
-            throw;
-        }
-        const uint32_t length = sizes.LogBytes;
-        std::vector<uint8_t> &raw = db->LogMemory();
-        raw.assign(length, 0);
-        ProgressMax(static_cast<int32_t>(length / BlockSize));
-
-        // The worker takes exactly the raw log's length of bytes, so the stream is always
-        // completed (with zero bytes, which never start a frame) before it is waited for.
-        boundedBuffer buffer(raw.data(), static_cast<int>(length));
-        LogDBThread worker(true, &buffer, LogDBMgr::Instance());
-        worker.Start();
-        uint32_t put = 0;
-        auto complete = [&] {
-            const uint8_t zero = 0;
-            for (; put < length; ++put)
-                buffer.Put(&zero);
-            worker.WaitFor();
-        };
-        Ended ended = Ended::Failed;
-        try {
-            ended = Download(
-                length, [codec](uint32_t offset, uint8_t count) { return codec->ReadLogBlock(offset, count); },
-                [&](const uint8_t *bytes, uint8_t n) {
-                    for (uint8_t i = 0; i < n && put < length; ++i, ++put)
-                        buffer.Put(&bytes[i]);
-                });
-            if (ended == Ended::Whole)
-                Status("Read Log Successful");
-        } catch (...) {
-            complete();
-            throw;
-        }
-        complete();
-        // What came before a failure or a cancel is shown; a cancelled download is not
-        // offered as an archive file, and the status line says it is only a part.
-        Flag(frameaction::UpdateLogView, true);
-        if (ended == Ended::Cancelled)
-            last = CancelledText("Read Log", "only their records are shown");
-        else
-            Flag(frameaction::SaveLogFile, true);
+    pipe_ = {};
+    LastStatus last([this](const std::string &text) { Status(text); });
+    BusyMode busy(frameComm_, busy_);
+    CommDBPointFacade *codec = CommDBPointFacade::Instance();
+    MemorySizes sizes;
+    try {
+        sizes = codec->ReadMemorySizes();
+    } catch (...) {
+        platform::Dialogs().MessageDlg(QStringLiteral("Read memory has exception"), platform::MsgDlgType::Warning,
+                                       platform::mbCancel);
+        throw;
     }
-    Status(last);
+    const uint32_t length = sizes.LogBytes;
+    std::vector<uint8_t> &raw = db->LogMemory();
+    if (!Allocate(raw, length, "log"))
+        return;
+    ProgressMax(static_cast<int32_t>(length / BlockSize));
+
+    // The buffer holds the whole raw log (at most MaxMemoryBytes, so its int capacity
+    // fits), so a put never waits. However the download ends, the buffer is closed: the
+    // worker then takes what came and ends, and is never fed bytes that did not come.
+    boundedBuffer buffer(raw.data(), static_cast<int>(length));
+    LogDBThread worker(true, &buffer, LogDBMgr::Instance());
+    worker.Start();
+    auto finish = [&] {
+        buffer.Close();
+        worker.WaitFor();
+        pipe_.bytesTaken = worker.BytesTaken();
+    };
+    Ended ended = Ended::Failed;
+    try {
+        ended = Download(
+            length, [codec](uint32_t offset, uint8_t count) { return codec->ReadLogBlock(offset, count); },
+            [&](const uint8_t *bytes, uint8_t n) {
+                const auto put = static_cast<int>(std::min<uint64_t>(n, length - pipe_.bytesPut));
+                buffer.Put(bytes, put);
+                ++pipe_.puts;
+                pipe_.bytesPut += static_cast<uint64_t>(put);
+            });
+        if (ended == Ended::Whole)
+            Status("Read Log Successful");
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    // What came before a failure or a cancel is shown; a cancelled download is not
+    // offered as an archive file, and the status line says it is only a part.
+    Flag(frameaction::UpdateLogView, true);
+    if (ended == Ended::Cancelled)
+        last.text = CancelledText("Read Log", "only their records are shown");
+    else
+        Flag(frameaction::SaveLogFile, true);
 }
 
 void ReadAuditCommand::Execute()
@@ -209,32 +249,30 @@ void ReadAuditCommand::Execute()
     ProgressMax(1);
     DataBase *db = DataBase::Instance();
     std::vector<uint8_t>().swap(db->EventMemory());
-    std::string last;
-    {
-        BusyMode busy(frameComm_, busy_);
-        CommDBPointFacade *codec = CommDBPointFacade::Instance();
-        const uint32_t length = codec->ReadMemorySizes().EventBytes;
-        std::vector<uint8_t> &events = db->EventMemory();
-        events.assign(length, 0);
-        ProgressMax(static_cast<int32_t>(length / BlockSize));
-        size_t at = 0;
-        const Ended ended = Download(
-            length, [codec](uint32_t offset, uint8_t count) { return codec->ReadEventBlock(offset, count); },
-            [&](const uint8_t *bytes, uint8_t n) {
-                const size_t copy = std::min<size_t>(n, events.size() - at);
-                std::copy_n(bytes, copy, events.begin() + static_cast<std::ptrdiff_t>(at));
-                at += copy;
-            });
-        // Only a whole event memory is listed: a part would show the events out of their
-        // context and the memory's use wrongly.
-        if (ended == Ended::Whole) {
-            Status("Processing Event Data...");
-            Flag(frameaction::AuditFinish, true);
-        } else if (ended == Ended::Cancelled) {
-            last = CancelledText("Read Event Log", "no events are shown");
-        }
+    LastStatus last([this](const std::string &text) { Status(text); });
+    BusyMode busy(frameComm_, busy_);
+    CommDBPointFacade *codec = CommDBPointFacade::Instance();
+    const uint32_t length = codec->ReadMemorySizes().EventBytes;
+    std::vector<uint8_t> &events = db->EventMemory();
+    if (!Allocate(events, length, "event"))
+        return;
+    ProgressMax(static_cast<int32_t>(length / BlockSize));
+    size_t at = 0;
+    const Ended ended = Download(
+        length, [codec](uint32_t offset, uint8_t count) { return codec->ReadEventBlock(offset, count); },
+        [&](const uint8_t *bytes, uint8_t n) {
+            const size_t copy = std::min<size_t>(n, events.size() - at);
+            std::copy_n(bytes, copy, events.begin() + static_cast<std::ptrdiff_t>(at));
+            at += copy;
+        });
+    // Only a whole event memory is listed: a part would show the events out of their
+    // context and the memory's use wrongly.
+    if (ended == Ended::Whole) {
+        Status("Processing Event Data...");
+        Flag(frameaction::AuditFinish, true);
+    } else if (ended == Ended::Cancelled) {
+        last.text = CancelledText("Read Event Log", "no events are shown");
     }
-    Status(last);
 }
 
 void ReadALog2::Execute()

@@ -145,18 +145,25 @@ void LogDBThread::Execute()
     LogFrameParser parser;
     parser.Init(store_);
     ILogDatabase &database = *store_->Database();
-    // The download puts exactly the raw log length, filling up with zero bytes when it is
-    // cut short, so the worker ends once it has taken that many.
-    size_t taken = 0;
-    while (taken < database.GetRawLogLength()) {
-        const uint8_t byte = buffer_->Get();
-        ++taken;
-        try {
-            parser.FeedByte(byte);
-        } catch (...) {
-            // A record that cannot be built (out of memory) is lost; the bytes are still
-            // taken so that the download completes.
-            parser.Reset();
+    // The worker takes at most the raw log length. A download cut short closes the buffer
+    // instead of filling it up, and the worker ends once it has taken what came.
+    std::array<uint8_t, kChunk> chunk{};
+    for (;;) {
+        const size_t length = database.GetRawLogLength();
+        if (taken_ >= length)
+            break;
+        const int n = buffer_->Get(chunk.data(), static_cast<int>(std::min(chunk.size(), length - taken_)));
+        if (n == 0)
+            break;
+        taken_ += static_cast<size_t>(n);
+        for (int i = 0; i < n; ++i) {
+            try {
+                parser.FeedByte(chunk[static_cast<size_t>(i)]);
+            } catch (...) {
+                // A record that cannot be built (out of memory) is lost; decoding goes on
+                // with the next frame.
+                parser.Reset();
+            }
         }
     }
     database.FreeRawLog();

@@ -133,19 +133,26 @@ private:
     ICsvColumnChooser *chooser_ = nullptr;
 };
 
-// The log worker: takes the raw log memory out of the bounded buffer byte by byte and
-// decodes it into the store; frees the raw log memory when it has taken the last byte and
-// builds the per-log lists. It never touches a window.
+// The log worker: takes the raw log memory out of the bounded buffer in blocks and decodes
+// it into the store, until it has taken the raw log's length of bytes or the buffer is
+// closed and empty; then frees the raw log memory and builds the per-log lists. It never
+// touches a window.
 class LogDBThread : public platform::Thread {
 public:
     // Starts at once unless createSuspended; then the owner calls Start.
     LogDBThread(bool createSuspended, boundedBuffer *buffer, LogDBMgr *store);
     ~LogDBThread() override;
 
+    // Bytes taken out of the buffer so far; read it once the worker has ended.
+    size_t BytesTaken() const { return taken_; }
+
 protected:
     void Execute() override;
 
 private:
+    static constexpr size_t kChunk = 4096;
+
     boundedBuffer *buffer_;
     LogDBMgr *store_;
+    size_t taken_ = 0;
 };

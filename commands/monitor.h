@@ -134,6 +134,8 @@ public:
     // Instead of leaving the monitor: wakes the first waiter and hands the monitor to it,
     // or, when nobody waits, simply leaves.
     void Signal();
+    // Whether a thread waits on this condition (called from inside the monitor).
+    bool HasWaiters() const { return waiting_ > 0; }
 
 private:
     binarySemaphore semaphore_;

@@ -117,6 +117,9 @@ void TFormMain::tbtnLogonClick()
 
 void TFormMain::tbtnLogoffClick()
 {
+    // A download in progress ends as its Cancel button ends it: at once, quietly, keeping
+    // what came; the logoff then runs once it has returned.
+    WaitCancelPressed();
     if (FrameRegistry::Instance()->ActivePageIndex() == page::Analysis)
         StopPolling(false);
     EndDirectControl();

@@ -37,4 +37,13 @@ bool AimLink(quint16 port, uint8_t station)
     return true;
 }
 
+void ShortNoResponseWait()
+{
+    if (TComm *engine = Comm()) {
+        // The wait for a reply is the backoff plus the wire time of the longest reply.
+        engine->Settings().backoffTimer = QStringLiteral("1");
+        engine->Settings().baud = 115200;
+    }
+}
+
 } // namespace sim

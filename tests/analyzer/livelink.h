@@ -21,4 +21,10 @@ std::unique_ptr<Communications> ConnectBinding(quint16 port, uint8_t station, QS
 // library is not loaded.
 bool AimLink(quint16 port, uint8_t station);
 
+// Lets the loaded library's link give up on a silent analyzer after a few ticks instead of
+// about a second a try, for a fault that silences many requests in a row. Set it once the
+// requests that must be answered have been sent: a prompt answer on a busy machine could
+// otherwise come too late. It lasts as long as the library's link engine.
+void ShortNoResponseWait();
+
 } // namespace sim

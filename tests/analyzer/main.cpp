@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "plausible.h"
@@ -49,7 +50,20 @@ int main(int argc, char **argv)
     const QCommandLineOption shortReplies(QStringList{QStringLiteral("short-replies")},
                                           QStringLiteral("Send only the bytes each reply needs (no trailing zeros, "
                                                          "no padding after counted values)."));
-    parser.addOptions({tcp, pty, address, baud, blank, modbusMode, refuseLog, catalogueHex, shortReplies});
+    const QCommandLineOption logSize(QStringList{QStringLiteral("log-size")},
+                                     QStringLiteral("Report this many bytes of log memory (0..4294967295) whatever "
+                                                    "it holds; blocks past its contents carry no bytes."),
+                                     QStringLiteral("bytes"));
+    const QCommandLineOption eventSize(QStringList{QStringLiteral("event-size")},
+                                       QStringLiteral("Report this many bytes of event memory (0..4294967295) "
+                                                      "whatever it holds."),
+                                       QStringLiteral("bytes"));
+    const QCommandLineOption dropAt(QStringList{QStringLiteral("drop-at-block")},
+                                    QStringLiteral("The link drops at this block (0 is the first) of a log or event "
+                                                   "memory download: no block read from there on is answered."),
+                                    QStringLiteral("k"));
+    parser.addOptions({tcp, pty, address, baud, blank, modbusMode, refuseLog, catalogueHex, shortReplies, logSize,
+                       eventSize, dropAt});
     parser.process(app);
 
     bool ok = false;
@@ -77,6 +91,26 @@ int main(int argc, char **argv)
         }
         refused.push_back(log);
     }
+    std::optional<uint32_t> reportedSizes[2];
+    const QCommandLineOption *sizeOptions[2] = {&logSize, &eventSize};
+    for (int i = 0; i < 2; ++i) {
+        if (!parser.isSet(*sizeOptions[i]))
+            continue;
+        const uint32_t bytes = parser.value(*sizeOptions[i]).toUInt(&ok);
+        if (!ok) {
+            std::fprintf(stderr, "korrin-analyzer: a memory size is a number from 0 to 4294967295\n");
+            return 2;
+        }
+        reportedSizes[i] = bytes;
+    }
+    int dropAtBlock = -1;
+    if (parser.isSet(dropAt)) {
+        dropAtBlock = parser.value(dropAt).toInt(&ok);
+        if (!ok || dropAtBlock < 0) {
+            std::fprintf(stderr, "korrin-analyzer: the block the link drops at is a number from 0 on\n");
+            return 2;
+        }
+    }
     if (!parser.isSet(tcp) && !parser.isSet(pty)) {
         std::fprintf(stderr, "korrin-analyzer: choose --tcp <port> or --pty\n");
         return 2;
@@ -87,6 +121,9 @@ int main(int argc, char **argv)
     analyzer.SetBaud(rate);
     sim::Model(analyzer).modbusProfile[0] = static_cast<uint8_t>(mode);
     sim::Model(analyzer).shortReplies = parser.isSet(shortReplies);
+    sim::Model(analyzer).reportedLogBytes = reportedSizes[0];
+    sim::Model(analyzer).reportedEventBytes = reportedSizes[1];
+    sim::Model(analyzer).dropAtBlock = dropAtBlock;
     if (parser.isSet(catalogueHex))
         sim::Model(analyzer).SetValue(0, sim::AnalyzerModel::kCatalogueVersionHex);
     for (int log : refused)

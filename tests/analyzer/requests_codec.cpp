@@ -26,6 +26,8 @@ void Install(SimAnalyzer &analyzer)
     for (uint8_t type : AnalyzerModel::kRequestTypes) {
         analyzer.SetHandler(type, [model](const QByteArray &request) {
             const Answer answer = model->Handle(Bytes(request.begin(), request.end()));
+            if (answer.silent)
+                return Reply::Silence();
             if (answer.error)
                 return Reply::Error();
             return Reply::Block(QByteArray(reinterpret_cast<const char *>(answer.block.data()),

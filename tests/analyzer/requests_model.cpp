@@ -204,7 +204,7 @@ Answer AnalyzerModel::Handle(const Bytes &request)
     replyType_ = static_cast<uint8_t>(type + 1);
     counted_ = 0;
     Answer answer = Dispatch(type, request);
-    if (answer.error)
+    if (answer.error || answer.silent)
         return answer;
     if (shortReplies)
         Shorten(answer.block);
@@ -319,8 +319,8 @@ Answer AnalyzerModel::Dispatch(uint8_t type, const Bytes &r)
         if (length != 2)
             return kRefused;
         uint8_t payload[12] = {};
-        PutU32(payload + 4, static_cast<uint32_t>(logMemory.size()));
-        PutU32(payload + 8, static_cast<uint32_t>(EventMemorySize()));
+        PutU32(payload + 4, reportedLogBytes.value_or(static_cast<uint32_t>(logMemory.size())));
+        PutU32(payload + 8, reportedEventBytes.value_or(static_cast<uint32_t>(EventMemorySize())));
         return Data(payload, sizeof payload);
     }
     case 0x2C:
@@ -426,6 +426,8 @@ Answer AnalyzerModel::ReadMemory(const Bytes &memory, const Bytes &r, size_t siz
     const size_t count = r[6];
     if (count > kBlockData)
         return kRefused;
+    if (dropAtBlock >= 0 && offset / kBlockData >= static_cast<uint32_t>(dropAtBlock) && &memory != &image)
+        return Answer{false, {}, true};
     uint8_t payload[5 + kBlockData] = {};
     std::memcpy(payload, &r[2], 4);
     const size_t available = offset < size ? size - offset : 0;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,9 @@ namespace sim {
 using Bytes = std::vector<uint8_t>;
 
 struct Answer {
-    bool error = false;  // the analyzer reports an error with the request
-    Bytes block;         // the reply block when not an error
+    bool error = false;   // the analyzer reports an error with the request
+    Bytes block;          // the reply block when not an error
+    bool silent = false;  // no answer at all (the link has dropped)
 };
 
 class AnalyzerModel {
@@ -68,6 +70,14 @@ public:
     // Appends an event record as the analyzer logs one: when the record does not fit in
     // eventMemorySize, the oldest records make room first, as a full memory overwrites them.
     void AppendEvent(const Bytes &record);
+    // Sizes the memory sizes reply reports instead of the memories' own (a block read
+    // past the contents gets no bytes): an analyzer that claims more than it can hold, or
+    // a large memory without its contents.
+    std::optional<uint32_t> reportedLogBytes;
+    std::optional<uint32_t> reportedEventBytes;
+    // The link drops at this block of a log or event memory download (its offset / 200):
+    // from that block on no block read is answered. -1: the link holds.
+    int dropAtBlock = -1;
     Bytes image;  // firmware image memory, grown by image writes
     // Size of the program memory: an image block write that would end beyond it is refused
     // with the error reply (an image too large for the analyzer).

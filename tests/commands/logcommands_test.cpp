@@ -1,6 +1,10 @@
 // Log, event and memory commands end to end against the simulated analyzer.
 #include "live_commands.h"
 
+#include <new>
+#include <optional>
+
+#include "commands/logcommands.h"
 #include "commands/logdb.h"
 #include "database/logid.h"
 #include "platform/timetoken.h"
@@ -166,6 +170,11 @@ TEST_F(LogCommands, ReadALogDownloadsInBlocksAndTheWorkerDecodes)
     EXPECT_EQ(flags, (Texts{"DisablePages", "UpdateLogView", "SaveLogFile", "EnablePages"}));
     EXPECT_EQ(busy.calls, (Texts{"SetBusy", "ShowWait", "ShowWaitProgress 3", "HideWait", "SetIdle"}));
     EXPECT_EQ(busy.progress, (std::vector<int>{1, 2, 3}));
+    // One put a block, and the worker took every byte.
+    const ReadALog::Pipe &pipe = Find<ReadALog>("ReadALog")->LastPipe();
+    EXPECT_EQ(pipe.puts, 3);
+    EXPECT_EQ(pipe.bytesPut, 450u);
+    EXPECT_EQ(pipe.bytesTaken, 450u);
     LogDBMgr *store = LogDBMgr::Instance();
     ASSERT_EQ(store->LogList(0).Records.size(), 3u);
     EXPECT_EQ(store->LogList(0).Records[2]->Values[1], "4");
@@ -189,33 +198,62 @@ TEST_F(LogCommands, ReadALogCompletesTheStreamWhenABlockFailsThreeTimes)
     EXPECT_EQ(frame.StatusTexts(), (Texts{"Reading Log...", ""}));
     EXPECT_EQ(frame.FlagsSet(), (Texts{"DisablePages", "UpdateLogView", "SaveLogFile", "EnablePages"}));
     EXPECT_EQ(LogDBMgr::Instance()->LogList(0).Records.size(), 3u);
+    // The worker took the block that came and ended: it was not fed the 250 bytes that
+    // never came.
+    const ReadALog::Pipe &pipe = Find<ReadALog>("ReadALog")->LastPipe();
+    EXPECT_EQ(pipe.puts, 1);
+    EXPECT_EQ(pipe.bytesPut, 200u);
+    EXPECT_EQ(pipe.bytesTaken, 200u);
+    EXPECT_TRUE(db->LogMemory().empty());
+    ExpectBusyEnded();
+}
+
+TEST_F(LogCommands, ALinkThatDropsAtTheFirstBlockOfALargeLogEndsTheDownloadWithoutFeedingTheWorker)
+{
+    // 4 MiB of log memory (20,972 blocks), and the link drops at the first block.
+    constexpr uint32_t kLogBytes = 4u << 20;
+    analyzer.reportedLogBytes = kLogBytes;
+    analyzer.dropAtBlock = 0;
+    std::vector<uint32_t> allocated;
+    Find<ReadALog>("ReadALog")->SetAllocator([&](std::vector<uint8_t> &memory, uint32_t length) {
+        allocated.push_back(length);
+        memory.assign(length, 0);
+    });
+    // Once the memory sizes are asked, a silent block costs the link a few ticks.
+    const auto quick = QObject::connect(&server, &sim::SimAnalyzer::RequestReceived, [] { sim::ShortNoResponseWait(); });
+    const CommandResult result = Run("ReadALog");
+    QObject::disconnect(quick);
+
+    EXPECT_EQ(allocated, std::vector<uint32_t>{kLogBytes});
+    const auto blocks = BlockRequests(0x28);
+    ASSERT_FALSE(blocks.empty());
+    for (const auto &[offset, count] : blocks)
+        EXPECT_EQ(offset, 0u);  // no block after the first was asked
+    EXPECT_EQ(Boxes(), Texts{"read device memory fail."});
+    EXPECT_TRUE(result.Failed());
+    const ReadALog::Pipe &pipe = Find<ReadALog>("ReadALog")->LastPipe();
+    EXPECT_EQ(pipe.puts, 0);
+    EXPECT_EQ(pipe.bytesPut, 0u);
+    EXPECT_EQ(pipe.bytesTaken, 0u);
+    EXPECT_TRUE(LogDBMgr::Instance()->Records().empty());
+    EXPECT_TRUE(db->LogMemory().empty());  // the worker ended and freed it
+    EXPECT_EQ(frame.StatusTexts().back(), "");
     ExpectBusyEnded();
 }
 
 TEST_F(LogCommands, ReadALogWhoseMemorySizesFailEndsTheRunWithPagesRestored)
 {
-    // An error reply, and a size no buffer can hold.
-    for (const bool oversized : {false, true}) {
-        SCOPED_TRACE(oversized ? "oversized" : "error reply");
-        frame.calls.clear();
-        busy.calls.clear();
-        server.ClearRequests();
-        const size_t boxes = dialogs->Records().size();
-        if (oversized)
-            analyzer.alter[0x2A] = [](sim::Bytes &reply) { std::fill(reply.begin() + 6, reply.begin() + 10, 0xFF); };
-        else
-            server.QueueFault(sim::Fault::ErrorReply());
-        Run("ReadALog");
-        ASSERT_EQ(dialogs->Records().size(), boxes + 1);
-        EXPECT_EQ(dialogs->Records().back().text, "Read memory has exception");
-        EXPECT_EQ(dialogs->Records().back().type, platform::MsgDlgType::Warning);
-        EXPECT_EQ(dialogs->Records().back().buttons, platform::MsgDlgButtons(platform::mbCancel));
-        EXPECT_EQ(frame.FlagsSet(), (Texts{"DisablePages", "EnablePages"}));
-        EXPECT_EQ(SentTypes(), std::vector<int>{0x2A});
-        ExpectBusyEnded();
-        EXPECT_FALSE(MyActiveObjectEngine::Instance().IsRunning());
-    }
-    analyzer.alter.erase(0x2A);
+    server.QueueFault(sim::Fault::ErrorReply());
+    Run("ReadALog");
+    ASSERT_EQ(dialogs->Records().size(), 1u);
+    EXPECT_EQ(dialogs->Records().back().text, "Read memory has exception");
+    EXPECT_EQ(dialogs->Records().back().type, platform::MsgDlgType::Warning);
+    EXPECT_EQ(dialogs->Records().back().buttons, platform::MsgDlgButtons(platform::mbCancel));
+    EXPECT_EQ(frame.FlagsSet(), (Texts{"DisablePages", "EnablePages"}));
+    EXPECT_EQ(SentTypes(), std::vector<int>{0x2A});
+    EXPECT_EQ(frame.StatusTexts().back(), "");  // no "Reading Log..." left behind
+    ExpectBusyEnded();
+    EXPECT_FALSE(MyActiveObjectEngine::Instance().IsRunning());
 
     // An empty log memory reads no block and the store ends empty.
     frame.calls.clear();
@@ -224,6 +262,75 @@ TEST_F(LogCommands, ReadALogWhoseMemorySizesFailEndsTheRunWithPagesRestored)
     EXPECT_EQ(SentTypes(), std::vector<int>{0x2A});
     EXPECT_TRUE(LogDBMgr::Instance()->Records().empty());
     EXPECT_EQ(frame.FlagsSet(), (Texts{"DisablePages", "UpdateLogView", "SaveLogFile", "EnablePages"}));
+}
+
+TEST_F(LogCommands, AMemoryLargerThanAnAnalyzerHoldsOrThatCannotBeAllocatedEndsTheDownloadWithAMessage)
+{
+    analyzer.logMemory = sim::AnalyzerModel::Pattern(450, 1);
+    analyzer.eventMemory = sim::AnalyzerModel::Pattern(450, 2);
+    struct Case {
+        const char *command;
+        std::optional<uint32_t> sim::AnalyzerModel::*reported;
+        uint32_t bytes;
+        bool noRoom;  // the allocation fails
+        const char *text;
+    };
+    const Case cases[] = {
+        {"ReadALog", &sim::AnalyzerModel::reportedLogBytes, (16u << 20) + 1, false,
+         "The analyzer reports 16777217 bytes of log memory, more than an analyzer holds (16777216 bytes).\n"
+         "Nothing was read."},
+        {"ReadALog", &sim::AnalyzerModel::reportedLogBytes, 0xFFFFFFFF, false,
+         "The analyzer reports 4294967295 bytes of log memory, more than an analyzer holds (16777216 bytes).\n"
+         "Nothing was read."},
+        {"ReadAudit", &sim::AnalyzerModel::reportedEventBytes, (16u << 20) + 1, false,
+         "The analyzer reports 16777217 bytes of event memory, more than an analyzer holds (16777216 bytes).\n"
+         "Nothing was read."},
+        {"ReadAudit", &sim::AnalyzerModel::reportedEventBytes, 0xFFFFFFFF, false,
+         "The analyzer reports 4294967295 bytes of event memory, more than an analyzer holds (16777216 bytes).\n"
+         "Nothing was read."},
+        {"ReadALog", &sim::AnalyzerModel::reportedLogBytes, 450, true,
+         "There is not enough free memory for the 450 bytes of log memory the analyzer reports.\nNothing was read."},
+        {"ReadAudit", &sim::AnalyzerModel::reportedEventBytes, 450, true,
+         "There is not enough free memory for the 450 bytes of event memory the analyzer reports.\nNothing was read."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + std::to_string(c.bytes));
+        frame.calls.clear();
+        busy.calls.clear();
+        server.ClearRequests();
+        const size_t boxes = dialogs->Records().size();
+        int allocations = 0;
+        Find<MemoryDownloadCommand>(c.command)->SetAllocator([&](std::vector<uint8_t> &memory, uint32_t length) {
+            ++allocations;
+            if (c.noRoom)
+                throw std::bad_alloc();
+            memory.assign(length, 0);
+        });
+        analyzer.*c.reported = c.bytes;
+        const CommandResult result = Run(c.command);
+        analyzer.*c.reported = std::nullopt;
+
+        EXPECT_EQ(allocations, c.noRoom ? 1 : 0);  // a size beyond the bound is never allocated
+        ASSERT_EQ(dialogs->Records().size(), boxes + 1);
+        EXPECT_EQ(dialogs->Records().back().text.toStdString(), c.text);
+        EXPECT_TRUE(result.Failed());
+        EXPECT_EQ(result.reason, c.text);
+        EXPECT_EQ(SentTypes(), std::vector<int>{0x2A});  // nothing read
+        EXPECT_TRUE(db->LogMemory().empty());
+        EXPECT_TRUE(db->EventMemory().empty());
+        EXPECT_EQ(frame.FlagsSet(), (Texts{"DisablePages", "EnablePages"}));
+        EXPECT_EQ(frame.StatusTexts().back(), "");  // no "Reading..." left behind
+        ExpectBusyEnded();
+    }
+
+    // With room again, both memories download whole.
+    for (const char *command : {"ReadALog", "ReadAudit"})
+        Find<MemoryDownloadCommand>(command)->SetAllocator(
+            [](std::vector<uint8_t> &memory, uint32_t length) { memory.assign(length, 0); });
+    EXPECT_TRUE(Run("ReadAudit").Succeeded());
+    EXPECT_EQ(db->EventMemory(), analyzer.eventMemory);
+    EXPECT_TRUE(Run("ReadALog").Succeeded());
+    EXPECT_EQ(Find<ReadALog>("ReadALog")->LastPipe().bytesTaken, 450u);
 }
 
 TEST_F(LogCommands, ReadAuditCopiesTheEventMemoryAndSignalsOnlyAWholeDownload)

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
@@ -69,6 +71,52 @@ TEST(BoundedBuffer, ServesManyProducersAndConsumers)
     }
     for (int count : next)
         EXPECT_EQ(count, kPerProducer);
+}
+
+// Blocks go in and come out whole, also across the end of the storage and when a block is
+// larger than the buffer; once closed, a taker gets what is held, then 0.
+TEST(BoundedBuffer, MovesBlocksAndEndsItsTakerOnceClosed)
+{
+    std::vector<uint8_t> storage(8, 0xEE);
+    boundedBuffer buffer(storage.data(), 8);
+    std::vector<uint8_t> block(20);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<uint8_t>(i + 1);
+    std::array<uint8_t, 64> out{};
+
+    // Wrapping: six in and out, then seven that run over the end come out in one Get.
+    buffer.Put(block.data(), 6);
+    ASSERT_EQ(buffer.Get(out.data(), 64), 6);
+    buffer.Put(block.data(), 7);
+    ASSERT_EQ(buffer.Get(out.data(), 64), 7);
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + 7, block.begin()));
+
+    // A block larger than the buffer passes in pieces of what fits; the taker, which waits
+    // on the empty buffer, gets each piece whole and then the end.
+    std::vector<int> pieces;
+    std::vector<uint8_t> taken;
+    std::thread taker([&] {
+        std::array<uint8_t, 64> chunk{};
+        for (int n; (n = buffer.Get(chunk.data(), 64)) > 0;) {
+            pieces.push_back(n);
+            taken.insert(taken.end(), chunk.begin(), chunk.begin() + n);
+        }
+    });
+    buffer.Put(block.data(), 20);
+    buffer.Close();
+    taker.join();
+    EXPECT_EQ(pieces, (std::vector<int>{8, 8, 4}));
+    EXPECT_EQ(taken, block);
+
+    // What was held when the buffer closed still comes out, in as many bytes as asked.
+    boundedBuffer closing(storage.data(), 8);
+    closing.Put(block.data(), 5);
+    closing.Close();
+    EXPECT_EQ(closing.Get(out.data(), 3), 3);
+    EXPECT_EQ(closing.Get(out.data(), 3), 2);
+    EXPECT_EQ(out[1], 5);
+    EXPECT_EQ(closing.Get(out.data(), 3), 0);
+    EXPECT_EQ(closing.Get(), 0);
 }
 
 TEST(BinarySemaphore, ReleasesBlockedWaitersInTheOrderTheyBlocked)

@@ -4,6 +4,7 @@
 // shows no error, and leaves the window and the link ready for the next action.
 #include <QLabel>
 #include <QPushButton>
+#include <QToolBar>
 #include <QToolButton>
 
 #include "commands/logdb.h"
@@ -20,9 +21,11 @@ class DownloadTest : public ProgramTest {
 protected:
     // Records what the wait window shows at each request of blockType and presses its Cancel
     // with the mouse when the analyzer, which stays silent to it, has the pressAt-th one.
-    void PressCancelAt(int blockType, int pressAt)
+    void PressCancelAt(int blockType, int pressAt) { PressAt(blockType, pressAt, Wait()->btnCancel); }
+    // The same with another button of the window.
+    void PressAt(int blockType, int pressAt, QWidget *button)
     {
-        pressed_ = QObject::connect(&analyzer, &sim::SimAnalyzer::RequestReceived, [this, blockType, pressAt] {
+        pressed_ = QObject::connect(&analyzer, &sim::SimAnalyzer::RequestReceived, [this, blockType, pressAt, button] {
             const QByteArray block = analyzer.Requests().back().block;
             if (static_cast<uint8_t>(block[1]) != blockType)
                 return;
@@ -32,9 +35,17 @@ protected:
             cancelShown = cancelShown && wait->isVisible() && wait->Progress->isVisible() && wait->btnCancel->isVisible();
             if (static_cast<int>(bar.size()) == pressAt) {
                 analyzer.QueueFault(sim::Fault::Silence());
-                QTest::mouseClick(wait->btnCancel, Qt::LeftButton);
+                QTest::mouseClick(button, Qt::LeftButton);
             }
         });
+    }
+    // The tool bar button of an action.
+    QWidget *ToolButton(const char *action) const
+    {
+        for (QToolBar *bar : window->findChildren<QToolBar *>())
+            if (QWidget *button = bar->widgetForAction(window->Action(QString::fromLatin1(action))))
+                return button;
+        return nullptr;
     }
     void TearDown() override
     {
@@ -95,6 +106,37 @@ TEST_F(DownloadTest, CancelStopsTheLogDownloadAndShowsOnlyWhatCameAsSuch)
     ASSERT_EQ(dialogs->Records().size(), boxes + 1);
     EXPECT_EQ(dialogs->Records().back().kind, platform::ScriptedDialogService::Kind::Save);
     ExpectWindowReady(QString(), archive->btnReadFromUnit);
+}
+
+TEST_F(DownloadTest, LogoffDuringTheLogDownloadEndsItQuietlyAndGoesOffLine)
+{
+    model.GenerateLogMemory(platform::DateTimeToTimeToken(platform::EncodeDateTime(2026, 12, 1)), 300);
+    const int blocks = static_cast<int>((model.logMemory.size() + 199) / 200);
+    Logon();
+    window->SetActivePage(page::Archive);
+    auto *archive = dynamic_cast<TfraArchiveViewer *>(Page(page::Archive));
+    ASSERT_TRUE(archive);
+    QWidget *logoff = ToolButton("tbtnLogoff");
+    ASSERT_TRUE(logoff);
+    const size_t boxes = dialogs->Records().size();
+
+    PressAt(0x28, 5, logoff);
+    QTest::mouseClick(archive->btnReadFromUnit, Qt::LeftButton);
+
+    int sent = 0;
+    for (const sim::RecordedRequest &r : analyzer.Requests())
+        sent += static_cast<uint8_t>(r.block[1]) == 0x28;
+    EXPECT_EQ(sent, 5);  // the download ended at the block in flight, nothing tried again
+    EXPECT_LT(5, blocks);
+    EXPECT_EQ(dialogs->Records().size(), boxes);  // no "read device memory fail.", no save offer
+    // The records of the four blocks read are on the page, and the window is off line.
+    const auto records = static_cast<int>(LogDBMgr::Instance()->Records().size());
+    EXPECT_GT(records, 0);
+    EXPECT_EQ(archive->LogRecordNum->text(), QString::number(records));
+    EXPECT_TRUE(window->Action(QStringLiteral("tbtnLogon"))->isEnabled());
+    EXPECT_FALSE(window->Action(QStringLiteral("tbtnLogoff"))->isEnabled());
+    EXPECT_FALSE(Wait()->isVisible());
+    EXPECT_TRUE(window->PageControl()->isEnabled());
 }
 
 TEST_F(DownloadTest, CancelStopsTheEventDownloadAndListsNoPartOfIt)
