@@ -8,13 +8,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStyle>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QUrl>
 
 #include "shell/formmain_parts.h"
 #include "shell/framereg.h"
+#include "shell/multirowtabs.h"
 #include "shell/securitychk.h"
 
 using namespace formmainparts;
@@ -203,12 +203,11 @@ void TFormMain::BuildMenu()
 
 void TFormMain::BuildPages()
 {
-    pageControl_ = new QTabWidget(this);
+    pageControl_ = new MultiRowTabWidget(this);
     pageControl_->setObjectName(QStringLiteral("PageControlMain"));
     pageControl_->setAccessibleName(QStringLiteral("Pages"));
     pageControl_->setTabPosition(QTabWidget::South);
     pageControl_->setDocumentMode(false);
-    pageControl_->tabBar()->setExpanding(false);
     setCentralWidget(pageControl_);
 
     FrameRegistry *registry = FrameRegistry::Instance();

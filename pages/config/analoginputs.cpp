@@ -336,13 +336,14 @@ TfrAnalogInputs::TfrAnalogInputs(QWidget *owner) : QFrame(owner)
     alarms->setObjectName(QStringLiteral("gbAnalogInputsAlarm"));
     auto *grid = new QGridLayout(alarms);
     grid->setHorizontalSpacing(4);
-    grid->setVerticalSpacing(2);
+    grid->setVerticalSpacing(1);
     grid->setContentsMargins(6, 2, 6, 2);
+    // One heading row and close rows, so the page fits the window's design size above two rows
+    // of tabs.
     grid->addWidget(new QLabel(QStringLiteral("Enabled"), alarms), 0, 0);
     grid->addWidget(new QLabel(QStringLiteral("Limit"), alarms), 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Actions"), alarms), 0, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Relays"), alarms), 1, 2, 1, 6);
-    grid->addWidget(new QLabel(QStringLiteral("Solenoids"), alarms), 1, 9, 1, 8);
+    grid->addWidget(new QLabel(QStringLiteral("Actions: Relays"), alarms), 0, 2, 1, 6);
+    grid->addWidget(new QLabel(QStringLiteral("Solenoids"), alarms), 0, 9, 1, 8);
     for (int a = 0; a < 8; ++a) {
         const bool high = a < 4;
         const int k = a % 4;
@@ -350,7 +351,7 @@ TfrAnalogInputs::TfrAnalogInputs(QWidget *owner) : QFrame(owner)
         const TDbId base = static_cast<TDbId>((high ? 1443 : 1455) + 3 * k);
         const QString caption = QStringLiteral("Analog Input %1 %2 Limit").arg(n).arg(high ? QLatin1Char('>') : QLatin1Char('<'));
         Alarm &alarm = Alarms[static_cast<size_t>(a)];
-        const int gridRow = a + 2;
+        const int gridRow = a + 1;
         alarm.enable = Named(Bind(new TKCheckBox(alarms), base),
                              QStringLiteral("ckAlarmAI%1LEanble%2").arg(high ? QLatin1Char('H') : QLatin1Char('L')).arg(n).toLatin1().constData(),
                              caption);

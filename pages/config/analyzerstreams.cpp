@@ -625,7 +625,12 @@ TfraAnalyzerStreams::TfraAnalyzerStreams(QWidget *owner) : QFrame(owner)
 
     calcLayout->setColumnStretch(calcLayout->columnCount(), 1);
 
+    // Narrow top and bottom margins, so the page fits the window's design size above two rows
+    // of tabs.
+    const QMargins margins = calcLayout->contentsMargins();
+    calcLayout->setContentsMargins(margins.left(), 2, margins.right(), 2);
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(margins.left(), 4, margins.right(), 4);
     layout->addWidget(PageControlStreams, 1);
     layout->addWidget(calculator);
 }

@@ -101,6 +101,11 @@ TfraBoardTester::TfraBoardTester(QWidget *owner) : QFrame(owner)
     setObjectName(QStringLiteral("fraBoardTester"));
     setAccessibleName(QStringLiteral("Maintenance"));
     auto *main = new QVBoxLayout(this);
+    // Narrow top and bottom margins and close rows, so the page fits the window's design size
+    // above two rows of tabs.
+    const QMargins margins = main->contentsMargins();
+    main->setContentsMargins(margins.left(), 4, margins.right(), 4);
+    main->setSpacing(3);
 
     // Top row: the direct-control box with the pulse count under it, then the relays and
     // solenoids (a lamp above each box), so that the six calibration frames below fit the
@@ -166,6 +171,7 @@ TfraBoardTester::TfraBoardTester(QWidget *owner) : QFrame(owner)
 
     // Six calibration frames in two rows of three.
     auto *frames = new QGridLayout;
+    frames->setVerticalSpacing(3);
     for (int f = 0; f < 6; ++f) {
         auto *frame = new TfraAOCalibration(this, f + 1);
         const TDbId *ids = kFrames[f];

@@ -4,13 +4,13 @@
 // configuration is refused and never becomes the file Save writes to.
 #include <QFile>
 #include <QLabel>
-#include <QTabBar>
 #include <QTemporaryDir>
 
 #include "controls/Kedit.h"
 #include "logs/archivefile.h"
 #include "program_fixture.h"
 #include "shell/configfile.h"
+#include "support/clicktab.h"
 #include "support/toolbar.h"
 
 namespace programtest {
@@ -44,10 +44,10 @@ protected:
     }
     void ClickTab(int pageIndex)
     {
-        QTabBar *tabs = window->PageControl()->tabBar();
         const int position = window->PageControl()->indexOf(FrameRegistry::Instance()->Sheet(pageIndex));
         ASSERT_GE(position, 0);
-        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(position).center());
+        QTest::mouseClick(window->PageControl()->tabBar(), Qt::LeftButton, {},
+                          testsupport::TabRect(window->PageControl(), position).center());
     }
     // Opens a file with the toolbar's Open, answering the file dialog with it.
     void Open(const QString &path)

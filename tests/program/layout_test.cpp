@@ -16,10 +16,10 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
-#include <QTabBar>
 #include <QTabWidget>
 
 #include "program_fixture.h"
+#include "support/clicktab.h"
 #include "support/grab.h"
 
 namespace programtest {
@@ -139,14 +139,14 @@ QStringList FaultsOfEveryView(QWidget *page, QWidget *root, const QRect &visible
         for (int i = 0; i < tabs->count(); ++i) {
             if (!tabs->isTabVisible(i) || !tabs->isTabEnabled(i))
                 continue;
-            QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+            testsupport::ClickTabAt(tabs, i);
             QApplication::processEvents();
             if (tabs->currentIndex() == i)
                 out << FaultsOfEveryView(page, tabs->widget(i), visible, view + tabs->tabText(i) + QStringLiteral(": "));
             else
                 out << view + QStringLiteral("tab \"%1\" does not open").arg(tabs->tabText(i));
         }
-        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(shown).center());
+        testsupport::ClickTabAt(tabs, shown);
         QApplication::processEvents();
     }
     return out;
@@ -185,11 +185,8 @@ TEST_P(PageLayout, EveryPageShowsAllItsControlsAtTheDesignSizeAndMaximized)
             QWidget *sheet = window->PageControl()->widget(tab);
             SCOPED_TRACE(QStringLiteral("%1 at %2 x %3").arg(window->PageControl()->tabText(tab)).arg(size.width())
                              .arg(size.height()).toStdString());
-            QTabBar *bar = window->PageControl()->tabBar();
-            if (bar->rect().contains(bar->tabRect(tab)))
-                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
-            else
-                window->PageControl()->setCurrentIndex(tab);  // behind the tab bar's scroll arrows
+            // Every tab is in sight at both sizes, its whole caption shown.
+            ASSERT_TRUE(testsupport::ClickTabAt(window->PageControl(), tab));
             QApplication::processEvents();
             ASSERT_EQ(window->PageControl()->currentWidget(), sheet);
             auto *scroller = sheet->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);

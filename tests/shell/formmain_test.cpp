@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -46,8 +45,10 @@
 #include "shell/formmain.h"
 #include "shell/wait.h"
 #include "shell/framereg.h"
+#include "shell/multirowtabs.h"
 #include "shell/securitychk.h"
 #include "shell/smallforms.h"
+#include "support/clicktab.h"
 #include "support/grab.h"
 #include "livelink.h"
 #include "support/quickcommands.h"
@@ -643,16 +644,11 @@ TEST_F(MainWindowTest, EveryTabStaysWithinReachWhenTheModeHidesTheLastTabs)
 
     // The user clicks one tab after the other along the bar; each click lands on the next page
     // (the bar must not slide the tabs after the current one out of reach).
-    QTabBar *bar = window->PageControl()->tabBar();
     for (const int next : {page::Status, page::Alarms, page::Archive}) {
-        const QWidget *sheet = FrameRegistry::Instance()->Sheet(next);
-        ASSERT_TRUE(sheet);
-        const QRect where = bar->tabRect(window->PageControl()->indexOf(sheet));
-        ASSERT_TRUE(bar->rect().contains(where)) << next;
-        QTest::mouseClick(bar, Qt::LeftButton, {}, where.center());
+        ASSERT_TRUE(testsupport::ClickTab(next)) << next;
         QApplication::processEvents();
         EXPECT_EQ(FrameRegistry::Instance()->ActivePageIndex(), next);
-        EXPECT_EQ(bar->tabAt(QPoint(2, bar->height() / 2)), 0) << "the first tab stays at the bar's left end";
+        EXPECT_EQ(testsupport::TabRect(window->PageControl(), 0).left(), 0) << "the first tab stays at the bar's left end";
     }
 
     // Update mode brings the maintenance and factory tabs back in their places; read-only takes them out again,
@@ -672,6 +668,84 @@ TEST_F(MainWindowTest, EveryTabStaysWithinReachWhenTheModeHidesTheLastTabs)
 } // namespace
 
 namespace {
+
+// The seventeen tabs wrap into rows at the design size and when maximized: each tab in sight
+// with its whole caption, none over another or over the pages; the row of the current tab
+// stands next to the pages; mouse and keyboard change pages.
+TEST_F(MainWindowTest, TabsWrapIntoRowsThatShowEveryWholeCaption)
+{
+    Build({page::Analysis, page::Status, page::Alarms, page::Archive, page::Events, page::Global, page::Streams,
+           page::InputsDry, page::InputsWet, page::Outputs, page::Sequencer, page::Ports, page::Modbus,
+           page::AnalogInput, page::Timers, page::Maintenance, page::Factory});
+    AimAtAnalyzer();
+    prompts->modes = {AccessPrompts::Mode::Other};
+    prompts->passwords = {QStringLiteral("master-pw")};
+    window->tbtnLogonClick();
+    ASSERT_EQ(window->ModeDisp()->text(), QStringLiteral("UPDATE"));
+    QTabWidget *tabs = window->PageControl();
+    auto *bar = dynamic_cast<MultiRowTabBar *>(tabs->tabBar());
+    ASSERT_TRUE(bar);
+    ASSERT_EQ(tabs->count(), 17);
+    window->show();
+
+    // Checks every tab at the window's present size; gives the number of rows.
+    const auto checkTabs = [&](const QSize &size) {
+        window->resize(size);
+        QApplication::processEvents();
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
+        const QRect pages(tabs->currentWidget()->mapTo(window.get(), QPoint()), tabs->currentWidget()->size());
+        std::vector<QRect> seen;
+        for (int tab = 0; tab < tabs->count(); ++tab) {
+            const QRect rect = testsupport::TabRect(tabs, tab);
+            const QRect inWindow(bar->mapTo(window.get(), rect.topLeft()), rect.size());
+            const QString caption = tabs->tabText(tab);
+            EXPECT_TRUE(bar->rect().contains(rect) && window->rect().contains(inWindow)) << caption.toStdString();
+            EXPECT_GE(rect.width(), bar->fontMetrics().horizontalAdvance(caption.trimmed())) << caption.toStdString();
+            EXPECT_FALSE(inWindow.intersects(pages)) << caption.toStdString();
+            for (const QRect &other : seen)
+                EXPECT_FALSE(rect.intersects(other)) << caption.toStdString();
+            seen.push_back(rect);
+        }
+        for (const QWidget *arrow : bar->findChildren<QWidget *>())
+            EXPECT_FALSE(arrow->isVisible()) << "no scroll arrows";
+        return bar->RowCount();
+    };
+    const int designRows = checkTabs(QSize(1005, 740));
+    EXPECT_GE(designRows, 2);
+    ASSERT_TRUE(window->grab().save(testsupport::ShotsFolder() + QStringLiteral("/mainwindow_tabrows_1005.png")));
+
+    // The last tab of the second row: a click brings its page up, and its row moves next to
+    // the pages while the first row goes behind it.
+    const int rowHeight = testsupport::TabRect(tabs, 0).height();
+    int last = -1;
+    for (int tab = 0; tab < tabs->count(); ++tab)
+        if (testsupport::TabRect(tabs, tab).top() == rowHeight)
+            last = tab;
+    ASSERT_GT(last, 0);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, testsupport::TabRect(tabs, last).center());
+    QApplication::processEvents();
+    EXPECT_EQ(tabs->currentIndex(), last);
+    EXPECT_EQ(FrameRegistry::Instance()->ActivePageIndex(), tabs->currentWidget()->property("pageIndex").toInt());
+    EXPECT_EQ(testsupport::TabRect(tabs, last).top(), 0);
+    EXPECT_GT(testsupport::TabRect(tabs, 0).top(), 0);
+
+    // Keyboard: Ctrl+PgDn and Ctrl+Tab go on to the next page, Ctrl+PgUp back, also across rows
+    // and round from the last tab to the first.
+    bar->setFocus();
+    QTest::keyClick(bar, Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(tabs->currentIndex(), last - 1);
+    QTest::keyClick(bar, Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(tabs->currentIndex(), last);
+    tabs->setCurrentIndex(tabs->count() - 1);
+    QTest::keyClick(bar, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_EQ(testsupport::TabRect(tabs, 0).top(), 0);
+
+    // Maximized, the rows wrap again to the wider window.
+    const int wideRows = checkTabs(QSize(1280, 1024));
+    EXPECT_LT(wideRows, designRows);
+    ASSERT_TRUE(window->grab().save(testsupport::ShotsFolder() + QStringLiteral("/mainwindow_tabrows_1280.png")));
+}
 
 TEST_F(MainWindowTest, ConfigurationFileAndItsCommandsRunThroughTheWindow)
 {
