@@ -1,0 +1,224 @@
+// The archive page's CSV exports as a user makes them: the archive downloaded from the
+// analyzer, a right click on the archive grid, "Save as Legal CSV" or "Save as Packet CSV"
+// from its menu, a file name, the columns ticked in "CSV File Configuration" and "Save && Exit"
+// clicked. Python's csv module reads the files back. Closing the chooser otherwise writes nothing.
+#include <QComboBox>
+#include <QJsonArray>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QWindow>
+
+#include "commands/logdb.h"
+#include "platform/convert.h"
+#include "platform/timetoken.h"
+#include "program_fixture.h"
+#include "shell/advcolumngrid.h"
+#include "shell/smallforms.h"
+#include "support/clicktab.h"
+#include "support/pythonreader.h"
+#include "support/whenshown.h"
+
+namespace programtest {
+namespace {
+
+constexpr TDbId kPurgeTime = 10;  // an unsigned 16-bit point: two bytes in a log frame
+
+class ArchiveCsvTest : public ProgramTest {
+protected:
+    // The analyzer's second log records the purge time; three of its records fall between
+    // the first log's once-a-minute records (09:00 to 09:29), at 09:05:30, 09:15:30 and
+    // 09:25:30, with the values 101, 102 and 103.
+    void SecondLog()
+    {
+        LogConfigEntry &log = model.logConfig[1];
+        log.Enable = 1;
+        log.ParametersInLog = 2;
+        log.Rosetta[0] = LogConfigEntry::kTimeStampPointId;
+        log.Rosetta[1] = kPurgeTime;
+        for (int i = 0; i < 3; ++i) {
+            const uint32_t token =
+                platform::DateTimeToTimeToken(platform::EncodeDateTime(2026, 12, 17, 9, 5 + 10 * i, 30));
+            model.AppendLog(sim::AnalyzerModel::LogFrame(log.LogIDCode, token, {static_cast<uint8_t>(101 + i), 0}));
+        }
+    }
+    // Downloads the archive with the page's button, declining to save it as a file.
+    TfraArchiveViewer *Download()
+    {
+        if (!testsupport::ClickTab(page::Archive))
+            return nullptr;
+        auto *archive = dynamic_cast<TfraArchiveViewer *>(Page(page::Archive));
+        if (!archive)
+            return nullptr;
+        dialogs->PushCancel();
+        QTest::mouseClick(archive->btnReadFromUnit, Qt::LeftButton);
+        return archive;
+    }
+    // A right click on the middle of the archive grid, sent to the main window as the
+    // platform sends it; answers the menu it opened.
+    QMenu *RightClickGrid(TfraArchiveViewer *archive)
+    {
+        QWidget *viewport = archive->gridArchive->viewport();
+        const QPoint at = viewport->mapTo(window.get(), viewport->rect().center());
+        QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, at);
+        return archive->popArchGrid->isVisible() ? archive->popArchGrid : nullptr;
+    }
+    static QAction *Item(QMenu *menu, const char *text)
+    {
+        for (QAction *action : menu->actions())
+            if (action->text() == QLatin1String(text))
+                return action;
+        return nullptr;
+    }
+    // The page's rows of a log: each the time and value texts as the grid shows them.
+    static QList<QStringList> PageRows(TfraArchiveViewer *archive, int log)
+    {
+        archive->cbArchiveDropDown();
+        const int item = archive->cbArchive->findData(log);
+        archive->cbArchive->setCurrentIndex(item);
+        archive->cbArchiveSelect(item);
+        KAdvColumnGrid *grid = archive->gridArchive;
+        QList<QStringList> rows;
+        for (int row = 1; row < grid->RowCount(); ++row) {
+            QStringList cells{grid->Cells(2, row)};
+            for (int c = TfraArchiveViewer::kFirstValueColumn; c < grid->ColCount(); ++c)
+                if (!grid->Cells(c, 0).isEmpty())
+                    cells << grid->Cells(c, row);
+            rows << cells;
+        }
+        return rows;
+    }
+    static QList<QStringList> Strings(const QJsonArray &rows)
+    {
+        QList<QStringList> out;
+        for (const QJsonValue &row : rows) {
+            QStringList cells;
+            for (const QJsonValue &cell : row.toArray())
+                cells << cell.toString();
+            out << cells;
+        }
+        return out;
+    }
+    // The questions asked since `from`: only the save dialog, for a CSV file.
+    void ExpectOnlyTheSaveDialog(size_t from) const
+    {
+        const auto &records = dialogs->Records();
+        ASSERT_EQ(records.size(), from + 1);
+        EXPECT_EQ(records.back().kind, platform::ScriptedDialogService::Kind::Save);
+        EXPECT_EQ(records.back().file.Filter, QStringLiteral("CSV File (*.csv)|*.CSV"));
+    }
+    static std::string Show(const QList<QStringList> &rows)
+    {
+        std::string out;
+        for (const QStringList &row : rows)
+            out += row.join(u'|').toStdString() + "\n";
+        return out;
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(ArchiveCsvTest, BothMenuItemsWriteTheChosenColumnsOfTheDownloadedArchive)
+{
+    Logon();
+    SecondLog();
+    TfraArchiveViewer *archive = Download();
+    ASSERT_TRUE(archive);
+    ASSERT_EQ(archive->LogRecordNum->text(), QStringLiteral("30"));
+    const QList<QStringList> first = PageRows(archive, 0);   // time, sample, sensor mV, run counter
+    const QList<QStringList> second = PageRows(archive, 1);  // time, purge time
+    ASSERT_EQ(first.size(), 30);
+    ASSERT_EQ(second.size(), 3);
+    EXPECT_EQ(second[0][1], QStringLiteral("101"));
+    DataBase *db = DataBase::Instance();
+    auto name = [db](TDbId id) { return QString::fromStdString(db->GetDescription(id)); };
+
+    // Legal: every column, one row per record in time order, the other log's cells empty.
+    const QString legal = dir.filePath(QStringLiteral("legal.csv"));
+    size_t asked = dialogs->Records().size();
+    dialogs->PushFile(legal);
+    QStringList offered;
+    testsupport::WhenShown<TfmCSVConfig> saveAll([&offered](TfmCSVConfig *chooser) {
+        KAdvColumnGrid *grid = chooser->AdvColGridCSVConfig;
+        for (int row = 1; row < grid->RowCount(); ++row)
+            offered << grid->Cells(0, row);
+        QTest::mouseClick(chooser->SaveExit, Qt::LeftButton);
+    });
+    QMenu *menu = RightClickGrid(archive);
+    ASSERT_TRUE(menu);
+    QAction *legalItem = Item(menu, "Save as Legal CSV");
+    ASSERT_TRUE(legalItem);
+    for (int i = 0; i < menu->actions().size() && menu->activeAction() != legalItem; ++i)
+        QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
+    EXPECT_TRUE(saveAll.Done());
+    ExpectOnlyTheSaveDialog(asked);
+    EXPECT_EQ(offered.join(u'|').toStdString(),
+              QStringList({name(sim::LiveRun::kLastSample), name(sim::LiveRun::kSensorMv),
+                           name(sim::LiveRun::kRunCounter), name(kPurgeTime)})
+                  .join(u'|')
+                  .toStdString());
+
+    QList<QStringList> expected{{QStringLiteral("TimeStamp"), name(sim::LiveRun::kLastSample),
+                                 name(sim::LiveRun::kSensorMv), name(sim::LiveRun::kRunCounter), name(kPurgeTime)}};
+    for (int k = 0; k < 30; ++k) {
+        expected << (first[k] + QStringList{QString()});
+        if (k == 5 || k == 15 || k == 25)  // the second log's record half a minute later
+            expected << QStringList{second[k / 10][0], {}, {}, {}, second[k / 10][1]};
+    }
+    testsupport::PythonRead read = testsupport::ReadCsvWithPython(legal);
+    ASSERT_TRUE(read.error.isEmpty()) << read.error.toStdString();
+    EXPECT_EQ(Show(Strings(read.rows)), Show(expected));
+
+    // Packet: the sensor reading unticked; one row per record of the busier first log, the
+    // second log's cells filled from its nearest later record (none after 09:25:30).
+    const QString packet = dir.filePath(QStringLiteral("packet.csv"));
+    asked = dialogs->Records().size();
+    dialogs->PushFile(packet);
+    testsupport::WhenShown<TfmCSVConfig> untickSensor([](TfmCSVConfig *chooser) {
+        KAdvColumnGrid *grid = chooser->AdvColGridCSVConfig;
+        const QModelIndex sensor = grid->model()->index(1, 1);  // row 0 is the title row
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(sensor).center());
+        QTest::keyClick(grid->viewport(), Qt::Key_Space);
+        QTest::mouseClick(chooser->SaveExit, Qt::LeftButton);
+    });
+    menu = RightClickGrid(archive);
+    ASSERT_TRUE(menu);
+    QAction *packetItem = Item(menu, "Save as Packet CSV");
+    ASSERT_TRUE(packetItem);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(packetItem).center());
+    EXPECT_TRUE(untickSensor.Done());
+    ExpectOnlyTheSaveDialog(asked);
+
+    expected = {{QStringLiteral("TimeStamp"), name(sim::LiveRun::kLastSample), name(sim::LiveRun::kRunCounter),
+                 name(kPurgeTime)}};
+    for (int k = 0; k < 30; ++k)
+        expected << QStringList{first[k][0], first[k][1], first[k][3], k < 26 ? second[(k + 4) / 10][1] : QString()};
+    read = testsupport::ReadCsvWithPython(packet);
+    ASSERT_TRUE(read.error.isEmpty()) << read.error.toStdString();
+    EXPECT_EQ(Show(Strings(read.rows)), Show(expected));
+
+    // The chooser closed with Escape: the export ends before the file is touched.
+    QFile written(packet);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray before = written.readAll();
+    written.close();
+    asked = dialogs->Records().size();
+    dialogs->PushFile(packet);
+    testsupport::WhenShown<TfmCSVConfig> escape([](TfmCSVConfig *chooser) {
+        QTest::keyClick(chooser->focusWidget() ? chooser->focusWidget() : chooser, Qt::Key_Escape);
+    });
+    menu = RightClickGrid(archive);
+    ASSERT_TRUE(menu);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(legalItem).center());
+    EXPECT_TRUE(escape.Done());
+    EXPECT_FALSE(fmCSVConfig()->isVisible());
+    ExpectOnlyTheSaveDialog(asked);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), before);
+    EXPECT_TRUE(Complaints().isEmpty()) << Complaints().join(u'\n').toStdString();
+}
+
+} // namespace
+} // namespace programtest
