@@ -371,9 +371,10 @@ void AddressBookEditor::btnDeleteClick()
     ethAddr_->removeItem(index);
     comDesc_->removeItem(index);
     book_.RemoveItem(index);
+    // Both boxes select the same index again, and the entry now there shows its own port:
+    // the port box never keeps the deleted entry's port beside another entry.
     ethAddr_->setCurrentIndex(index < ethAddr_->count() ? index : -1);
-    comDesc_->setCurrentIndex(index < comDesc_->count() ? index : -1);
-    current_ = ethAddr_->currentIndex();
+    Selected(ethAddr_, comDesc_);
     if (ethAddr_->count() == 0) {
         ethAddr_->clearEditText();
         comDesc_->clearEditText();

@@ -3,6 +3,7 @@
 // memory's length, frees it, keeps no more records than the memory can hold, files every
 // record under one of the decoded logs in time-token order, fills no value column beyond
 // its log's points, and ends with the same records as the frame decoder fed directly.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -60,14 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         parser.FeedByte(memory[i]);
     const Records direct = Take(store);
 
-    // The download's way: the raw memory's length set, the bytes through the bounded buffer.
+    // The download's way: the raw memory's length set, the bytes through the bounded buffer
+    // in blocks of 200, the buffer closed at the end.
     db.LogMemory().assign(length, 0);
     {
         boundedBuffer buffer(db.LogMemory().data(), static_cast<int>(db.LogMemory().size()));
         LogDBThread worker(true, &buffer, &store);
         worker.Start();
-        for (size_t i = 0; i < length; ++i)
-            buffer.Put(&memory[i]);
+        for (size_t at = 0; at < length; at += 200)
+            buffer.Put(memory + at, static_cast<int>(std::min<size_t>(200, length - at)));
+        buffer.Close();
         worker.WaitFor();
     }
     FUZZ_CHECK(db.LogMemory().empty());

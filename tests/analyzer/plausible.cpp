@@ -66,8 +66,10 @@ uint32_t TokenOf(const QDateTime &time)
 // The sample result of run n: a slowly wandering sulphur reading in ppm.
 double SampleResult(int n) { return 12.0 + 1.5 * std::sin(n / 5.0) + 0.3 * std::sin(n * 1.7); }
 
-// The event memory: 16 KB, some 1,600 events, so a running analyzer fills it in under three
-// hours of six-second runs and then overwrites its oldest events.
+// The memories: 32 KB of log, some 1,900 records of the first log, and 16 KB of events, some
+// 1,600, so a running analyzer fills each in a few hours of six-second runs and then
+// overwrites its oldest records.
+constexpr size_t kLogMemoryBytes = 32768;
 constexpr size_t kEventMemoryBytes = 16384;
 
 // The first log: the time stamp, the sample result, the sensor reading and the run counter.
@@ -149,8 +151,7 @@ void AppendRunRecords(AnalyzerModel &model, uint32_t token)
             for (int b = 0; b < (p ? LogWidth(p->type) : 1); ++b)
                 values.push_back(static_cast<uint8_t>(raw >> (8 * b)));
         }
-        const Bytes frame = AnalyzerModel::LogFrame(log.LogIDCode, token, values);
-        model.logMemory.insert(model.logMemory.end(), frame.begin(), frame.end());
+        model.AppendLog(AnalyzerModel::LogFrame(log.LogIDCode, token, values));
     }
     model.AppendEvent(AnalyzerModel::EventRecord(token, 9, 0, 0));
 }
@@ -274,6 +275,7 @@ void ApplyPlausibleState(AnalyzerModel &model, const QDateTime &now)
 
     model.logMemory.clear();
     model.eventMemory.clear();
+    model.logMemorySize = kLogMemoryBytes;
     model.eventMemorySize = kEventMemoryBytes;
     model.AppendEvent(AnalyzerModel::EventRecord(TokenOf(now.addSecs(-31 * 60)), 0, 0, 0));
     for (int n = 30; n >= 1; --n) {

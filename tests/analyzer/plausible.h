@@ -4,8 +4,8 @@
 // analog-output sources, ports, a configured log), and a life that runs on ticks: the clock
 // advances, and stream 1 runs samples one after the other, so its analysis state, run
 // number, readings and last result change every few seconds; every completed run adds a
-// record to the log memory and to the event memory, which has a fixed size and overwrites its
-// oldest events once full.
+// record to the log memory and to the event memory, each of a fixed size that overwrites its
+// oldest records once full.
 //
 // The program korrin-analyzer starts in this state and ticks from its own one-second timer;
 // tests that want it opt in and inject the ticks. Every other analyzer starts with its

@@ -179,21 +179,50 @@ void AnalyzerModel::GenerateEventMemory(uint32_t firstToken, int count)
     }
 }
 
+namespace {
+
+// The stored length of the record that starts at `at` (its start byte 0xDE), given how many
+// data and CRC bytes follow the start byte, which can depend on the bytes read so far; an
+// escaped 0xDE takes two bytes. A record cut off by the memory's end ends there.
+template <class Remaining>
+size_t StoredRecordLength(const Bytes &memory, size_t at, Remaining remaining)
+{
+    size_t i = at + 1;
+    Bytes logical;
+    while (i < memory.size() && logical.size() < remaining(logical)) {
+        logical.push_back(memory[i]);
+        i += memory[i] == 0xDE ? 2 : 1;
+    }
+    return std::min(i, memory.size()) - at;
+}
+
+// Appends a record to a memory of a fixed size (0: none); when it does not fit, the oldest
+// whole records leave from the front first, as the analyzer overwrites them.
+template <class Remaining>
+void AppendBounded(Bytes &memory, size_t size, const Bytes &record, Remaining remaining)
+{
+    if (size != 0) {
+        size_t drop = 0;
+        while (drop < memory.size() && memory.size() - drop + record.size() > size)
+            drop += StoredRecordLength(memory, drop, remaining);
+        memory.erase(memory.begin(), memory.begin() + static_cast<std::ptrdiff_t>(std::min(drop, memory.size())));
+    }
+    memory.insert(memory.end(), record.begin(), record.end());
+}
+
+} // namespace
+
+void AnalyzerModel::AppendLog(const Bytes &frame)
+{
+    // Log id, L = 2 + payload size, the payload, then the CRC: L + 2 bytes after the start.
+    AppendBounded(logMemory, logMemorySize, frame,
+                  [](const Bytes &read) { return read.size() < 2 ? size_t{2} : size_t{read[1]} + 2; });
+}
+
 void AnalyzerModel::AppendEvent(const Bytes &record)
 {
-    if (eventMemorySize != 0) {
-        // Whole records leave from the front: each is its start byte and nine data and CRC
-        // bytes, an escaped 0xDE taking two.
-        size_t drop = 0;
-        while (drop < eventMemory.size() && eventMemory.size() - drop + record.size() > eventMemorySize) {
-            size_t at = drop + 1;
-            for (int k = 0; k < 9 && at < eventMemory.size(); ++k)
-                at += eventMemory[at] == 0xDE ? 2 : 1;
-            drop = std::min(at, eventMemory.size());
-        }
-        eventMemory.erase(eventMemory.begin(), eventMemory.begin() + static_cast<std::ptrdiff_t>(drop));
-    }
-    eventMemory.insert(eventMemory.end(), record.begin(), record.end());
+    // Time token, code, sub-code, detail and the CRC: nine bytes after the start.
+    AppendBounded(eventMemory, eventMemorySize, record, [](const Bytes &) { return size_t{9}; });
 }
 
 Answer AnalyzerModel::Handle(const Bytes &request)
@@ -314,12 +343,12 @@ Answer AnalyzerModel::Dispatch(uint8_t type, const Bytes &r)
         logConfig[r[2]] = LogConfigEntry::FromBytes(&r[2]);
         return Ack();
     case 0x28:
-        return length == 7 ? ReadMemory(logMemory, r, logMemory.size()) : kRefused;
+        return length == 7 ? ReadMemory(logMemory, r, LogMemorySize()) : kRefused;
     case 0x2A: {
         if (length != 2)
             return kRefused;
         uint8_t payload[12] = {};
-        PutU32(payload + 4, reportedLogBytes.value_or(static_cast<uint32_t>(logMemory.size())));
+        PutU32(payload + 4, reportedLogBytes.value_or(static_cast<uint32_t>(LogMemorySize())));
         PutU32(payload + 8, reportedEventBytes.value_or(static_cast<uint32_t>(EventMemorySize())));
         return Data(payload, sizeof payload);
     }

@@ -60,18 +60,23 @@ public:
     // A point's value by id (0 for an unknown id).
     uint32_t ValueOf(uint16_t id) const;
 
-    // Memories the block reads serve. The log memory's size follows its contents.
+    // Memories the block reads serve.
     Bytes logMemory;
     Bytes eventMemory;
-    // The event memory's size as a real analyzer has one: the memory sizes reply reports it
-    // and block reads serve all of it, the bytes past the records reading as erased (0xFF).
+    // The memories' sizes as a real analyzer has them: the memory sizes reply reports them
+    // and block reads serve all of each, the bytes past the records reading as erased (0xFF).
     // 0 (or contents beyond it) reports the records' own length.
+    size_t logMemorySize = 0;
     size_t eventMemorySize = 0;
-    // Appends an event record as the analyzer logs one: when the record does not fit in
-    // eventMemorySize, the oldest records make room first, as a full memory overwrites them.
+    size_t LogMemorySize() const { return std::max(logMemorySize, logMemory.size()); }
+    size_t EventMemorySize() const { return std::max(eventMemorySize, eventMemory.size()); }
+    // Append a log frame or an event record as the analyzer writes one: when it does not fit
+    // in the memory's size, the oldest records make room first, as a full memory overwrites
+    // them.
+    void AppendLog(const Bytes &frame);
     void AppendEvent(const Bytes &record);
     // Sizes the memory sizes reply reports instead of the memories' own (a block read
-    // past the contents gets no bytes): an analyzer that claims more than it can hold, or
+    // past the memory's own size gets no bytes): an analyzer that claims more than it can hold, or
     // a large memory without its contents.
     std::optional<uint32_t> reportedLogBytes;
     std::optional<uint32_t> reportedEventBytes;
@@ -145,7 +150,6 @@ private:
     Answer ReadBatch(const Bytes &request);
     // A block of a memory of size bytes; bytes past the contents read as erased (0xFF).
     Answer ReadMemory(const Bytes &memory, const Bytes &request, size_t size);
-    size_t EventMemorySize() const { return std::max(eventMemorySize, eventMemory.size()); }
     Answer WriteImageBlock(const Bytes &request);
     // Direct control: a write of point 332 confirms itself in 333, and "False" releases
     // every relay, solenoid and both bypass points of every analog output; relay and

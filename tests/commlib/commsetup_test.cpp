@@ -4,6 +4,7 @@
 // library against the simulated analyzer.
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSettings>
@@ -319,6 +320,32 @@ TEST_F(SetupTest, AddressBookFillsTheEthernetBoxes)
     QFile file(book);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("10.0.0.9,10.0.0.9,4001\n"));
+}
+
+TEST_F(SetupTest, DeletingAnEntryShowsThePortOfTheEntryThatTakesItsPlace)
+{
+    CommSettings stored;
+    stored.connectType = 3;
+    stored.wsAddress = QStringLiteral("10.0.0.1");
+    stored.wsPort = QStringLiteral("4001");
+    ASSERT_TRUE(stored.Save());
+    {
+        QFile file(QDir(bookFolder.path()).filePath(QStringLiteral("addrInfo.cfg")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("10.0.0.1,Line one,4001\n10.0.0.2,Line two,502\n");
+    }
+    Open();
+    ASSERT_EQ(form->ethAddr->currentText(), QStringLiteral("10.0.0.1"));
+
+    // The boxes move to the next entry; its port, not the deleted one's, goes with it, so
+    // OK connects to the entry the boxes show.
+    QTest::mouseClick(form->btnDelete, Qt::LeftButton);
+    EXPECT_EQ(form->ethAddr->currentText(), QStringLiteral("10.0.0.2"));
+    EXPECT_EQ(form->comDesc->currentText(), QStringLiteral("Line two"));
+    EXPECT_EQ(form->ledPort->text().toStdString(), "502");
+    QTest::mouseClick(form->btnOK, Qt::LeftButton);
+    EXPECT_EQ(comm->Settings().wsAddress.toStdString(), "10.0.0.2");
+    EXPECT_EQ(comm->Settings().wsPort.toStdString(), "502");
 }
 
 TEST_F(SetupTest, DeviceDialUpAndGatewayButtonsReportWhatTheyCannotDo)

@@ -73,7 +73,7 @@ TEST_F(DownloadTest, CancelStopsTheLogDownloadAndShowsOnlyWhatCameAsSuch)
 {
     // The log the analyzer has configured, 300 records long.
     model.GenerateLogMemory(platform::DateTimeToTimeToken(platform::EncodeDateTime(2026, 12, 1)), 300);
-    const int blocks = static_cast<int>((model.logMemory.size() + 199) / 200);
+    const int blocks = static_cast<int>((model.LogMemorySize() + 199) / 200);  // the whole memory
     ASSERT_GT(blocks, 15);
     const double recordsPerBlock = 300.0 * 200 / static_cast<double>(model.logMemory.size());
     Logon();
