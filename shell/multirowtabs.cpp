@@ -1,14 +1,130 @@
 #include "shell/multirowtabs.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QHoverEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleOptionTab>
 #include <QStylePainter>
 #include <algorithm>
 #include <climits>
+#include <map>
+
+namespace {
+
+// The accessible tabs, with the rectangles the rows give them: QTabBar's own accessible tabs take
+// theirs from the one-row layout, so screen readers and GUI automation would find a tab, and
+// press it, where it is not.
+class RowTabAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    RowTabAccessible(MultiRowTabBar *bar, int index) : bar_(bar), index_(index) {}
+    int Index() const { return index_; }
+
+    bool isValid() const override { return bar_ && index_ < bar_->count(); }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return bar_ ? bar_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(bar_.data()); }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *focusChild() const override { return nullptr; }
+    QAccessible::Role role() const override { return QAccessible::PageTab; }
+    void setText(QAccessible::Text, const QString &) override {}
+    QString text(QAccessible::Text t) const override
+    {
+        if (!isValid())
+            return {};
+        if (t == QAccessible::Name)
+            return QString(bar_->tabText(index_)).remove(QLatin1Char('&'));
+        if (t == QAccessible::Description)
+            return bar_->tabToolTip(index_);
+        return {};
+    }
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect rect = bar_->RowTabRect(index_);
+        return {bar_->mapToGlobal(rect.topLeft()), rect.size()};
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        if (!isValid()) {
+            state.invalid = true;
+            return state;
+        }
+        state.selectable = state.focusable = true;
+        state.selected = index_ == bar_->currentIndex();
+        state.focused = state.selected && bar_->hasFocus();
+        state.disabled = !bar_->isTabEnabled(index_);
+        state.invisible = state.offscreen = !bar_->isVisible() || !bar_->isTabVisible(index_);
+        return state;
+    }
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &action) override
+    {
+        if (isValid() && action == pressAction())
+            bar_->setCurrentIndex(index_);
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+    QPointer<MultiRowTabBar> bar_;
+    int index_;
+};
+
+class RowTabBarAccessible : public QAccessibleWidget {
+public:
+    explicit RowTabBarAccessible(MultiRowTabBar *bar) : QAccessibleWidget(bar, QAccessible::PageTabList) {}
+    ~RowTabBarAccessible() override
+    {
+        for (const auto &[index, id] : tabs_)
+            QAccessible::deleteAccessibleInterface(id);
+    }
+    int childCount() const override { return Bar()->count(); }
+    QAccessibleInterface *child(int index) const override
+    {
+        if (index < 0 || index >= Bar()->count())
+            return nullptr;
+        if (const auto known = tabs_.find(index); known != tabs_.end())
+            return QAccessible::accessibleInterface(known->second);
+        auto *tab = new RowTabAccessible(Bar(), index);
+        tabs_[index] = QAccessible::registerAccessibleInterface(tab);
+        return tab;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        const auto *tab = dynamic_cast<const RowTabAccessible *>(child);
+        return tab && tab->parent() == this ? tab->Index() : -1;
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        return child(Bar()->RowTabAt(Bar()->mapFromGlobal(QPoint(x, y))));
+    }
+    QAccessibleInterface *focusChild() const override { return Bar()->hasFocus() ? child(Bar()->currentIndex()) : nullptr; }
+
+private:
+    MultiRowTabBar *Bar() const { return static_cast<MultiRowTabBar *>(widget()); }
+    mutable std::map<int, QAccessible::Id> tabs_;
+};
+
+QAccessibleInterface *RowTabsAccessible(const QString &, QObject *object)
+{
+    auto *bar = dynamic_cast<MultiRowTabBar *>(object);
+    return bar ? new RowTabBarAccessible(bar) : nullptr;
+}
+
+} // namespace
 
 MultiRowTabBar::MultiRowTabBar(QWidget *parent) : QTabBar(parent)
 {
@@ -17,6 +133,8 @@ MultiRowTabBar::MultiRowTabBar(QWidget *parent) : QTabBar(parent)
     setElideMode(Qt::ElideNone);
     setExpanding(false);
     setAttribute(Qt::WA_Hover);
+    static const bool accessible = (QAccessible::installFactory(RowTabsAccessible), true);
+    (void)accessible;
 }
 
 int MultiRowTabBar::AvailableWidth() const

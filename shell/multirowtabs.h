@@ -16,7 +16,8 @@ class QPaintEvent;
 // next one. With more than one row each row is stretched to the full width, and the row that
 // holds the current tab is placed next to the pages (the rows turn round), so the current
 // tab stays joined to its page. QTabBar's own tabRect() and tabAt() keep the one-row layout
-// the base class computes; RowTabRect() and RowTabAt() tell where a tab really is.
+// the base class computes; RowTabRect() and RowTabAt() tell where a tab really is, and the
+// accessible tabs (for screen readers and GUI automation) are placed by them.
 class MultiRowTabBar : public QTabBar {
 public:
     explicit MultiRowTabBar(QWidget *parent = nullptr);

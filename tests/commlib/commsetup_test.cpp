@@ -84,6 +84,22 @@ protected:
         return form;
     }
 
+    // Ethernet settings with the stored address and port, and an address book of two lines,
+    // "10.0.0.1" (port 4001) and "10.0.0.2" (port 502); gives the book's path.
+    QString StoreEthernet(const QString &address, const QString &port)
+    {
+        CommSettings stored;
+        stored.connectType = 3;
+        stored.wsAddress = address;
+        stored.wsPort = port;
+        EXPECT_TRUE(stored.Save());
+        const QString book = QDir(bookFolder.path()).filePath(QStringLiteral("addrInfo.cfg"));
+        QFile file(book);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("10.0.0.1,Line one,4001\n10.0.0.2,Line two,502\n");
+        return book;
+    }
+
     platform::ScriptedDialogService *dialogs = nullptr;
     QTemporaryDir bookFolder;
     std::unique_ptr<TComm> comm;
@@ -290,17 +306,7 @@ TEST_F(SetupTest, ResetDefaultsFollowsTheLastOk)
 
 TEST_F(SetupTest, AddressBookFillsTheEthernetBoxes)
 {
-    CommSettings stored;
-    stored.connectType = 3;
-    stored.wsAddress = QStringLiteral("10.0.0.2");
-    stored.wsPort = QStringLiteral("502");
-    ASSERT_TRUE(stored.Save());
-    const QString book = QDir(bookFolder.path()).filePath(QStringLiteral("addrInfo.cfg"));
-    {
-        QFile file(book);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("10.0.0.1,Line one,4001\n10.0.0.2,Line two,502\n");
-    }
+    const QString book = StoreEthernet(QStringLiteral("10.0.0.2"), QStringLiteral("502"));
     Open();
     EXPECT_EQ(form->ethAddr->count(), 2);
     EXPECT_EQ(form->comDesc->currentText(), QStringLiteral("Line two"));
@@ -324,16 +330,7 @@ TEST_F(SetupTest, AddressBookFillsTheEthernetBoxes)
 
 TEST_F(SetupTest, DeletingAnEntryShowsThePortOfTheEntryThatTakesItsPlace)
 {
-    CommSettings stored;
-    stored.connectType = 3;
-    stored.wsAddress = QStringLiteral("10.0.0.1");
-    stored.wsPort = QStringLiteral("4001");
-    ASSERT_TRUE(stored.Save());
-    {
-        QFile file(QDir(bookFolder.path()).filePath(QStringLiteral("addrInfo.cfg")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("10.0.0.1,Line one,4001\n10.0.0.2,Line two,502\n");
-    }
+    StoreEthernet(QStringLiteral("10.0.0.1"), QStringLiteral("4001"));
     Open();
     ASSERT_EQ(form->ethAddr->currentText(), QStringLiteral("10.0.0.1"));
 

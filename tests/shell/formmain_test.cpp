@@ -4,6 +4,7 @@
 // page frames.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCryptographicHash>
@@ -191,6 +192,14 @@ protected:
             options.halcrestFile = halcrestFile;
         options.splash = splash;
         window = std::make_unique<TFormMain>(std::move(options));
+    }
+
+    // The window with a stand-in frame on each of the seventeen pages.
+    void BuildEveryPage()
+    {
+        Build({page::Analysis, page::Status, page::Alarms, page::Archive, page::Events, page::Global, page::Streams,
+               page::InputsDry, page::InputsWet, page::Outputs, page::Sequencer, page::Ports, page::Modbus,
+               page::AnalogInput, page::Timers, page::Maintenance, page::Factory});
     }
 
     void AimAtAnalyzer() { ASSERT_TRUE(sim::AimLink(analyzer.ListenTcp(), analyzer.Address())); }
@@ -631,9 +640,7 @@ TEST_F(MainWindowTest, ConnectedPagesReadOnceOrPoll)
 
 TEST_F(MainWindowTest, EveryTabStaysWithinReachWhenTheModeHidesTheLastTabs)
 {
-    Build({page::Analysis, page::Status, page::Alarms, page::Archive, page::Events, page::Global, page::Streams,
-           page::InputsDry, page::InputsWet, page::Outputs, page::Sequencer, page::Ports, page::Modbus,
-           page::AnalogInput, page::Timers, page::Maintenance, page::Factory});
+    BuildEveryPage();
     AimAtAnalyzer();
     prompts->modes = {AccessPrompts::Mode::ReadOnly};
     window->tbtnLogonClick();
@@ -674,9 +681,7 @@ namespace {
 // stands next to the pages; mouse and keyboard change pages.
 TEST_F(MainWindowTest, TabsWrapIntoRowsThatShowEveryWholeCaption)
 {
-    Build({page::Analysis, page::Status, page::Alarms, page::Archive, page::Events, page::Global, page::Streams,
-           page::InputsDry, page::InputsWet, page::Outputs, page::Sequencer, page::Ports, page::Modbus,
-           page::AnalogInput, page::Timers, page::Maintenance, page::Factory});
+    BuildEveryPage();
     AimAtAnalyzer();
     prompts->modes = {AccessPrompts::Mode::Other};
     prompts->passwords = {QStringLiteral("master-pw")};
@@ -728,6 +733,25 @@ TEST_F(MainWindowTest, TabsWrapIntoRowsThatShowEveryWholeCaption)
     EXPECT_EQ(FrameRegistry::Instance()->ActivePageIndex(), tabs->currentWidget()->property("pageIndex").toInt());
     EXPECT_EQ(testsupport::TabRect(tabs, last).top(), 0);
     EXPECT_GT(testsupport::TabRect(tabs, 0).top(), 0);
+
+    // Screen readers and GUI automation find each tab where it is shown, and can press it.
+    QAccessibleInterface *access = QAccessible::queryAccessibleInterface(bar);
+    ASSERT_TRUE(access);
+    ASSERT_EQ(access->childCount(), tabs->count());
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        QAccessibleInterface *child = access->child(tab);
+        ASSERT_TRUE(child);
+        const QRect rect = testsupport::TabRect(tabs, tab);
+        EXPECT_EQ(child->text(QAccessible::Name), tabs->tabText(tab));
+        EXPECT_EQ(child->rect(), QRect(bar->mapToGlobal(rect.topLeft()), rect.size())) << tab;
+        EXPECT_EQ(access->childAt(child->rect().center().x(), child->rect().center().y()), child) << tab;
+        EXPECT_EQ(access->indexOfChild(child), tab);
+        EXPECT_EQ(child->state().selected, tab == last) << tab;
+    }
+    access->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, testsupport::TabRect(tabs, last).center());
+    ASSERT_EQ(tabs->currentIndex(), last);
 
     // Keyboard: Ctrl+PgDn and Ctrl+Tab go on to the next page, Ctrl+PgUp back, also across rows
     // and round from the last tab to the first.
