@@ -1,7 +1,8 @@
 // The archive page's CSV exports as a user makes them: the archive downloaded from the
 // analyzer, a right click on the archive grid, "Save as Legal CSV" or "Save as Packet CSV"
 // from its menu, a file name, the columns ticked in "CSV File Configuration" and "Save && Exit"
-// clicked. Python's csv module reads the files back. Closing the chooser otherwise writes nothing.
+// clicked. Python's csv module reads the files back. The packet export first, so that the
+// legal file after it shows the archive unchanged; closing the chooser otherwise writes nothing.
 #include <QComboBox>
 #include <QJsonArray>
 #include <QMenu>
@@ -134,25 +135,27 @@ TEST_F(ArchiveCsvTest, BothMenuItemsWriteTheChosenColumnsOfTheDownloadedArchive)
     DataBase *db = DataBase::Instance();
     auto name = [db](TDbId id) { return QString::fromStdString(db->GetDescription(id)); };
 
-    // Legal: every column, one row per record in time order, the other log's cells empty.
-    const QString legal = dir.filePath(QStringLiteral("legal.csv"));
+    // Packet: the sensor reading unticked; one row per record of the busier first log, the
+    // second log's cells filled from its nearest later record (none after 09:25:30).
+    const QString packet = dir.filePath(QStringLiteral("packet.csv"));
     size_t asked = dialogs->Records().size();
-    dialogs->PushFile(legal);
+    dialogs->PushFile(packet);
     QStringList offered;
-    testsupport::WhenShown<TfmCSVConfig> saveAll([&offered](TfmCSVConfig *chooser) {
+    testsupport::WhenShown<TfmCSVConfig> untickSensor([&offered](TfmCSVConfig *chooser) {
         KAdvColumnGrid *grid = chooser->AdvColGridCSVConfig;
         for (int row = 1; row < grid->RowCount(); ++row)
             offered << grid->Cells(0, row);
+        const QModelIndex sensor = grid->model()->index(1, 1);  // row 0 is the title row
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(sensor).center());
+        QTest::keyClick(grid->viewport(), Qt::Key_Space);
         QTest::mouseClick(chooser->SaveExit, Qt::LeftButton);
     });
     QMenu *menu = RightClickGrid(archive);
     ASSERT_TRUE(menu);
-    QAction *legalItem = Item(menu, "Save as Legal CSV");
-    ASSERT_TRUE(legalItem);
-    for (int i = 0; i < menu->actions().size() && menu->activeAction() != legalItem; ++i)
-        QTest::keyClick(menu, Qt::Key_Down);
-    QTest::keyClick(menu, Qt::Key_Return);
-    EXPECT_TRUE(saveAll.Done());
+    QAction *packetItem = Item(menu, "Save as Packet CSV");
+    ASSERT_TRUE(packetItem);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(packetItem).center());
+    EXPECT_TRUE(untickSensor.Done());
     ExpectOnlyTheSaveDialog(asked);
     EXPECT_EQ(offered.join(u'|').toStdString(),
               QStringList({name(sim::LiveRun::kLastSample), name(sim::LiveRun::kSensorMv),
@@ -161,51 +164,48 @@ TEST_F(ArchiveCsvTest, BothMenuItemsWriteTheChosenColumnsOfTheDownloadedArchive)
                   .toStdString());
 
     QList<QStringList> expected{{QStringLiteral("TimeStamp"), name(sim::LiveRun::kLastSample),
-                                 name(sim::LiveRun::kSensorMv), name(sim::LiveRun::kRunCounter), name(kPurgeTime)}};
+                                 name(sim::LiveRun::kRunCounter), name(kPurgeTime)}};
+    for (int k = 0; k < 30; ++k)
+        expected << QStringList{first[k][0], first[k][1], first[k][3], k < 26 ? second[(k + 4) / 10][1] : QString()};
+    testsupport::PythonRead read = testsupport::ReadCsvWithPython(packet);
+    ASSERT_TRUE(read.error.isEmpty()) << read.error.toStdString();
+    EXPECT_EQ(Show(Strings(read.rows)), Show(expected));
+
+    // Legal: every column, one row per record in time order, the other log's cells empty
+    // (the packet export filled only its own copies).
+    const QString legal = dir.filePath(QStringLiteral("legal.csv"));
+    asked = dialogs->Records().size();
+    dialogs->PushFile(legal);
+    testsupport::WhenShown<TfmCSVConfig> saveAll(
+        [](TfmCSVConfig *chooser) { QTest::mouseClick(chooser->SaveExit, Qt::LeftButton); });
+    menu = RightClickGrid(archive);
+    ASSERT_TRUE(menu);
+    QAction *legalItem = Item(menu, "Save as Legal CSV");
+    ASSERT_TRUE(legalItem);
+    for (int i = 0; i < menu->actions().size() && menu->activeAction() != legalItem; ++i)
+        QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
+    EXPECT_TRUE(saveAll.Done());
+    ExpectOnlyTheSaveDialog(asked);
+
+    expected = {{QStringLiteral("TimeStamp"), name(sim::LiveRun::kLastSample), name(sim::LiveRun::kSensorMv),
+                 name(sim::LiveRun::kRunCounter), name(kPurgeTime)}};
     for (int k = 0; k < 30; ++k) {
         expected << (first[k] + QStringList{QString()});
         if (k == 5 || k == 15 || k == 25)  // the second log's record half a minute later
             expected << QStringList{second[k / 10][0], {}, {}, {}, second[k / 10][1]};
     }
-    testsupport::PythonRead read = testsupport::ReadCsvWithPython(legal);
-    ASSERT_TRUE(read.error.isEmpty()) << read.error.toStdString();
-    EXPECT_EQ(Show(Strings(read.rows)), Show(expected));
-
-    // Packet: the sensor reading unticked; one row per record of the busier first log, the
-    // second log's cells filled from its nearest later record (none after 09:25:30).
-    const QString packet = dir.filePath(QStringLiteral("packet.csv"));
-    asked = dialogs->Records().size();
-    dialogs->PushFile(packet);
-    testsupport::WhenShown<TfmCSVConfig> untickSensor([](TfmCSVConfig *chooser) {
-        KAdvColumnGrid *grid = chooser->AdvColGridCSVConfig;
-        const QModelIndex sensor = grid->model()->index(1, 1);  // row 0 is the title row
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(sensor).center());
-        QTest::keyClick(grid->viewport(), Qt::Key_Space);
-        QTest::mouseClick(chooser->SaveExit, Qt::LeftButton);
-    });
-    menu = RightClickGrid(archive);
-    ASSERT_TRUE(menu);
-    QAction *packetItem = Item(menu, "Save as Packet CSV");
-    ASSERT_TRUE(packetItem);
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(packetItem).center());
-    EXPECT_TRUE(untickSensor.Done());
-    ExpectOnlyTheSaveDialog(asked);
-
-    expected = {{QStringLiteral("TimeStamp"), name(sim::LiveRun::kLastSample), name(sim::LiveRun::kRunCounter),
-                 name(kPurgeTime)}};
-    for (int k = 0; k < 30; ++k)
-        expected << QStringList{first[k][0], first[k][1], first[k][3], k < 26 ? second[(k + 4) / 10][1] : QString()};
-    read = testsupport::ReadCsvWithPython(packet);
+    read = testsupport::ReadCsvWithPython(legal);
     ASSERT_TRUE(read.error.isEmpty()) << read.error.toStdString();
     EXPECT_EQ(Show(Strings(read.rows)), Show(expected));
 
     // The chooser closed with Escape: the export ends before the file is touched.
-    QFile written(packet);
+    QFile written(legal);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     const QByteArray before = written.readAll();
     written.close();
     asked = dialogs->Records().size();
-    dialogs->PushFile(packet);
+    dialogs->PushFile(legal);
     testsupport::WhenShown<TfmCSVConfig> escape([](TfmCSVConfig *chooser) {
         QTest::keyClick(chooser->focusWidget() ? chooser->focusWidget() : chooser, Qt::Key_Escape);
     });
