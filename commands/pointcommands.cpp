@@ -6,7 +6,6 @@
 #include "commands/commandnames.h"
 #include "database/database.h"
 #include "platform/convert.h"
-#include "platform/dialogs.h"
 
 namespace {
 constexpr int kCancelledByUser = 6;
@@ -201,10 +200,7 @@ void DatabaseWriteCommand::WriteAndReport(Write &&write)
         else
             Status("Write Successful");
     } catch (...) {
-        const std::string why = DescribeCurrentException();
-        Fail("Error writing to database\n" + why);
-        platform::Dialogs().MessageDlg(QString::fromStdString("Error writing to database\n" + why),
-                                       platform::MsgDlgType::Error, platform::mbOK);
+        Error("Error writing to database\n" + DescribeCurrentException());
     }
 }
 
