@@ -278,7 +278,10 @@ void ApplyPlausibleState(AnalyzerModel &model, const QDateTime &now)
     model.logMemorySize = kLogMemoryBytes;
     model.eventMemorySize = kEventMemoryBytes;
     model.AppendEvent(AnalyzerModel::EventRecord(TokenOf(now.addSecs(-31 * 60)), 0, 0, 0));
+    // The last thirty runs, a minute apart, each counted: the run counter ends at its start value.
+    const double counter = PointNumber(model, LiveRun::kRunCounter);
     for (int n = 30; n >= 1; --n) {
+        SetPointNumber(model, LiveRun::kRunCounter, counter - n + 1);
         SetPointNumber(model, LiveRun::kLastSample, SampleResult(-n));
         SetPointNumber(model, LiveRun::kSensorMv, 150 + 10 * SampleResult(-n));
         AppendRunRecords(model, TokenOf(now.addSecs(-60 * n)));

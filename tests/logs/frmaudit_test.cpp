@@ -232,7 +232,8 @@ TEST_F(EventPage, GridFileRoundTripAndExportsReadBack)
     QFile csv(csvFile);
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = csv.readAll().split('\n');
-    ASSERT_GE(lines.size(), 3);
+    ASSERT_EQ(lines.size(), 4);  // the heading, the two events, and nothing after the last line end
+    EXPECT_TRUE(lines[3].isEmpty()) << lines[3].toStdString();
     EXPECT_TRUE(lines[0].startsWith("\xEF\xBB\xBFSeq,Timestamp,Event,Description 1,Description 2"));
     EXPECT_TRUE(lines[1].contains(",Latch change,Latch 4,Condition On")) << lines[1].toStdString();
     EXPECT_TRUE(lines[2].contains(",Bypass,,Condition Off")) << lines[2].toStdString();

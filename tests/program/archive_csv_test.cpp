@@ -132,6 +132,8 @@ TEST_F(ArchiveCsvTest, BothMenuItemsWriteTheChosenColumnsOfTheDownloadedArchive)
     ASSERT_EQ(first.size(), 30);
     ASSERT_EQ(second.size(), 3);
     EXPECT_EQ(second[0][1], QStringLiteral("101"));
+    for (int k = 1; k < 30; ++k)  // each run counted, so a row out of place shows
+        EXPECT_EQ(first[k][3].toInt(), first[k - 1][3].toInt() + 1) << k;
     DataBase *db = DataBase::Instance();
     auto name = [db](TDbId id) { return QString::fromStdString(db->GetDescription(id)); };
 
