@@ -5,10 +5,10 @@
 #include "commands/activeobjectengine.h"
 #include "commands/commandnames.h"
 #include "database/database.h"
+#include "database/communications.h"
 #include "platform/convert.h"
 
 namespace {
-constexpr int kCancelledByUser = 6;
 constexpr const char *kSendError = "Error sending data to unit.";
 
 bool PageWaits()
@@ -20,7 +20,7 @@ bool PageWaits()
 void ScanCommand::ReadError(int code)
 {
     // A read the user cancelled (logoff, exit) is no error to report.
-    if (code == kCancelledByUser)
+    if (code == commerr::kCancelledByUser)
         Cancel("Read error: " + services_.ErrorText(code));
     else
         Message("Read error: " + services_.ErrorText(code));
@@ -252,7 +252,7 @@ void DirectControlConfirmCommand::Execute()
         try {
             db->ReadPoint(ConfirmationId);
         } catch (int code) {
-            if (code == kCancelledByUser) {
+            if (code == commerr::kCancelledByUser) {
                 Cancel("Cancelled by user.");
                 return;
             }
