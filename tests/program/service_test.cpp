@@ -65,5 +65,41 @@ TEST_F(ProgramTest, ClockSetByHandRunsOnInTheAnalyzerAndShowsOnTheAnalysisPage)
     EXPECT_EQ(Complaints(), QStringList());
 }
 
+// The bypass button shows the analyzer's bypass: down at logon when the analyzer is in bypass,
+// and back where it was when the analyzer did not take the click's request.
+TEST_F(ProgramTest, BypassButtonShowsTheAnalyzersBypass)
+{
+    constexpr uint16_t kEnableBypass = 330;
+    sim::SetPointNumber(model, kEnableBypass, 1);
+    Logon();
+    QAction *bypass = window->Action(QStringLiteral("tbtnBypass"));
+    EXPECT_TRUE(bypass->isChecked());
+
+    ASSERT_TRUE(testsupport::ClickTab(page::Global));
+    ASSERT_TRUE(bypass->isEnabled());
+    ASSERT_TRUE(testsupport::ClickToolbarButton(*window, bypass));
+    EXPECT_FALSE(bypass->isChecked());
+    EXPECT_EQ(Number(kEnableBypass), 0);
+
+    // The analyzer refuses the next request: it stays out of bypass, and so does the button.
+    analyzer.SetStandingFault(sim::Fault::ErrorReply());
+    const auto shown = dialogs->Records().size();
+    ASSERT_TRUE(testsupport::ClickToolbarButton(*window, bypass));
+    analyzer.ClearFaults();
+    EXPECT_GT(dialogs->Records().size(), shown);  // the failure is reported
+    EXPECT_EQ(Number(kEnableBypass), 0);
+    EXPECT_FALSE(bypass->isChecked());
+
+    ASSERT_TRUE(testsupport::ClickToolbarButton(*window, bypass));
+    EXPECT_EQ(Number(kEnableBypass), 1);
+    EXPECT_TRUE(bypass->isChecked());
+
+    // Logged off and on again to an analyzer that has left bypass meanwhile.
+    window->tbtnLogoffClick();
+    sim::SetPointNumber(model, kEnableBypass, 0);
+    Logon();
+    EXPECT_FALSE(bypass->isChecked());
+}
+
 } // namespace
 } // namespace programtest
