@@ -64,6 +64,8 @@ public:
     std::string LastConnectError() const;
     void CommDisconnect(bool keepLink);
     void SetUserCancel(bool cancel);
+    // The user-cancel flag as last set through this binding, the only way it changes.
+    bool IsUserCancel() const { return userCancel_; }
 
 private:
     using InitializeFn = void();
@@ -89,6 +91,7 @@ private:
     IsOnlineFn *isOnline_ = nullptr;  // bound so that a library without it is refused
     using LastConnectErrorFn = std::string();
     LastConnectErrorFn *lastConnectError_ = nullptr;  // optional: resolved, never required
+    bool userCancel_ = false;
     std::array<uint8_t, kBufferSize> send_{};
     std::array<uint8_t, kBufferSize> receive_{};
 };

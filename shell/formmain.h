@@ -218,6 +218,8 @@ private:
     void FormDestroy();
     void SplashStep(const QString &text);
     bool ConfirmLogoff();
+    // Leaving the program: the link is cancelled for good and a download ends as Cancel ends it.
+    void CancelLinkForExit();
     void StopPolling(bool pollingEnabled);
     CommandResult Run(const char *command);
     bool Connected() const;
