@@ -15,6 +15,7 @@
 namespace commerr {
 constexpr int kInvalidResponse = 2;     // library: "Invalid response was received."
 constexpr int kPortNotOpen = 5;         // library: "Com port not open."
+constexpr int kCancelledByUser = 6;     // library: "Cancelled by user."
 constexpr int kUnexpectedType = 21;     // the reply did not carry request type + 1
 constexpr int kTextTooLong = 23;        // a text point value longer than 20 characters
 constexpr int kTextNotHeld = 24;        // a text point value with a character the analyzer cannot hold
