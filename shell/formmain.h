@@ -159,6 +159,8 @@ public:
     void tbtnSyncClick();
     void tbtnAcknowledgeClick();
     void tbtnBypassClick();
+    // The bypass button down when the analyzer, as last read, is in bypass.
+    void ShowAnalyzerBypass();
     void tbtnTapeAdvanceClick();
     void mnuRebootClick();
     void About1Click();
