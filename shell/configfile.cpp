@@ -122,6 +122,9 @@ public:
         }
     }
 
+    // A mode this program does not know is written as no "Mode" at all: this program then
+    // reads the file back without its map, and a reader that takes any other mode text for
+    // Modicon 32-bit refuses the file instead of sending the map as that mode.
     void WriteModbusList(const ModbusMapProfile &profile, const ModbusMapImage &image)
     {
         static const std::array<const char *, 3> modes = {"ENRON", "MODICON16", "MODICON32"};
@@ -337,6 +340,9 @@ struct PointLoad {
     std::string text;
 };
 struct ModbusLoad {
+    // False for a map saved while the analyzer held a mode this program does not know: the
+    // file names no mode, so the map is checked but never stored (nor sent as another mode).
+    bool modeNamed = true;
     ModbusMapProfile profile;
     std::vector<ModbusMapEntry> entries; // entry i from the i-th Item
 };
@@ -379,7 +385,8 @@ std::vector<PointLoad> ReadRosettaPoints(const Element &section, DataBase &db)
 ModbusLoad ReadModbusList(const Element &section)
 {
     ModbusLoad load;
-    const QString mode = section.Text("Mode");
+    load.modeNamed = section.attributes.hasAttribute(QLatin1String("Mode"));
+    const QString mode = load.modeNamed ? section.Text("Mode") : QString();
     load.profile.mode = mode == QLatin1String("ENRON") ? 0 : mode == QLatin1String("MODICON16") ? 1 : 2;
     const Element &map = section.Child(0);
     for (std::size_t k = 0; k < load.profile.ranges.size(); ++k) {
@@ -479,6 +486,10 @@ struct Apply {
     }
     void operator()(const ModbusLoad &load) const
     {
+        // A map without its mode leaves the list as it was: not loaded off line, the
+        // analyzer's own map when logged on.
+        if (!load.modeNamed)
+            return;
         ModbusList &list = *db.GetModbusList();
         ModbusMapImage image = list.GetImage();
         for (std::size_t i = 0; i < load.entries.size(); ++i)

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "controls/Kedit.h"
+#include "database/modbuslist.h"
 #include "logs/archivefile.h"
 #include "program_fixture.h"
 #include "shell/configfile.h"
@@ -55,6 +56,14 @@ protected:
     {
         dialogs->PushFile(path);
         Click("tbtnOpen");
+    }
+    // The texts of the dialogs shown from the first'th on.
+    QStringList TextsAfter(std::size_t first) const
+    {
+        QStringList texts;
+        for (std::size_t i = first; i < dialogs->Records().size(); ++i)
+            texts << dialogs->Records()[i].text;
+        return texts;
     }
     // The whole text of the status line's panel that reports a save.
     QString Saved() const { return window->SpecialPanel()->toolTip(); }
@@ -177,9 +186,7 @@ TEST_F(ConfigFileButtons, AFileWriteIntoTheUnitThatFailsSaysSoOnceWithItsReasonA
         dialogs->PushResult(platform::mrYes);
         Click("tbtnOpen");
         // The file dialog, the question, then one message that says what failed and why.
-        QStringList texts;
-        for (std::size_t i = shown + 1; i < dialogs->Records().size(); ++i)
-            texts << dialogs->Records()[i].text;
+        const QStringList texts = TextsAfter(shown + 1);
         ASSERT_EQ(texts.size(), 2) << texts.join(QStringLiteral(" | ")).toStdString();
         EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Do you wish to write this configuration into the unit?")));
         EXPECT_EQ(texts[1].toStdString(),
@@ -191,6 +198,52 @@ TEST_F(ConfigFileButtons, AFileWriteIntoTheUnitThatFailsSaysSoOnceWithItsReasonA
         model.refuseLogConfig = {};
         model.flashBusyPolls = 2;
     }
+}
+
+TEST_F(ConfigFileButtons, AFileSavedWithAMapOfAnUnknownModeOpensAgainAndTheMapIsNeverSentAsAnotherMode)
+{
+    model.modbusProfile[0] = 3;
+    sim::SetPointNumber(model, kPurgeTime, 61);
+    Logon();
+    ClickTab(page::Global);
+    dialogs->PushFile(Path("unknown.cfg"));
+    Click("tbtnSaveAs");
+    ASSERT_EQ(Complaints(), QStringList());
+    // The file names no mode for a map of a mode the program does not know.
+    const QByteArray saved = Bytes(Path("unknown.cfg"));
+    ASSERT_TRUE(saved.contains("<ModbusList>")) << saved.toStdString();
+
+    // Off line it opens without a refusal and the settings come back; the map stays as it was.
+    Click("tbtnLogoff");
+    ASSERT_TRUE(window->Action(QStringLiteral("tbtnLogon"))->isEnabled());
+    DataBase::Instance()->FindPoint(kPurgeTime)->LoadText("0");
+    Open(Path("unknown.cfg"));
+    EXPECT_EQ(Complaints(), QStringList());
+    EXPECT_EQ(PurgeTime()->text(), QStringLiteral("61"));
+    EXPECT_EQ(DataBase::Instance()->GetModbusList()->ModeByte(), 3);
+
+    // Logged on, written into the unit: the other settings go in, the map is not sent, and
+    // the one message says why nothing was flashed.
+    sim::SetPointNumber(model, kPurgeTime, 5);
+    Logon();
+    ClickTab(page::Global);
+    analyzer.ClearRequests();
+    const std::size_t shown = dialogs->Records().size();
+    dialogs->PushFile(Path("unknown.cfg"));
+    dialogs->PushResult(platform::mrYes);
+    Click("tbtnOpen");
+    const QStringList texts = TextsAfter(shown + 1);
+    ASSERT_EQ(texts.size(), 2) << texts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Do you wish to write this configuration into the unit?")));
+    EXPECT_EQ(texts[1].toStdString(),
+              "Writing the configuration into the unit failed; the unit was not rebooted.\nThe Modbus map was not "
+              "written: its mode 3 is none this program knows (0 Enron, 1 Modicon 16-bit, 2 Modicon 32-bit); the "
+              "other settings were written.");
+    EXPECT_EQ(Number(kPurgeTime), 61);
+    EXPECT_EQ(model.modbusProfile[0], 3);
+    for (const sim::RecordedRequest &r : analyzer.Requests())
+        EXPECT_TRUE(r.block[1] != 0x16 && r.block[1] != 0x18) << int(r.block[1]);
+    EXPECT_EQ(model.reboots, 0);
 }
 
 } // namespace
