@@ -11,6 +11,7 @@ public:
     virtual std::string ErrorText(int code) = 0;
     // While set, every transaction fails at once with code 6 (cancelled by the user).
     virtual void SetUserCancel(bool cancel) = 0;
+    virtual bool IsUserCancel() = 0;
     // Blocks the GUI thread for ms milliseconds without processing events.
     virtual void Pause(int ms) = 0;
 };
@@ -20,5 +21,6 @@ class ProgramCommandServices : public CommandServices {
 public:
     std::string ErrorText(int code) override;
     void SetUserCancel(bool cancel) override;
+    bool IsUserCancel() override;
     void Pause(int ms) override;
 };

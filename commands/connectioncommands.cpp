@@ -2,11 +2,8 @@
 
 #include "commands/connectionservices.h"
 #include "commands/polling.h"
+#include "database/communications.h"
 #include "platform/dialogs.h"
-
-namespace {
-constexpr int kCancelledByUser = 6;
-}
 
 void LogonCommand::Execute()
 {
@@ -90,7 +87,7 @@ void IsDeviceAvaiableCommand::Execute()
             Status("");
             return;
         } catch (int code) {
-            if (code == kCancelledByUser) {
+            if (code == commerr::kCancelledByUser) {
                 Cancel("Cancelled by user.");
                 return;
             }

@@ -80,15 +80,16 @@ MemoryDownloadCommand::Ended MemoryDownloadCommand::Download(uint32_t length, Re
     blocks_ = length / BlockSize + (length % BlockSize != 0 ? 1 : 0);
     blocksRead_ = 0;
     cancelled_ = false;
+    cancelledLink_ = false;
     downloading_ = true;
     // However the download ends, a press of Cancel no longer reaches it, and the link is
-    // left as usable as it was.
+    // left as it was: usable after a Cancel, still cancelled when the program is closing.
     struct End {
         MemoryDownloadCommand &command;
         ~End()
         {
             command.downloading_ = false;
-            if (command.cancelled_) {
+            if (command.cancelledLink_) {
                 try {
                     command.services_.SetUserCancel(false);
                 } catch (...) {
@@ -101,7 +102,11 @@ MemoryDownloadCommand::Ended MemoryDownloadCommand::Download(uint32_t length, Re
             if (!downloading_ || cancelled_)
                 return;
             cancelled_ = true;
-            services_.SetUserCancel(true);
+            // Closing the program cancels the link for good before it presses Cancel; the
+            // download then leaves the flag to it.
+            cancelledLink_ = !services_.IsUserCancel();
+            if (cancelledLink_)
+                services_.SetUserCancel(true);
         });
 
     for (uint32_t offset = 0; offset < length && !cancelled_; offset += BlockSize) {

@@ -54,7 +54,8 @@ protected:
     // Calls take(valid bytes, count) for each block read, in order. Failed: a block failed
     // three times (after the "read device memory fail." box). Cancelled: the user pressed
     // Cancel; the link's user-cancel flag ended the transaction in flight at once, no
-    // further block was read, and the flag is cleared again before this returns.
+    // further block was read, and the flag is cleared again before this returns unless it
+    // was already set when Cancel was pressed (the program is closing and keeps it set).
     template <class ReadBlock, class Take>
     Ended Download(uint32_t length, ReadBlock &&read, Take &&take);
     // What a cancelled download tells the user: "<what> cancelled: n of m blocks read,
@@ -65,6 +66,7 @@ private:
     Allocator allocate_ = [](std::vector<uint8_t> &memory, uint32_t length) { memory.assign(length, 0); };
     bool downloading_ = false;
     bool cancelled_ = false;
+    bool cancelledLink_ = false;  // Cancel set the link's user-cancel flag, so the end clears it
     uint32_t blocks_ = 0;
     uint32_t blocksRead_ = 0;
 };

@@ -5,11 +5,10 @@
 #include "commands/activeobjectengine.h"
 #include "commands/commandnames.h"
 #include "database/database.h"
+#include "database/communications.h"
 #include "platform/convert.h"
-#include "platform/dialogs.h"
 
 namespace {
-constexpr int kCancelledByUser = 6;
 constexpr const char *kSendError = "Error sending data to unit.";
 
 bool PageWaits()
@@ -21,7 +20,7 @@ bool PageWaits()
 void ScanCommand::ReadError(int code)
 {
     // A read the user cancelled (logoff, exit) is no error to report.
-    if (code == kCancelledByUser)
+    if (code == commerr::kCancelledByUser)
         Cancel("Read error: " + services_.ErrorText(code));
     else
         Message("Read error: " + services_.ErrorText(code));
@@ -201,10 +200,7 @@ void DatabaseWriteCommand::WriteAndReport(Write &&write)
         else
             Status("Write Successful");
     } catch (...) {
-        const std::string why = DescribeCurrentException();
-        Fail("Error writing to database\n" + why);
-        platform::Dialogs().MessageDlg(QString::fromStdString("Error writing to database\n" + why),
-                                       platform::MsgDlgType::Error, platform::mbOK);
+        Error("Error writing to database\n" + DescribeCurrentException());
     }
 }
 
@@ -256,7 +252,7 @@ void DirectControlConfirmCommand::Execute()
         try {
             db->ReadPoint(ConfirmationId);
         } catch (int code) {
-            if (code == kCancelledByUser) {
+            if (code == commerr::kCancelledByUser) {
                 Cancel("Cancelled by user.");
                 return;
             }

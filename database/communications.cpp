@@ -115,6 +115,7 @@ void Communications::CommDisconnect(bool keepLink)
 
 void Communications::SetUserCancel(bool cancel)
 {
+    userCancel_ = cancel;
     if (loaded_)
         setUserCancel_(cancel);
 }

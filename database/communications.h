@@ -15,6 +15,7 @@
 namespace commerr {
 constexpr int kInvalidResponse = 2;     // library: "Invalid response was received."
 constexpr int kPortNotOpen = 5;         // library: "Com port not open."
+constexpr int kCancelledByUser = 6;     // library: "Cancelled by user."
 constexpr int kUnexpectedType = 21;     // the reply did not carry request type + 1
 constexpr int kTextTooLong = 23;        // a text point value longer than 20 characters
 constexpr int kTextNotHeld = 24;        // a text point value with a character the analyzer cannot hold
@@ -64,6 +65,8 @@ public:
     std::string LastConnectError() const;
     void CommDisconnect(bool keepLink);
     void SetUserCancel(bool cancel);
+    // The user-cancel flag as last set through this binding, the only way it changes.
+    bool IsUserCancel() const { return userCancel_; }
 
 private:
     using InitializeFn = void();
@@ -89,6 +92,7 @@ private:
     IsOnlineFn *isOnline_ = nullptr;  // bound so that a library without it is refused
     using LastConnectErrorFn = std::string();
     LastConnectErrorFn *lastConnectError_ = nullptr;  // optional: resolved, never required
+    bool userCancel_ = false;
     std::array<uint8_t, kBufferSize> send_{};
     std::array<uint8_t, kBufferSize> receive_{};
 };

@@ -236,6 +236,15 @@ bool TFormMain::ConfirmLogoff()
                                           platform::MsgDlgType::Confirmation, platform::mbYesNo) == platform::mrYes;
 }
 
+void TFormMain::CancelLinkForExit()
+{
+    // Every transaction still waiting ends at once with the user-cancel code, and every
+    // later one too. A download in progress then ends as its Cancel button ends it, quietly,
+    // keeping what came; the flag is set first, so the download leaves it set.
+    Communications::Instance()->SetUserCancel(true);
+    WaitCancelPressed();
+}
+
 void TFormMain::tbtnExitClick()
 {
     if (FrameRegistry::Instance()->ActivePageIndex() == page::Analysis)
@@ -246,7 +255,7 @@ void TFormMain::tbtnExitClick()
     Action(QStringLiteral("tbtnLogoff"))->setEnabled(false);
     PollingHalted = true;
     if (coreCreated_)
-        Communications::Instance()->SetUserCancel(true);
+        CancelLinkForExit();
     close();
 }
 
@@ -258,7 +267,7 @@ bool TFormMain::FormCloseQuery()
         return false;
     EndDirectControl();
     if (coreCreated_) {
-        Communications::Instance()->SetUserCancel(true);
+        CancelLinkForExit();
         UnregisterControls();
     }
     return true;

@@ -159,6 +159,8 @@ public:
     void tbtnSyncClick();
     void tbtnAcknowledgeClick();
     void tbtnBypassClick();
+    // The bypass button down when the analyzer, as last read, is in bypass.
+    void ShowAnalyzerBypass();
     void tbtnTapeAdvanceClick();
     void mnuRebootClick();
     void About1Click();
@@ -216,6 +218,8 @@ private:
     void FormDestroy();
     void SplashStep(const QString &text);
     bool ConfirmLogoff();
+    // Leaving the program: the link is cancelled for good and a download ends as Cancel ends it.
+    void CancelLinkForExit();
     void StopPolling(bool pollingEnabled);
     CommandResult Run(const char *command);
     bool Connected() const;

@@ -83,6 +83,7 @@ void TFormMain::tbtnLogonClick()
         return;
     }
     HideWait();
+    ShowAnalyzerBypass();
     if (prompts_->AskMode() == AccessPrompts::Mode::ReadOnly) {
         ReadOnlyMode();
     } else if (const auto password = prompts_->AskPassword(QStringLiteral("Update Mode Logon")); !password) {

@@ -2,6 +2,9 @@
 // access modes are in formmain_access.cpp).
 #include "shell/formmain.h"
 
+#include <QAction>
+#include <QPointer>
+
 #include "commands/activeobjectengine.h"
 #include "commands/commandnames.h"
 #include "commands/pointcommands.h"
@@ -52,7 +55,23 @@ void TFormMain::tbtnAcknowledgeClick()
 
 void TFormMain::tbtnBypassClick()
 {
-    Run(cmdname::SetBypass);
+    if (!MyActiveObjectEngine::Exists())
+        return;
+    // A request the analyzer did not take leaves its bypass as it was, and the button with it.
+    QPointer<QAction> bypass = Action(QStringLiteral("tbtnBypass"));
+    const bool asked = bypass->isChecked();
+    MyActiveObjectEngine::Instance().RunCommand(cmdname::SetBypass, {}, [bypass, asked](const CommandResult &result) {
+        if (bypass && !result.Succeeded() && bypass->isChecked() == asked)
+            bypass->setChecked(!asked);
+    });
+}
+
+void TFormMain::ShowAnalyzerBypass()
+{
+    DataBase *db = DataBase::Instance();
+    const DatabasePoint *point = db->FindPoint(SetBypassCommand::PointId);
+    if (point && point->IsLoaded())
+        Action(QStringLiteral("tbtnBypass"))->setChecked(db->GetPointText(SetBypassCommand::PointId) == "True");
 }
 
 void TFormMain::tbtnTapeAdvanceClick()

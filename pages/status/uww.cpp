@@ -256,6 +256,7 @@ QFrame *TfraWW::BuildResultPanel(int stream)
         grid->addWidget(edit, row, 1);
         ++row;
         edit->OnDBPointValueChanged = [this, edit](QObject *, const char *v, bool &d) { LastResultDBPointValueChanged(edit, v, d); };
+        resultEdits_.push_back(edit);
         return edit;
     };
     edtLastNormal[i] = add("edtLastNormal", ids.normal, QStringLiteral("Sample"));
@@ -320,6 +321,13 @@ void TfraWW::ActivatePage()
 
     static const char *const formats[dispplace::kMaxPlaces + 1] = {"0", "0.0", "0.00", "0.000", "0.0000"};
     ResultFormat = QString::fromLatin1(formats[dispplace::Places()]);
+    // The logon reads the results before the page's first activation, and the Global page
+    // may have chosen other places since the last one: what is already shown takes the
+    // format now rather than at the next poll. An edit still empty has nothing read yet.
+    DataBase *db = DataBase::Instance();
+    for (TKEdit *edit : resultEdits_)
+        if (!edit->text().isEmpty() && db->FindPoint(edit->DbId))
+            edit->setText(FormatResult(pagehost::FloatValue(db->GetPointText(edit->DbId).c_str())));
 }
 
 QString TfraWW::FormatResult(double value) const

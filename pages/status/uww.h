@@ -8,6 +8,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <vector>
 
 #include "database/idatabaseglue.h"
 #include "pages/status/lampicons.h"
@@ -28,7 +29,8 @@ public:
     explicit TfraWW(QWidget *owner = nullptr);
 
     // Sets the point database's scan list and express page for this page and reloads the
-    // result format from the decimal-places setting; reads nothing itself.
+    // result format from the decimal-places setting, in which the results already shown
+    // are shown again; reads nothing itself.
     void ActivatePage() override;
 
     // Page state.
@@ -98,6 +100,9 @@ private:
     // Reads the report settings; the counter of the box being switched on is shown.
     void ReadReportSettings(QLineEdit *counter, bool printBox);
     SampleReportContent ReportContent() const;
+
+    // The edits that show a result in ResultFormat, every stream's.
+    std::vector<TKEdit *> resultEdits_;
     QString FormatResult(double value) const;
 
     TImageList imlSysAlarm{TImageList::SysAlarm};

@@ -301,6 +301,10 @@ LiveRun::LiveRun(AnalyzerModel &model, const QDateTime &start) : model_(model), 
 
 void LiveRun::Tick(int seconds)
 {
+    // A clock set over the link (the desktop's time synchronisation) runs on from the time set.
+    const auto held = static_cast<uint32_t>(PointNumber(model_, kClock));
+    if (held != TokenOf(now_))
+        now_ = platform::DateTimeToQDateTime(platform::TimeTokenToDateTime(held));
     for (int s = 0; s < seconds; ++s) {
         now_ = now_.addSecs(1);
         Step();

@@ -43,8 +43,9 @@ public:
 
     LiveRun(AnalyzerModel &model, const QDateTime &start);
 
-    // Advances the analyzer by seconds: the clock moves, the run goes on, and each run that
-    // completes updates the results and appends its log and event records.
+    // Advances the analyzer by seconds: the clock moves (from the time written to it, when the
+    // link set it meanwhile), the run goes on, and each run that completes updates the results
+    // and appends its log and event records.
     void Tick(int seconds = 1);
 
     QDateTime Now() const { return now_; }

@@ -21,8 +21,14 @@ public:
     int connectResult = 0;
     bool connectThrows = false;
     int pauses = 0;
+    bool userCancel = false;
 
-    void SetUserCancel(bool cancel) override { calls.push_back(cancel ? "SetUserCancel 1" : "SetUserCancel 0"); }
+    void SetUserCancel(bool cancel) override
+    {
+        calls.push_back(cancel ? "SetUserCancel 1" : "SetUserCancel 0");
+        userCancel = cancel;
+    }
+    bool IsUserCancel() override { return userCancel; }
     int CommConnect() override
     {
         calls.push_back("CommConnect");

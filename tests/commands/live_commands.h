@@ -67,6 +67,7 @@ public:
     std::function<void()> onPause;
     std::string ErrorText(int code) override { return comm_->ErrorText(code); }
     void SetUserCancel(bool cancel) override { comm_->SetUserCancel(cancel); }
+    bool IsUserCancel() override { return comm_->IsUserCancel(); }
     void Pause(int ms) override
     {
         pauses.push_back(ms);

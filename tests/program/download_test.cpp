@@ -1,18 +1,27 @@
 // The log and event downloads as a user meets them: the wait window's bar moves with the
 // blocks read, and its Cancel button, pressed while the analyzer keeps a block waiting,
 // stops the download at once, keeps what came without passing it off as the whole memory,
-// shows no error, and leaves the window and the link ready for the next action.
+// shows no error, and leaves the window and the link ready for the next action. Leaving the
+// program during a download ends it the same quiet way.
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
+#include <functional>
+#include <ostream>
 
 #include "commands/logdb.h"
+#include "database/commdbpointfacade.h"
+#include "database/communications.h"
 #include "logs/frmaudit.h"
 #include "platform/timetoken.h"
 #include "program_fixture.h"
 #include "shell/advcolumngrid.h"
 #include "shell/wait.h"
+#include "support/toolbar.h"
 
 namespace programtest {
 namespace {
@@ -25,7 +34,12 @@ protected:
     // The same with another button of the window.
     void PressAt(int blockType, int pressAt, QWidget *button)
     {
-        pressed_ = QObject::connect(&analyzer, &sim::SimAnalyzer::RequestReceived, [this, blockType, pressAt, button] {
+        ActAt(blockType, pressAt, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+    }
+    // The same with any action of the user.
+    void ActAt(int blockType, int pressAt, std::function<void()> act)
+    {
+        pressed_ = QObject::connect(&analyzer, &sim::SimAnalyzer::RequestReceived, [this, blockType, pressAt, act] {
             const QByteArray block = analyzer.Requests().back().block;
             if (static_cast<uint8_t>(block[1]) != blockType)
                 return;
@@ -35,7 +49,7 @@ protected:
             cancelShown = cancelShown && wait->isVisible() && wait->Progress->isVisible() && wait->btnCancel->isVisible();
             if (static_cast<int>(bar.size()) == pressAt) {
                 analyzer.QueueFault(sim::Fault::Silence());
-                QTest::mouseClick(button, Qt::LeftButton);
+                act();
             }
         });
     }
@@ -60,6 +74,14 @@ protected:
         EXPECT_FALSE(Wait()->btnCancel->isVisible());
         EXPECT_TRUE(window->PageControl()->isEnabled());
         EXPECT_TRUE(readButton->isEnabled());
+    }
+    // Block requests of blockType the analyzer received.
+    int Sent(int blockType) const
+    {
+        int sent = 0;
+        for (const sim::RecordedRequest &r : analyzer.Requests())
+            sent += static_cast<uint8_t>(r.block[1]) == blockType;
+        return sent;
     }
     std::vector<int> bar;  // the wait window's bar at each block request
     int barMaximum = 0;
@@ -164,6 +186,96 @@ TEST_F(DownloadTest, CancelStopsTheEventDownloadAndListsNoPartOfIt)
     EXPECT_EQ(events->gridAudit->RowCount(), 152);  // title, 150 events, the empty last row
     ExpectWindowReady(QString(), events->btnReadAudit);
 }
+
+// Leaving the program while a download waits for a block: with the Exit button or the
+// window's close box, during the log or the event download.
+struct LeaveCase {
+    const char *name;
+    int page;
+    int blockType;
+    std::function<QWidget *(QWidget *page)> readButton;
+    std::function<void(TFormMain &)> leave;
+};
+
+void PrintTo(const LeaveCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class LeaveDuringADownload : public DownloadTest, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(LeaveDuringADownload, EndsItQuietlyClosesTheWindowAndEndsTheProgram)
+{
+    const LeaveCase &c = GetParam();
+    const auto made = platform::DateTimeToTimeToken(platform::EncodeDateTime(2026, 12, 1));
+    model.GenerateLogMemory(made, 300);
+    model.GenerateEventMemory(made, 150);
+    Logon();
+    window->SetActivePage(c.page);
+    QWidget *read = c.readButton(Page(c.page));
+    ASSERT_TRUE(read);
+    const size_t boxes = dialogs->Records().size();
+
+    // The user starts the download and leaves at the 4th block, which the analyzer keeps waiting.
+    dialogs->PushResult(platform::mrYes);  // "Continue logging off and exit?"
+    ActAt(c.blockType, 4, [&] { c.leave(*window); });
+    QTimer::singleShot(0, [&] { QTest::mouseClick(read, Qt::LeftButton); });
+    // Only a program that runs on without its window meets this.
+    QTimer stuck;
+    stuck.setSingleShot(true);
+    QObject::connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    stuck.start(20000);
+
+    EXPECT_EQ(QApplication::exec(), 0) << "the program ran on without its window";
+    EXPECT_EQ(Sent(c.blockType), 4);  // the download ended at the block in flight, nothing tried again
+    // The exit question was the only box: no "read device memory fail.", no save offer.
+    QStringList shown;
+    for (size_t i = boxes; i < dialogs->Records().size(); ++i)
+        shown << dialogs->Records()[i].text;
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Logging on status.\n\nContinue logging off and exit?")});
+    EXPECT_FALSE(window->isVisible());
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        EXPECT_FALSE(widget->isVisible()) << widget->metaObject()->className() << " " << widget->windowTitle().toStdString();
+    // The link stays cancelled after the download: nothing more goes to the analyzer.
+    const size_t requests = analyzer.Requests().size();
+    try {
+        CommDBPointFacade::Instance()->ReadMemorySizes();
+        ADD_FAILURE() << "a request went out after the program was left";
+    } catch (int code) {
+        EXPECT_EQ(Communications::Instance()->ErrorText(code), "Cancelled by user.");
+    }
+    EXPECT_EQ(analyzer.Requests().size(), requests);
+}
+
+QWidget *ArchiveRead(QWidget *page)
+{
+    auto *archive = dynamic_cast<TfraArchiveViewer *>(page);
+    return archive ? archive->btnReadFromUnit : nullptr;
+}
+
+QWidget *EventsRead(QWidget *page)
+{
+    auto *events = dynamic_cast<TfrmAudit *>(page);
+    return events ? events->btnReadAudit : nullptr;
+}
+
+void ClickExit(TFormMain &window)
+{
+    EXPECT_TRUE(testsupport::ClickToolbarButton(window, window.Action(QStringLiteral("tbtnExit"))));
+}
+
+// What the window system sends when the user clicks the close box.
+void CloseBox(TFormMain &window)
+{
+    window.windowHandle()->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LeaveDuringADownload,
+                         ::testing::Values(LeaveCase{"ExitDuringTheLog", page::Archive, 0x28, ArchiveRead, ClickExit},
+                                           LeaveCase{"CloseBoxDuringTheLog", page::Archive, 0x28, ArchiveRead, CloseBox},
+                                           LeaveCase{"ExitDuringTheEvents", page::Events, 0x2C, EventsRead, ClickExit},
+                                           LeaveCase{"CloseBoxDuringTheEvents", page::Events, 0x2C, EventsRead, CloseBox}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace programtest

@@ -1,0 +1,105 @@
+// The toolbar's service actions as a service engineer uses them against a running analyzer:
+// what each click does in the analyzer, and what the window shows of it afterwards.
+#include <QDateEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <cstdlib>
+
+#include "controls/Kedit.h"
+#include "pages/status/utimesyncdlg.h"
+#include "pages/status/uww.h"
+#include "platform/clock.h"
+#include "platform/convert.h"
+#include "platform/timetoken.h"
+#include "program_fixture.h"
+#include "support/clicktab.h"
+#include "support/toolbar.h"
+#include "support/whenshown.h"
+
+namespace programtest {
+namespace {
+
+QDateTime TimeOfToken(double token)
+{
+    return platform::DateTimeToQDateTime(platform::TimeTokenToDateTime(static_cast<uint32_t>(token)));
+}
+
+// A clock set by hand through the toolbar's clock dialog is the time the analyzer keeps and
+// runs on from, and the Analysis page shows it.
+TEST_F(ProgramTest, ClockSetByHandRunsOnInTheAnalyzerAndShowsOnTheAnalysisPage)
+{
+    sim::LiveRun life(model, QDateTime(QDate(2026, 12, 17), QTime(9, 30)));
+    Logon();
+    // The Analysis page keeps the toolbar busy with its poll; a settings page frees the clock button.
+    ASSERT_TRUE(testsupport::ClickTab(page::Global));
+    QAction *sync = window->Action(QStringLiteral("tbtnSync"));
+    ASSERT_TRUE(sync->isEnabled());
+
+    // "Set Time Manually", then the day before the one shown, chosen with the arrow key.
+    QDate chosenDay;
+    testsupport::WhenShown<TTimeSyncDlg> answer([&chosenDay](TTimeSyncDlg *dialog) {
+        QTest::mouseClick(dialog->rbManualTime, Qt::LeftButton, {}, QPoint(4, dialog->rbManualTime->height() / 2));
+        dialog->dtDate->setFocus();
+        QTest::keyClick(dialog->dtDate, Qt::Key_Down);
+        chosenDay = dialog->dtDate->date();
+        QTest::mouseClick(dialog->btnOk, Qt::LeftButton);
+    });
+    const QDateTime before = platform::CurrentClock().Now();
+    ASSERT_TRUE(testsupport::ClickToolbarButton(*window, sync));
+    ASSERT_TRUE(answer.Done());
+    ASSERT_EQ(chosenDay, before.date().addDays(-1));
+    const QDateTime chosen(chosenDay, before.time());
+
+    // Two seconds of the analyzer's life later its clock reads the time set and two seconds.
+    life.Tick(2);
+    const QDateTime held = TimeOfToken(Number(sim::LiveRun::kClock));
+    EXPECT_LE(std::abs(held.secsTo(chosen.addSecs(2))), 3) << held.toString(Qt::ISODate).toStdString();
+
+    ASSERT_TRUE(testsupport::ClickTab(page::Analysis));
+    auto *analysis = dynamic_cast<TfraWW *>(Page(page::Analysis));
+    ASSERT_TRUE(analysis);
+    ASSERT_TRUE(testsupport::ClickToolbarButton(*window, window->Action(QStringLiteral("tbtnPoll"))));
+    EXPECT_EQ(analysis->ledUnitDateTime->text(), QLocale().toString(held, QStringLiteral("MMMM d, yyyy h:mm:ss AP")));
+    EXPECT_EQ(Complaints(), QStringList());
+}
+
+// The bypass button shows the analyzer's bypass: down at logon when the analyzer is in bypass,
+// and back where it was when the analyzer did not take the click's request.
+TEST_F(ProgramTest, BypassButtonShowsTheAnalyzersBypass)
+{
+    constexpr uint16_t kEnableBypass = 330;
+    sim::SetPointNumber(model, kEnableBypass, 1);
+    Logon();
+    QAction *bypass = window->Action(QStringLiteral("tbtnBypass"));
+    EXPECT_TRUE(bypass->isChecked());
+
+    ASSERT_TRUE(testsupport::ClickTab(page::Global));
+    ASSERT_TRUE(bypass->isEnabled());
+    ASSERT_TRUE(testsupport::ClickToolbarButton(*window, bypass));
+    EXPECT_FALSE(bypass->isChecked());
+    EXPECT_EQ(Number(kEnableBypass), 0);
+
+    // The analyzer refuses the next request: it stays out of bypass, and so does the button.
+    analyzer.SetStandingFault(sim::Fault::ErrorReply());
+    const auto shown = dialogs->Records().size();
+    ASSERT_TRUE(testsupport::ClickToolbarButton(*window, bypass));
+    analyzer.ClearFaults();
+    EXPECT_GT(dialogs->Records().size(), shown);  // the failure is reported
+    EXPECT_EQ(Number(kEnableBypass), 0);
+    EXPECT_FALSE(bypass->isChecked());
+
+    ASSERT_TRUE(testsupport::ClickToolbarButton(*window, bypass));
+    EXPECT_EQ(Number(kEnableBypass), 1);
+    EXPECT_TRUE(bypass->isChecked());
+
+    // Logged off and on again to an analyzer that has left bypass meanwhile.
+    window->tbtnLogoffClick();
+    sim::SetPointNumber(model, kEnableBypass, 0);
+    Logon();
+    EXPECT_FALSE(bypass->isChecked());
+}
+
+} // namespace
+} // namespace programtest
