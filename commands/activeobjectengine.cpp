@@ -39,7 +39,8 @@ void ActiveObjectEngine::Outcome::Finish(const CommandResult &ended)
     }
 }
 
-CommandResult ActiveObjectEngine::Invoke(Command *command, const std::string &param, ResultHandler done)
+CommandResult ActiveObjectEngine::Invoke(Command *command, const std::string &param, ResultHandler done,
+                                         FailureReport report)
 {
     if (command == nullptr || stopped_) {
         const CommandResult refused =
@@ -53,7 +54,7 @@ CommandResult ActiveObjectEngine::Invoke(Command *command, const std::string &pa
     {
         platform::ScopedLock<platform::CriticalSection> hold(lock_);
         command->SetParam(param);
-        queue_.push_back(Entry{command, param, command->SaveFields(), outcome});
+        queue_.push_back(Entry{command, param, command->SaveFields(), outcome, report});
     }
     if (!running_)
         RunQueue();
@@ -89,7 +90,7 @@ void ActiveObjectEngine::RunQueue()
             }
             entry.command->SetParam(entry.param);
             entry.command->RestoreFields(entry.fields);
-            entry.command->BeginRun();
+            entry.command->BeginRun(entry.report);
             entry.command->Execute();
             const CommandResult ended = entry.command->Result();
             const std::shared_ptr<Outcome> outcome = std::move(entry.outcome);
@@ -178,7 +179,8 @@ Command *MyActiveObjectEngine::FindCommand(const std::string &name) const
     return found == CommandMap.end() ? nullptr : found->second.get();
 }
 
-CommandResult MyActiveObjectEngine::RunCommand(const std::string &name, const std::string &param, ResultHandler done)
+CommandResult MyActiveObjectEngine::RunCommand(const std::string &name, const std::string &param, ResultHandler done,
+                                               FailureReport report)
 {
     Command *command = FindCommand(name);
     if (!command) {
@@ -187,5 +189,5 @@ CommandResult MyActiveObjectEngine::RunCommand(const std::string &name, const st
             done(unknown);
         return unknown;
     }
-    return Invoke(command, param, std::move(done));
+    return Invoke(command, param, std::move(done), report);
 }

@@ -29,8 +29,9 @@ public:
     // set, then runs the queue unless a run is already in progress. Returns the run's
     // result when it has run by the time this returns; Pending when it waits behind a run
     // in progress (the handler gets the result later); a failure when the engine is
-    // stopped or there is no command.
-    CommandResult Invoke(Command *command, const std::string &param, ResultHandler done = {});
+    // stopped or there is no command. report says who tells the user of a failure.
+    CommandResult Invoke(Command *command, const std::string &param, ResultHandler done = {},
+                         FailureReport report = FailureReport::ByCommand);
     // Commands waiting in the queue; the one executing is not counted.
     std::size_t QueueCount() const;
     void SetPolling(bool enabled) { polling_ = enabled; }
@@ -58,6 +59,7 @@ private:
         std::string param;
         std::any fields;
         std::shared_ptr<Outcome> outcome;
+        FailureReport report = FailureReport::ByCommand;
     };
 
     std::deque<Entry> queue_;
@@ -84,7 +86,8 @@ public:
     Command *FindCommand(const std::string &name) const;
     // Runs the named command with param (see Invoke for the result); an unknown name, or a
     // stopped engine, runs nothing and is a failure.
-    CommandResult RunCommand(const std::string &name, const std::string &param = {}, ResultHandler done = {});
+    CommandResult RunCommand(const std::string &name, const std::string &param = {}, ResultHandler done = {},
+                             FailureReport report = FailureReport::ByCommand);
 
 private:
     MyActiveObjectEngine() = default;

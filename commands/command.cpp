@@ -32,13 +32,22 @@ void Command::Cancel(const std::string &reason)
 void Command::Message(const std::string &text)
 {
     Fail(text);
-    platform::Dialogs().ShowMessage(QString::fromStdString(text));
+    if (report_ == FailureReport::ByCommand)
+        platform::Dialogs().ShowMessage(QString::fromStdString(text));
 }
 
 void Command::Information(const std::string &text)
 {
     Fail(text);
-    platform::Dialogs().MessageDlg(QString::fromStdString(text), platform::MsgDlgType::Information, platform::mbOK);
+    if (report_ == FailureReport::ByCommand)
+        platform::Dialogs().MessageDlg(QString::fromStdString(text), platform::MsgDlgType::Information, platform::mbOK);
+}
+
+void Command::Error(const std::string &text)
+{
+    Fail(text);
+    if (report_ == FailureReport::ByCommand)
+        platform::Dialogs().MessageDlg(QString::fromStdString(text), platform::MsgDlgType::Error, platform::mbOK);
 }
 
 void Command::Status(const std::string &text) const

@@ -47,6 +47,12 @@ struct CommandResult {
     static CommandResult Cancellation(std::string reason) { return {Outcome::Cancelled, std::move(reason)}; }
 };
 
+// Who tells the user that a run failed. ByCommand: the command, in its own message box.
+// ByCaller: the caller reads the result and reports its reason in its own words, with what
+// the failure means for the work it was doing; the command then shows no box, so one
+// failure makes one message.
+enum class FailureReport { ByCommand, ByCaller };
+
 class Command {
 public:
     Command() = default;
@@ -70,7 +76,11 @@ public:
     // The result of the latest run. The engine starts every run as a success; the command
     // marks it failed or cancelled on the way.
     const CommandResult &Result() const { return result_; }
-    void BeginRun() { result_ = {}; }
+    void BeginRun(FailureReport report = FailureReport::ByCommand)
+    {
+        result_ = {};
+        report_ = report;
+    }
     // Marks the run failed or cancelled; the first reason given stays, and a failure is
     // never turned into a cancellation.
     void Fail(const std::string &reason);
@@ -82,10 +92,11 @@ protected:
     // OffLine for a command that does nothing off line: the run is then a failure.
     bool RefuseOffLine();
     // A failure of this run, told in a modal message box with the text and an OK button;
-    // the text is the run's reason.
+    // the text is the run's reason. When the caller reports failures, only the reason is kept.
     void Message(const std::string &text);
-    // The same in an information box.
+    // The same in an information box, and in an error box.
     void Information(const std::string &text);
+    void Error(const std::string &text);
     // Status panel text; the empty text clears the panel and resets the progress bar.
     void Status(const std::string &text) const;
     void ProgressMax(int32_t steps) const;
@@ -97,6 +108,7 @@ protected:
 private:
     std::string param_;
     CommandResult result_;
+    FailureReport report_ = FailureReport::ByCommand;
 };
 
 // A command with fields set by its caller before running: keeps them in one struct so

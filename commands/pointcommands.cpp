@@ -7,7 +7,6 @@
 #include "database/database.h"
 #include "database/communications.h"
 #include "platform/convert.h"
-#include "platform/dialogs.h"
 
 namespace {
 constexpr const char *kSendError = "Error sending data to unit.";
@@ -201,10 +200,7 @@ void DatabaseWriteCommand::WriteAndReport(Write &&write)
         else
             Status("Write Successful");
     } catch (...) {
-        const std::string why = DescribeCurrentException();
-        Fail("Error writing to database\n" + why);
-        platform::Dialogs().MessageDlg(QString::fromStdString("Error writing to database\n" + why),
-                                       platform::MsgDlgType::Error, platform::mbOK);
+        Error("Error writing to database\n" + DescribeCurrentException());
     }
 }
 

@@ -825,6 +825,6 @@ bool ConfigFile::WriteIntoUnit()
     if (Ran(cmdname::Reboot))
         window_->Logoff();
     else
-        Warn(kRebootFailedText, platform::mbOK);
+        Warn(QStringLiteral("%1\n%2").arg(QLatin1String(kRebootFailedText), lastError_).trimmed(), platform::mbOK);
     return true;
 }

@@ -27,6 +27,8 @@ public:
     virtual std::size_t QueuedCommands() = 0;
     // Runs the named command to its end with the engine idle and returns how it ended (a
     // failure when it is unknown or another run is in progress).
+    // The command shows no box of its own for a failure: the caller reports the result's
+    // reason, so that the user gets one message for it.
     virtual CommandResult RunCommand(const std::string &name, const std::string &param) = 0;
     // Pushes every data-aware control's edit into the point database; false when a control
     // refused its edit (the control has shown why).

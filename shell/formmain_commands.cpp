@@ -73,7 +73,7 @@ CommandResult TFormMain::RunCommand(const std::string &name, const std::string &
     // A run in progress would only queue the command, and its outcome would come later.
     if (engine.IsRunning() || engine.QueueCount() > 0)
         return CommandResult::Failure("Please wait for current task to finish, then proceed.");
-    return engine.RunCommand(name, param);
+    return engine.RunCommand(name, param, {}, FailureReport::ByCaller);
 }
 
 // ---- FrameComm ----

@@ -23,6 +23,8 @@ public:
     virtual bool IsConnected() = 0;
     // Runs the named command to its end with the engine idle and returns how it ended (a
     // failure when it is unknown or could only have been queued).
+    // The command shows no box of its own for a failure: the caller reports the result's
+    // reason, so that the user gets one message for it.
     virtual CommandResult RunCommand(const std::string &name, const std::string &param) = 0;
     // Posts every data-aware control's edit into the point database; 0 when all were
     // stored.

@@ -35,6 +35,22 @@ void Message(const QString &text)
 // Reaches the end of a step early.
 struct StepStopped {};
 
+// Runs a command of a step. The command shows no box of its own: on failure its reason
+// goes to why, for the step's one message (WithReason).
+bool Ran(UpgradeStepsHost &host, const char *name, const std::string &param, QString &why)
+{
+    const CommandResult result = host.RunCommand(name, param);
+    if (!result.Succeeded())
+        why = QString::fromStdString(result.reason);
+    return result.Succeeded();
+}
+
+// What a step says of its failure, with the reason on the next line when there is one.
+QString WithReason(const QString &what, const QString &reason)
+{
+    return reason.isEmpty() ? what : what + QStringLiteral("\n") + reason;
+}
+
 } // namespace
 
 QString MergeSteps::CleanPart(const QString &text)
@@ -170,8 +186,9 @@ void MergeSteps::btnReadOldConfigClick()
 
         Steps(0, 0, Step::InProgress);
         // The full read leaves out the log configuration, which the merge writes back too.
-        if (!host->RunCommand(cmdname::ReadFull, {}).Succeeded() || !host->RunCommand(cmdname::ReadLogConfig, {}).Succeeded())
-            Stop(*host, window, QStringLiteral("The analyzer's configuration could not be read; nothing was saved."));
+        QString failed;
+        if (!Ran(*host, cmdname::ReadFull, {}, failed) || !Ran(*host, cmdname::ReadLogConfig, {}, failed))
+            Stop(*host, window, WithReason(QStringLiteral("The analyzer's configuration could not be read; nothing was saved."), failed));
         Steps(0, 0, Step::Done);
         Steps(0, 1, Step::InProgress);
         if (host->SendToDatabaseResult() != 0)
@@ -240,8 +257,9 @@ void MergeSteps::btnMergeFirmwareClick()
 
         const QString kept = QStringLiteral("\n\"OldConfig.cfg\" is kept; the merge can be run again.");
         Steps(2, 0, Step::InProgress);
-        if (!host->RunCommand(cmdname::ReadFull, {}).Succeeded())
-            Stop(*host, window, QStringLiteral("The new firmware's values could not be read; nothing was written.") + kept);
+        QString failed;
+        if (!Ran(*host, cmdname::ReadFull, {}, failed))
+            Stop(*host, window, WithReason(QStringLiteral("The new firmware's values could not be read; nothing was written."), failed) + kept);
         Steps(2, 0, Step::Done);
         Steps(2, 1, Step::InProgress);
         int points = 0;
@@ -252,8 +270,8 @@ void MergeSteps::btnMergeFirmwareClick()
 
         // Everything is written back before anything goes to flash.
         Steps(2, 2, Step::InProgress);
-        if (!host->RunCommand(cmdname::WriteDirect, std::to_string(points)).Succeeded())
-            Stop(*host, window, QStringLiteral("The old configuration could not be written to the analyzer.") + kept);
+        if (!Ran(*host, cmdname::WriteDirect, std::to_string(points), failed))
+            Stop(*host, window, WithReason(QStringLiteral("The old configuration could not be written to the analyzer."), failed) + kept);
         DataBase *db = DataBase::Instance();
         bool sequencer = false;
         try {
@@ -264,12 +282,12 @@ void MergeSteps::btnMergeFirmwareClick()
         if (!sequencer)
             Stop(*host, window, QStringLiteral("The sequencer could not be written to the analyzer.") + kept);
         db->DumpSequencer();
-        if (!host->RunCommand(cmdname::WriteLogConfig, {}).Succeeded())
-            Stop(*host, window, QStringLiteral("The log configuration could not be written to the analyzer.") + kept);
+        if (!Ran(*host, cmdname::WriteLogConfig, {}, failed))
+            Stop(*host, window, WithReason(QStringLiteral("The log configuration could not be written to the analyzer."), failed) + kept);
         Steps(2, 2, Step::Done);
         Steps(2, 3, Step::InProgress);
-        if (!host->RunCommand(cmdname::WriteConfig, {}).Succeeded())
-            Stop(*host, window, QStringLiteral("The configuration could not be stored in the analyzer's flash.") + kept);
+        if (!Ran(*host, cmdname::WriteConfig, {}, failed))
+            Stop(*host, window, WithReason(QStringLiteral("The configuration could not be stored in the analyzer's flash."), failed) + kept);
         Steps(2, 3, Step::Done);
         Steps(2, -1, Step::Done);
 

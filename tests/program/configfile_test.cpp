@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "controls/Kedit.h"
 #include "logs/archivefile.h"
@@ -145,6 +146,45 @@ TEST_F(ConfigFileButtons, AFileThatIsNoConfigurationIsRefusedAndNeverSavedOver)
     EXPECT_EQ(Bytes(Path("archive.cfg")), archive);
     EXPECT_EQ(Bytes(Path("pointless.cfg")), pointless);
     EXPECT_TRUE(Bytes(Path("site.cfg")).contains(R"(Name="Purge Time" Value="7")"));
+}
+
+TEST_F(ConfigFileButtons, AFileWriteIntoTheUnitThatFailsSaysSoOnceWithItsReasonAndNothingFollows)
+{
+    Logon();
+    ClickTab(page::Global);  // the file buttons serve the configuration tabs
+    const struct {
+        const char *reason;
+        std::function<void(sim::AnalyzerModel &, sim::SimAnalyzer &)> fault;
+        int flashWrites;
+    } cases[] = {
+        {"Error writing to database\nUnexpected response type received.",
+         [](sim::AnalyzerModel &m, sim::SimAnalyzer &) { m.alter[0x42] = [](sim::Bytes &reply) { reply[1] = 0x77; }; }, 0},
+        {"Write Log Config. error!", [](sim::AnalyzerModel &m, sim::SimAnalyzer &) { m.refuseLogConfig[2] = true; }, 0},
+        {"Write Flash fail!", [](sim::AnalyzerModel &m, sim::SimAnalyzer &) { m.flashBusyPolls = 1000; }, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reason);
+        c.fault(model, analyzer);
+        model.flashWrites = 0;
+        const std::size_t shown = dialogs->Records().size();
+        dialogs->PushFile(Path("site.cfg"));
+        dialogs->PushResult(platform::mrYes);
+        Click("tbtnOpen");
+        // The file dialog, the question, then one message that says what failed and why.
+        QStringList texts;
+        for (std::size_t i = shown + 1; i < dialogs->Records().size(); ++i)
+            texts << dialogs->Records()[i].text;
+        ASSERT_EQ(texts.size(), 2) << texts.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Do you wish to write this configuration into the unit?")));
+        EXPECT_EQ(texts[1].toStdString(),
+                  std::string("Writing the configuration into the unit failed; the unit was not rebooted.\n") + c.reason);
+        EXPECT_EQ(model.flashWrites, c.flashWrites);
+        EXPECT_EQ(model.reboots, 0);
+        EXPECT_FALSE(window->Action(QStringLiteral("tbtnLogon"))->isEnabled());
+        model.alter.clear();
+        model.refuseLogConfig = {};
+        model.flashBusyPolls = 2;
+    }
 }
 
 } // namespace

@@ -544,7 +544,10 @@ struct ConfigFileLive : livecmd::LiveCommands {
         window.connected = true;
         StateMgr::Instance()->SetLogOn();
         for (const char *name : {"WriteDirect", "WriteLogConfig", "WriteConfig", "Reboot"})
-            window.commands[name] = [name](const std::string &param) { return Run(name, param); };
+            window.commands[name] = [name](const std::string &param) {
+                // As the main window runs them: the configuration file reports failures.
+                return MyActiveObjectEngine::Instance().RunCommand(name, param, {}, FailureReport::ByCaller);
+            };
         file = std::make_unique<ConfigFile>(*db, &window);
     }
     void TearDown() override
@@ -604,12 +607,15 @@ TEST_F(ConfigFileLive, AFailedStepStopsTheWritingAndTheAnalyzerIsNotRebooted)
         SCOPED_TRACE(int(type));
         window.calls.clear();
         analyzer.alter[type] = [](sim::Bytes &reply) { reply[1] = 0x77; };
+        const qsizetype shown = dialogs->Texts().size() + 1;  // after the file dialog
         dialogs->PushFile(path);
         dialogs->PushResult(platform::mrYes);
         file->tbtnOpenClick();
         analyzer.alter.clear();
-        EXPECT_EQ(dialogs->Texts().last().toStdString(),
-                  std::string("Writing the configuration into the unit failed; the unit was not rebooted.\n") + reason);
+        EXPECT_EQ(dialogs->Texts().mid(shown).join(QLatin1Char('|')).toStdString(),
+                  std::string("Do you wish to write this configuration into the unit?\nIf the answer is NO, only the GUI "
+                              "will be updated with the configuration file.|"
+                              "Writing the configuration into the unit failed; the unit was not rebooted.\n") + reason);
         EXPECT_EQ(std::count(window.calls.begin(), window.calls.end(), "Run WriteConfig"), 0);
         EXPECT_EQ(analyzer.reboots, 0);
         EXPECT_FALSE(StateMgr::Instance()->IsBusy());

@@ -793,7 +793,9 @@ TEST_F(MainWindowTest, ConfigurationFileAndItsCommandsRunThroughTheWindow)
     const CommandResult failed = window->RunCommand("WriteConfig", {});
     EXPECT_TRUE(failed.Failed());
     EXPECT_EQ(failed.reason, " Write Config. fail!");
-    EXPECT_GT(dialogs->Records().size(), shown);  // the command's own report still reaches the user
+    // The caller (the configuration file, the merge steps) tells the user, with its own words
+    // and this reason: the command shows no box of its own.
+    EXPECT_EQ(dialogs->Records().size(), shown);
     analyzer.ClearFaults();
 }
 

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -530,22 +531,43 @@ TEST_F(MergeStepsInMainWindow, ReadAndMergeKeepTheConfigurationAcrossNewFirmware
     EXPECT_TRUE(window->Action(QStringLiteral("tbtnLogon"))->isEnabled());  // logged off
 }
 
-TEST_F(MergeStepsInMainWindow, AFailedWriteStopsTheMergeBeforeTheFlash)
+TEST_F(MergeStepsInMainWindow, AFailedWriteStopsTheMergeBeforeTheFlashWithOneMessage)
 {
     Configure();
     ShowMaintenance();
     page->Merge().btnReadOldConfigClick();  // the step group stays hidden and disabled
     ASSERT_TRUE(QFile::exists(platform::DataFile(QStringLiteral("OldConfig.cfg"))));
-    const int flashWrites = model.flashWrites;
-    analyzer.SetHandler(0x3E, [](const QByteArray &) { return sim::Reply::Error(); });  // the sequencer write
-    dialogs->PushResult(platform::mrYes);
-    page->Merge().btnMergeFirmwareClick();
-    EXPECT_EQ(model.flashWrites, flashWrites);
-    EXPECT_TRUE(QFile::exists(platform::DataFile(QStringLiteral("OldConfig.cfg"))));
-    EXPECT_EQ(StatusFile(), QByteArray("1\n0\n0\n"));
-    EXPECT_TRUE(dialogs->Texts().join(QLatin1Char('|')).contains(QStringLiteral("sequencer could not be written")));
-    EXPECT_FALSE(window->Action(QStringLiteral("tbtnLogon"))->isEnabled());  // still logged on
-    EXPECT_TRUE(page->btnMergeFirmware->isEnabledTo(page->gbUpgrade));
+    const QString kept = QStringLiteral("\n\"OldConfig.cfg\" is kept; the merge can be run again.");
+    const struct {
+        const char *said;  // the step's words and the command's reason
+        std::function<void()> fault;
+        int flashWrites;
+    } cases[] = {
+        {"The log configuration could not be written to the analyzer.\nWrite Log Config. error!",
+         [this] { model.refuseLogConfig[2] = true; }, 0},
+        {"The configuration could not be stored in the analyzer's flash.\nWrite Flash fail!",
+         [this] { model.flashBusyPolls = 1000; }, 1},
+        {"The sequencer could not be written to the analyzer.",
+         [this] { analyzer.SetHandler(0x3E, [](const QByteArray &) { return sim::Reply::Error(); }); }, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.said);
+        c.fault();
+        const int flashWrites = model.flashWrites;
+        const qsizetype shown = dialogs->Texts().size();
+        dialogs->PushResult(platform::mrYes);
+        page->Merge().btnMergeFirmwareClick();
+        // "Continue?", then one message that says which step failed and why.
+        EXPECT_EQ(dialogs->Texts().mid(shown).join(QLatin1Char('|')).toStdString(),
+                  (QStringLiteral("Have you written new Firmware? Continue?|") + QString::fromLatin1(c.said) + kept).toStdString());
+        EXPECT_EQ(model.flashWrites, flashWrites + c.flashWrites);
+        EXPECT_TRUE(QFile::exists(platform::DataFile(QStringLiteral("OldConfig.cfg"))));
+        EXPECT_EQ(StatusFile(), QByteArray("1\n0\n0\n"));
+        EXPECT_FALSE(window->Action(QStringLiteral("tbtnLogon"))->isEnabled());  // still logged on
+        EXPECT_TRUE(page->btnMergeFirmware->isEnabledTo(page->gbUpgrade));
+        model.refuseLogConfig = {};
+        model.flashBusyPolls = 2;
+    }
 }
 
 TEST(MergeStepsCopyName, TheAnalyzersTextsCannotLeaveTheDataFolder)
