@@ -50,11 +50,10 @@ void AnalyzerModel::DirectControl(uint16_t index)
             SetValue(static_cast<uint16_t>(at), value);
     };
     if (id == kResetLatches) {
-        // "Reset All Latches" releases every latched relay and solenoid and is done at once.
+        // "Reset All Latches" releases every latched relay and solenoid.
         if (ValueOf(kResetLatches) != 0)
             for (uint16_t point : kLatches)
                 set(point, 0);
-        set(kResetLatches, 0);
         return;
     }
     const bool direct = ValueOf(kDirectControl) != 0;
