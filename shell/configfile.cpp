@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "commands/commandnames.h"
+#include "database/communications.h"
 #include "database/database.h"
 #include "database/modbuslist.h"
 #include "database/sequencer.h"
@@ -800,25 +801,33 @@ bool ConfigFile::WriteIntoUnit()
 {
     SecurityChk::Instance()->ChangeToDataFolder();
     lastError_.clear();
+    // The block written at the moment, named when a link error stops it.
+    QString step;
     try {
         if (!Ran(cmdname::WriteDirect, std::to_string(configPointCount_)) || !Ran(cmdname::WriteLogConfig))
             return false;
+        step = QStringLiteral("The sequencer was not written.");
         Sequencer *sequencer = db_.GetSequencer();
         if (!sequencer || !sequencer->WriteToUnit()) {
-            lastError_ = QStringLiteral("The sequencer was not written.");
+            lastError_ = step;
             return false;
         }
         db_.DumpSequencer();
+        step = QStringLiteral("The timers were not written.");
         TimerXManager *timers = db_.GetTimerXManager();
         if (!timers || !timers->WriteToUnit()) {
-            lastError_ = QStringLiteral("The timers were not written.");
+            lastError_ = step;
             return false;
         }
         // Only a configuration that is safely in flash survives the reboot below.
         if (!Ran(cmdname::WriteConfig))
             return false;
+    } catch (int code) {
+        // A link error code from a block write: the writing stops here, and the message
+        // says where and what the link reported.
+        lastError_ = QStringLiteral("%1\n%2").arg(step, QString::fromStdString(Communications::Instance()->ErrorText(code)));
+        return false;
     } catch (...) {
-        // A link error code from a block write, or anything else: the writing stops here.
         return false;
     }
     Warn(kRebootText, platform::mbOK);

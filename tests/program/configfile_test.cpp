@@ -161,6 +161,12 @@ TEST_F(ConfigFileButtons, AFileWriteIntoTheUnitThatFailsSaysSoOnceWithItsReasonA
          [](sim::AnalyzerModel &m, sim::SimAnalyzer &) { m.alter[0x42] = [](sim::Bytes &reply) { reply[1] = 0x77; }; }, 0},
         {"Write Log Config. error!", [](sim::AnalyzerModel &m, sim::SimAnalyzer &) { m.refuseLogConfig[2] = true; }, 0},
         {"Write Flash fail!", [](sim::AnalyzerModel &m, sim::SimAnalyzer &) { m.flashBusyPolls = 1000; }, 1},
+        // The link drops at the sequencer's block (the last case: the analyzer stays silent).
+        {"The sequencer was not written.\nNo Response from unit.",
+         [](sim::AnalyzerModel &, sim::SimAnalyzer &a) {
+             a.SetHandler(0x3E, [](const QByteArray &) { return sim::Reply::Silence(); });
+         },
+         0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.reason);
