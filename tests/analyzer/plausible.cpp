@@ -335,12 +335,27 @@ void LiveRun::CompleteRun()
     SetPointNumber(model_, kLastSample, result);
     SetPointNumber(model_, kTrended, result);
     SetOutputCurrents(model_, result);
+    CheckHighAlarm(result);
     SetPointNumber(model_, kRunCounter, PointNumber(model_, kRunCounter) + 1);
     // The run number counts from 0 through the stream's consecutive runs.
     const int runsPerCycle = std::max(1, static_cast<int>(PointNumber(model_, kTotalRuns)));
     SetPointNumber(model_, kRunNumber, (static_cast<int>(PointNumber(model_, kRunNumber)) + 1) % runsPerCycle);
 
     AppendRunRecords(model_, TokenOf(now_));
+}
+
+void LiveRun::CheckHighAlarm(double result)
+{
+    const bool alarm = PointNumber(model_, kHighAlarmEnable) != 0 && result > PointNumber(model_, kHighAlarmLimit);
+    SetPointNumber(model_, kHighAlarmState, alarm ? 1 : 0);
+    SetPointNumber(model_, kSystemAlarm, alarm ? 1 : 0);
+    if (!alarm)
+        return;
+    // The actions: relays in bits 0 to 5, solenoids in bits 8 to 15.
+    const auto actions = static_cast<uint32_t>(PointNumber(model_, kHighAlarmActions));
+    for (int k = 0; k < 14; ++k)
+        if (actions & (1u << (k < 6 ? k : k + 2)))
+            SetPointNumber(model_, AnalyzerModel::kLatches[k], 1);
 }
 
 } // namespace sim

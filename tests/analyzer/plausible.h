@@ -37,6 +37,8 @@ public:
         kClock = 388, kRunType = 391, kStream = 392, kRunNumber = 393, kTotalRuns = 394, kSensorMv = 396,
         kDvDt = 397, kState = 402, kAnalysisTime = 506, kRawMv = 482, kRunCounter = 29, kLastSample = 450,
         kTrended = 39, kAnalogOutput1 = 486,
+        // Stream 1's sample high alarm, its state, and the system alarm.
+        kHighAlarmEnable = 59, kHighAlarmLimit = 60, kHighAlarmActions = 61, kHighAlarmState = 350, kSystemAlarm = 407,
     };
     // Analysis states the run passes through.
     enum State : uint32_t { Purging = 2, SampleDelay = 8, SampleInterval = 9, UpdateStream = 10 };
@@ -44,8 +46,10 @@ public:
     LiveRun(AnalyzerModel &model, const QDateTime &start);
 
     // Advances the analyzer by seconds: the clock moves (from the time written to it, when the
-    // link set it meanwhile), the run goes on, and each run that completes updates the results
-    // and appends its log and event records.
+    // link set it meanwhile), the run goes on, and each run that completes updates the results,
+    // raises or clears stream 1's sample high alarm (when enabled, a result above its limit
+    // latches the relays and solenoids of its actions until latches are reset) and appends its
+    // log and event records.
     void Tick(int seconds = 1);
 
     QDateTime Now() const { return now_; }
@@ -54,6 +58,7 @@ public:
 private:
     void Step();
     void CompleteRun();
+    void CheckHighAlarm(double result);
 
     AnalyzerModel &model_;
     QDateTime now_;

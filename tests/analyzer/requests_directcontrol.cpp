@@ -12,6 +12,7 @@ constexpr uint16_t kConfirmation = 333;
 constexpr uint16_t kOutputs = 380;  // relays in bits 0 to 5, solenoids in bits 8 to 15
 constexpr uint16_t kRelays[6] = {334, 335, 336, 337, 338, 339};
 constexpr uint16_t kSolenoids[8] = {1051, 1052, 1053, 1054, 1055, 1056, 1057, 1058};
+constexpr uint16_t kResetLatches = 329;
 // Raw and factory bypass of analog outputs 1 to 6.
 constexpr uint16_t kBypasses[12] = {342, 447, 344, 449, 1059, 1061, 1063, 1065, 1067, 1069, 1071, 1073};
 
@@ -48,6 +49,13 @@ void AnalyzerModel::DirectControl(uint16_t index)
         if (const int at = IndexOf(point); at >= 0)
             SetValue(static_cast<uint16_t>(at), value);
     };
+    if (id == kResetLatches) {
+        // "Reset All Latches" releases every latched relay and solenoid.
+        if (ValueOf(kResetLatches) != 0)
+            for (uint16_t point : kLatches)
+                set(point, 0);
+        return;
+    }
     const bool direct = ValueOf(kDirectControl) != 0;
     if (id == kDirectControl) {
         set(kConfirmation, direct ? 1 : 0);

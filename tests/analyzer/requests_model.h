@@ -59,6 +59,8 @@ public:
     int IndexOf(uint16_t id) const;
     // A point's value by id (0 for an unknown id).
     uint32_t ValueOf(uint16_t id) const;
+    // The latch states of relays 1 to 6 and solenoids 1 to 8.
+    static constexpr uint16_t kLatches[14] = {410, 411, 412, 413, 414, 415, 1129, 1130, 1131, 1132, 1133, 1134, 1135, 1136};
 
     // Memories the block reads serve.
     Bytes logMemory;
@@ -153,7 +155,8 @@ private:
     Answer WriteImageBlock(const Bytes &request);
     // Direct control: a write of point 332 confirms itself in 333, and "False" releases
     // every relay, solenoid and both bypass points of every analog output; relay and
-    // solenoid writes drive the outputs (point 380) only while direct control is on.
+    // solenoid writes drive the outputs (point 380) only while direct control is on. "True"
+    // written to point 329 releases every latch.
     void DirectControl(uint16_t index);
     Answer BusyPoll(int &remaining);
     Answer Ack(std::initializer_list<uint8_t> payload = {}) const;

@@ -8,6 +8,9 @@
 #include <cstdlib>
 
 #include "controls/Kedit.h"
+#include "controls/Kimage.h"
+#include "pages/status/fmalarm.h"
+#include "pages/status/iostatus.h"
 #include "pages/status/utimesyncdlg.h"
 #include "pages/status/uww.h"
 #include "platform/clock.h"
@@ -99,6 +102,55 @@ TEST_F(ProgramTest, BypassButtonShowsTheAnalyzersBypass)
     sim::SetPointNumber(model, kEnableBypass, 0);
     Logon();
     EXPECT_FALSE(bypass->isChecked());
+}
+
+// Stream 1's high alarm comes and goes with the results, and the relay it latches stays
+// latched until "Acknowledge All Latches": the Alarms and Status pages show each step.
+TEST_F(ProgramTest, AlarmsComeAndGoAndAcknowledgeReleasesTheLatches)
+{
+    sim::LiveRun life(model, QDateTime(QDate(2026, 12, 17), QTime(9, 30)));
+    sim::SetPointNumber(model, sim::LiveRun::kHighAlarmEnable, 1);
+    sim::SetPointNumber(model, sim::LiveRun::kHighAlarmActions, 1u << 2);  // relay 3
+    sim::SetPointNumber(model, sim::LiveRun::kHighAlarmLimit, 1000);
+    Logon();
+    QAction *poll = window->Action(QStringLiteral("tbtnPoll"));
+    auto *alarms = dynamic_cast<TfrmAlarm *>(Page(page::Alarms));
+    auto *status = dynamic_cast<TfrmIOStatus *>(Page(page::Status));
+    ASSERT_TRUE(alarms && status);
+    TKImage *highAlarm = alarms->Lamp(QStringLiteral("imS1NA"));
+    ASSERT_TRUE(highAlarm);
+    KStateImage *relay3Latch = status->Lat[2];
+
+    // A result above the limit raises the alarm and latches relay 3.
+    sim::SetPointNumber(model, sim::LiveRun::kHighAlarmLimit, 1);
+    life.Tick(sim::LiveRun::kRunSeconds);
+    ASSERT_TRUE(testsupport::ClickTab(page::Alarms));
+    ASSERT_TRUE(testsupport::ClickToolbarButton(*window, poll));
+    EXPECT_EQ(highAlarm->State, 1);
+    EXPECT_EQ(alarms->SystemAlarm->State, 1);
+    ASSERT_TRUE(testsupport::ClickTab(page::Status));
+    ASSERT_TRUE(testsupport::ClickToolbarButton(*window, poll));
+    EXPECT_EQ(relay3Latch->State, 1);
+    EXPECT_EQ(status->Lat[0]->State, 0);
+
+    // Results back under the limit clear the alarm; the latch holds.
+    sim::SetPointNumber(model, sim::LiveRun::kHighAlarmLimit, 1000);
+    life.Tick(sim::LiveRun::kRunSeconds);
+    ASSERT_TRUE(testsupport::ClickTab(page::Alarms));
+    ASSERT_TRUE(testsupport::ClickToolbarButton(*window, poll));
+    EXPECT_EQ(highAlarm->State, 0);
+    EXPECT_EQ(alarms->SystemAlarm->State, 0);
+    ASSERT_TRUE(testsupport::ClickTab(page::Status));
+    ASSERT_TRUE(testsupport::ClickToolbarButton(*window, poll));
+    EXPECT_EQ(relay3Latch->State, 1);
+
+    QAction *acknowledge = window->Action(QStringLiteral("tbtnAcknowledge"));
+    ASSERT_TRUE(acknowledge->isEnabled());
+    ASSERT_TRUE(testsupport::ClickToolbarButton(*window, acknowledge));
+    EXPECT_EQ(Number(sim::AnalyzerModel::kLatches[2]), 0);
+    ASSERT_TRUE(testsupport::ClickToolbarButton(*window, poll));
+    EXPECT_EQ(relay3Latch->State, 0);
+    EXPECT_EQ(Complaints(), QStringList());
 }
 
 } // namespace
