@@ -57,13 +57,21 @@ protected:
         dialogs->PushFile(path);
         Click("tbtnOpen");
     }
-    // The texts of the dialogs shown from the first'th on.
-    QStringList TextsAfter(std::size_t first) const
+    // Opens the file logged on and answers Yes to writing it into the unit: the messages
+    // that followed the question, joined by " | ".
+    std::string OpenIntoUnit(const QString &path)
     {
+        const std::size_t shown = dialogs->Records().size();
+        dialogs->PushFile(path);
+        dialogs->PushResult(platform::mrYes);
+        Click("tbtnOpen");
         QStringList texts;
-        for (std::size_t i = first; i < dialogs->Records().size(); ++i)
+        for (std::size_t i = shown + 1; i < dialogs->Records().size(); ++i)
             texts << dialogs->Records()[i].text;
-        return texts;
+        if (texts.isEmpty() || !texts[0].startsWith(QStringLiteral("Do you wish to write this configuration into the unit?")))
+            return "no question before: " + texts.join(QStringLiteral(" | ")).toStdString();
+        texts.removeFirst();
+        return texts.join(QStringLiteral(" | ")).toStdString();
     }
     // The whole text of the status line's panel that reports a save.
     QString Saved() const { return window->SpecialPanel()->toolTip(); }
@@ -181,15 +189,8 @@ TEST_F(ConfigFileButtons, AFileWriteIntoTheUnitThatFailsSaysSoOnceWithItsReasonA
         SCOPED_TRACE(c.reason);
         c.fault(model, analyzer);
         model.flashWrites = 0;
-        const std::size_t shown = dialogs->Records().size();
-        dialogs->PushFile(Path("site.cfg"));
-        dialogs->PushResult(platform::mrYes);
-        Click("tbtnOpen");
-        // The file dialog, the question, then one message that says what failed and why.
-        const QStringList texts = TextsAfter(shown + 1);
-        ASSERT_EQ(texts.size(), 2) << texts.join(QStringLiteral(" | ")).toStdString();
-        EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Do you wish to write this configuration into the unit?")));
-        EXPECT_EQ(texts[1].toStdString(),
+        // The question, then one message that says what failed and why.
+        EXPECT_EQ(OpenIntoUnit(Path("site.cfg")),
                   std::string("Writing the configuration into the unit failed; the unit was not rebooted.\n") + c.reason);
         EXPECT_EQ(model.flashWrites, c.flashWrites);
         EXPECT_EQ(model.reboots, 0);
@@ -228,14 +229,7 @@ TEST_F(ConfigFileButtons, AFileSavedWithAMapOfAnUnknownModeOpensAgainAndTheMapIs
     Logon();
     ClickTab(page::Global);
     analyzer.ClearRequests();
-    const std::size_t shown = dialogs->Records().size();
-    dialogs->PushFile(Path("unknown.cfg"));
-    dialogs->PushResult(platform::mrYes);
-    Click("tbtnOpen");
-    const QStringList texts = TextsAfter(shown + 1);
-    ASSERT_EQ(texts.size(), 2) << texts.join(QStringLiteral(" | ")).toStdString();
-    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Do you wish to write this configuration into the unit?")));
-    EXPECT_EQ(texts[1].toStdString(),
+    EXPECT_EQ(OpenIntoUnit(Path("unknown.cfg")),
               "Writing the configuration into the unit failed; the unit was not rebooted.\nThe Modbus map was not "
               "written: its mode 3 is none this program knows (0 Enron, 1 Modicon 16-bit, 2 Modicon 32-bit); the "
               "other settings were written.");
