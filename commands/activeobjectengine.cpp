@@ -191,3 +191,10 @@ CommandResult MyActiveObjectEngine::RunCommand(const std::string &name, const st
     }
     return Invoke(command, param, std::move(done), report);
 }
+
+CommandResult MyActiveObjectEngine::RunForCaller(const std::string &name, const std::string &param)
+{
+    if (IsRunning() || QueueCount() > 0)
+        return CommandResult::Failure("Please wait for current task to finish, then proceed.");
+    return RunCommand(name, param, {}, FailureReport::ByCaller);
+}

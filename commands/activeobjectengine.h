@@ -88,6 +88,10 @@ public:
     // stopped engine, runs nothing and is a failure.
     CommandResult RunCommand(const std::string &name, const std::string &param = {}, ResultHandler done = {},
                              FailureReport report = FailureReport::ByCommand);
+    // Runs the named command at once for a caller that reports its failure itself
+    // (FailureReport::ByCaller). While a run is in progress or queued nothing is queued:
+    // the result is then a failure asking the user to wait, so no outcome arrives later.
+    CommandResult RunForCaller(const std::string &name, const std::string &param = {});
 
 private:
     MyActiveObjectEngine() = default;

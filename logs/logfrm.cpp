@@ -562,7 +562,7 @@ void TLogFrm::done(int result)
 
 void TLogFrm::FormActivate()
 {
-    fixDeclined_ = false;
+    leaveUnwritten_ = false;
     try {
         OrgPointsTreeView->clear();
         PointTreeAdapter(OrgPointsTreeView, "LogUsePoint.xml", QStringLiteral("Avaiable Points")).Build();
@@ -575,13 +575,13 @@ void TLogFrm::FormActivate()
             if (platform::Dialogs().MessageDlg(text, platform::MsgDlgType::Warning, platform::mbYesNo) != platform::mrYes) {
                 // The user keeps the analyzer's configuration as it is: closing the form
                 // must not fix it after all.
-                fixDeclined_ = true;
+                leaveUnwritten_ = true;
                 EnableEditing(false);
                 return;
             }
             ResetLogIds(db);
-            Run("WriteLogConfig");
-            Run("WriteConfig");
+            if (!FixInUnit())
+                return;
         }
         EnableEditing(true);
         for (TfraArchiveHdr *frame : Frames)
@@ -592,10 +592,29 @@ void TLogFrm::FormActivate()
     }
 }
 
+bool TLogFrm::FixInUnit()
+{
+    // The records first, and the flash only once the analyzer took all of them: a flash
+    // after a refused record would keep a half-fixed configuration.
+    CommandResult result = MyActiveObjectEngine::Instance().RunForCaller("WriteLogConfig");
+    if (result.Succeeded())
+        result = MyActiveObjectEngine::Instance().RunForCaller("WriteConfig");
+    if (result.Succeeded())
+        return true;
+    // The form stays as after a No: nothing to edit, and closing writes nothing over what
+    // the analyzer holds now.
+    leaveUnwritten_ = true;
+    EnableEditing(false);
+    const QString reason = QString::fromStdString(result.reason).trimmed();
+    platform::Dialogs().MessageDlg(QStringLiteral("The log configuration was not fixed.\n%1").arg(reason),
+                                   platform::MsgDlgType::Error, platform::mbOK);
+    return false;
+}
+
 void TLogFrm::FormClose()
 {
-    if (fixDeclined_)
-        return;  // nothing was edited, and the invalid configuration stays as the user chose
+    if (leaveUnwritten_)
+        return;  // nothing was edited: the configuration stays as the user chose or the failed fix left it
     try {
         DataBase &db = *DataBase::Instance();
         if (!IsLogConfigValid(db))

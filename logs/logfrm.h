@@ -119,7 +119,11 @@ protected:
 private:
     void EnableEditing(bool enabled);
     int treeTag_ = -1;
-    bool fixDeclined_ = false;  // No to fixing an invalid configuration at this showing
+    // Writes the fixed log ids into the analyzer and its flash; false, with the one message
+    // that names the reason, when either write failed.
+    bool FixInUnit();
+    // No to fixing an invalid configuration at this showing, or a fix that failed
+    bool leaveUnwritten_ = false;
 };
 
 // The program's one log configuration form, created on first use (the program entry

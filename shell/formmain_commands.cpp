@@ -69,11 +69,7 @@ CommandResult TFormMain::RunCommand(const std::string &name, const std::string &
 {
     if (!MyActiveObjectEngine::Exists())
         return CommandResult::Failure("The program is not ready to talk to the analyzer.");
-    MyActiveObjectEngine &engine = MyActiveObjectEngine::Instance();
-    // A run in progress would only queue the command, and its outcome would come later.
-    if (engine.IsRunning() || engine.QueueCount() > 0)
-        return CommandResult::Failure("Please wait for current task to finish, then proceed.");
-    return engine.RunCommand(name, param, {}, FailureReport::ByCaller);
+    return MyActiveObjectEngine::Instance().RunForCaller(name, param);
 }
 
 // ---- FrameComm ----

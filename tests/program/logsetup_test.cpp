@@ -5,7 +5,9 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
 
+#include "commands/activeobjectengine.h"
 #include "controls/Klabelededit.h"
 #include "logs/archiveviewer.h"
 #include "logs/logfrm.h"
@@ -75,6 +77,64 @@ TEST_F(ProgramTest, ARefusedLogRecordReadsAsAFailureInTheStatusLineWhileItsMessa
     // The rate's write and the close's write were both refused, and both said so alike.
     const std::string refused = "Write Log Config. error! | Write Log Config. Fail";
     EXPECT_EQ(watch->shown, (std::vector<std::string>{refused, refused}));
+}
+
+TEST_F(ProgramTest, AFailedFixOfTheLogIdsIsReportedOnceWithItsReasonAndClosingWritesNothing)
+{
+    const struct {
+        const char *reason;
+        std::function<void(sim::AnalyzerModel &)> fault;
+        int flashWrites;
+    } cases[] = {
+        // A refused record: the flash is not written over a half-fixed configuration.
+        {"Write Log Config. error!", [](sim::AnalyzerModel &m) { m.refuseLogConfig[2] = true; }, 0},
+        {"Write Flash fail!", [](sim::AnalyzerModel &m) { m.flashBusyPolls = 1000; }, 1},
+    };
+    Logon();
+    ASSERT_TRUE(testsupport::ClickTab(page::Archive));
+    auto *archive = dynamic_cast<TfraArchiveViewer *>(Page(page::Archive));
+    ASSERT_TRUE(archive);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reason);
+        // Two logs share an id, which the form offers to fix.
+        for (std::size_t i = 0; i < 6; ++i)
+            model.logConfig[i].LogIDCode = static_cast<uint8_t>(i + 1);
+        model.logConfig[3].LogIDCode = 2;
+        c.fault(model);
+        model.flashWrites = 0;
+        const std::size_t shown = dialogs->Records().size();
+        dialogs->PushResult(platform::mrYes);
+
+        // Once the form's activation has shown its question and what followed it, and no
+        // command runs: note whether the form can be edited, then close it.
+        QTimer poll;
+        int polls = 0;
+        bool editable = true;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            const bool ready = LogFrm()->isVisible() && dialogs->Records().size() >= shown + 2 &&
+                               !MyActiveObjectEngine::Instance().IsRunning();
+            if (++polls < 500 && !ready)
+                return;
+            poll.stop();
+            editable = LogFrm()->pcArchives->isEnabled();
+            LogFrm()->close();
+        });
+        poll.start(10);
+        QTest::mouseClick(archive->btnLogSetup, Qt::LeftButton);
+        ASSERT_LT(polls, 500);
+
+        QStringList texts;
+        for (std::size_t i = shown; i < dialogs->Records().size(); ++i)
+            texts << dialogs->Records()[i].text;
+        ASSERT_EQ(texts.size(), 2) << texts.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Invalid Log Configuration was found.")));
+        EXPECT_EQ(texts[1].toStdString(), std::string("The log configuration was not fixed.\n") + c.reason);
+        EXPECT_FALSE(editable);
+        EXPECT_EQ(model.flashWrites, c.flashWrites);
+        EXPECT_NE(StatusText(), QStringLiteral("Write Flash Finished."));
+        model.refuseLogConfig = {};
+        model.flashBusyPolls = 2;
+    }
 }
 
 } // namespace
