@@ -347,9 +347,11 @@ void LiveRun::CompleteRun()
 void LiveRun::CheckHighAlarm(double result)
 {
     const bool alarm = PointNumber(model_, kHighAlarmEnable) != 0 && result > PointNumber(model_, kHighAlarmLimit);
+    const bool raised = alarm && PointNumber(model_, kHighAlarmState) == 0;
     SetPointNumber(model_, kHighAlarmState, alarm ? 1 : 0);
     SetPointNumber(model_, kSystemAlarm, alarm ? 1 : 0);
-    if (!alarm)
+    // The alarm latches its actions as it rises: acknowledged, they stay released while it lasts.
+    if (!raised)
         return;
     // The actions: relays in bits 0 to 5, solenoids in bits 8 to 15.
     const auto actions = static_cast<uint32_t>(PointNumber(model_, kHighAlarmActions));

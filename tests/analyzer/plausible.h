@@ -48,7 +48,8 @@ public:
     // Advances the analyzer by seconds: the clock moves (from the time written to it, when the
     // link set it meanwhile), the run goes on, and each run that completes updates the results,
     // raises or clears stream 1's sample high alarm (when enabled, a result above its limit
-    // latches the relays and solenoids of its actions until latches are reset) and appends its
+    // raises it, and as it rises it latches the relays and solenoids of its actions until
+    // latches are reset) and appends its
     // log and event records.
     void Tick(int seconds = 1);
 

@@ -150,6 +150,17 @@ TEST_F(ProgramTest, AlarmsComeAndGoAndAcknowledgeReleasesTheLatches)
     EXPECT_EQ(Number(sim::AnalyzerModel::kLatches[2]), 0);
     ASSERT_TRUE(testsupport::ClickToolbarButton(*window, poll));
     EXPECT_EQ(relay3Latch->State, 0);
+
+    // An alarm that lasts latches once, as it rises: acknowledged, the latch stays released.
+    sim::SetPointNumber(model, sim::LiveRun::kHighAlarmLimit, 1);
+    life.Tick(sim::LiveRun::kRunSeconds);
+    ASSERT_TRUE(testsupport::ClickToolbarButton(*window, poll));
+    EXPECT_EQ(relay3Latch->State, 1);
+    ASSERT_TRUE(testsupport::ClickToolbarButton(*window, acknowledge));
+    life.Tick(sim::LiveRun::kRunSeconds);
+    ASSERT_TRUE(testsupport::ClickToolbarButton(*window, poll));
+    EXPECT_EQ(relay3Latch->State, 0);
+    EXPECT_EQ(Number(sim::LiveRun::kHighAlarmState), 1);
     EXPECT_EQ(Complaints(), QStringList());
 }
 
