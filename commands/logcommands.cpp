@@ -66,8 +66,11 @@ void WriteLogConfig::Execute()
     }
     if (!taken.empty())
         db->DumpLogConfig(taken);
-    if (failed)
+    if (failed) {
+        // The status line reads as the whole write went, not as its last record went.
+        Status("Write Log Config. Fail");
         Message("Write Log Config. error!");
+    }
     Status("");
 }
 

@@ -112,7 +112,9 @@ TEST_F(LogCommands, LogConfigFailuresAreReported)
     Run("WriteLogConfig");
     EXPECT_EQ(CountSent(0x26), 6);
     const Texts status = frame.StatusTexts();
-    EXPECT_EQ(std::count(status.begin(), status.end(), "Write Log Config. Fail"), 1);
+    // The refused record's own status, and the whole write's once the last record was taken.
+    EXPECT_EQ(std::count(status.begin(), status.end(), "Write Log Config. Fail"), 2);
+    EXPECT_EQ(status[status.size() - 2], "Write Log Config. Fail");
     EXPECT_EQ(Boxes(), (Texts{"Read Log Config. error!", "Write Log Config. error!"}));
 
     // A link error stops at once.
