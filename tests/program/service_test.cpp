@@ -12,6 +12,8 @@
 #include "controls/Kadvtoolbutton.h"
 #include "pages/config/analyzerstreams.h"
 #include "pages/config/streamtables.h"
+#include "pages/status/analogsupply.h"
+#include "pages/status/factory.h"
 #include "pages/status/fmalarm.h"
 #include "pages/status/iostatus.h"
 #include "pages/status/utimesyncdlg.h"
@@ -198,6 +200,35 @@ TEST_F(ProgramTest, CalibrationRequestedFromTheStreamsPageRunsNext)
     EXPECT_EQ(Number(475), 0);  // the request is taken
     // The request's own question is the only warning.
     EXPECT_EQ(Complaints(), QStringList{QStringLiteral("This button will initiate a CALIBRATION run, do you want to proceed?")});
+}
+
+// An entry refused on the Factory page is marked until the analyzer's value replaces it: once
+// the voltage is read back, it shows as any other value, no longer marked as a refused entry.
+TEST_F(ProgramTest, ValueReadBackReplacesARefusedEntryAndItsMark)
+{
+    Logon();
+    ASSERT_TRUE(testsupport::ClickTab(page::Factory));
+    auto *factory = dynamic_cast<TfraFactory *>(Page(page::Factory));
+    ASSERT_TRUE(factory);
+    TfmAnalogSupply *supply = factory->fmAnalogSupply1;
+    TKEdit *voltage = supply->edOutputVoltage;
+    const QString held = voltage->text();
+    QTest::mouseClick(supply->btnCalibrateAS1, Qt::LeftButton);
+    ASSERT_TRUE(voltage->isEnabled());
+    const QColor normal = voltage->Color();
+
+    Retype(voltage, QStringLiteral("25"));
+    QTest::keyClick(voltage, Qt::Key_Return);
+    EXPECT_EQ(StatusText(), QStringLiteral("Out of range.  Range is 3 to 23."));
+    EXPECT_EQ(voltage->Color(), voltage->AlarmColor);
+
+    // Logged off and on again: the logon reads every value, the supply's voltage with them.
+    ASSERT_TRUE(testsupport::ClickToolbarButton(*window, window->Action(QStringLiteral("tbtnLogoff"))));
+    Logon();
+    ASSERT_TRUE(testsupport::ClickTab(page::Factory));
+    EXPECT_EQ(voltage->text(), held);
+    EXPECT_EQ(voltage->Color(), normal);
+    EXPECT_EQ(StatusText(), QString());
 }
 
 } // namespace
