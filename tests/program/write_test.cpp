@@ -127,6 +127,18 @@ TEST_F(ProgramTest, AnEntryLeftOnAnotherTabNeitherStopsNorJoinsTheWriteOfTheTabS
     EXPECT_EQ(Number(389), address);
 }
 
+TEST_F(ProgramTest, APermanentWriteThatLeavesTheFlashBusyIsToldInABoxOnAPolledTab)
+{
+    model.flashBusyPolls = 1000;  // never done
+    Logon();
+    ASSERT_TRUE(testsupport::ClickTab(page::AnalogInput));
+    ASSERT_TRUE(testsupport::ClickToolbarButton(*window, window->Action(QStringLiteral("WriteConfig"))));
+    EXPECT_EQ(model.flashWrites, 1);
+    // The tab's next poll clears the status line; the box stays until the user has read it.
+    EXPECT_EQ(Complaints(), QStringList{QStringLiteral("The configuration could not be stored in the analyzer's flash.\n"
+                                                       "Write Flash fail!")});
+}
+
 TEST_F(ProgramTest, AnAnalogOutputParameterThatNamesNoSourceSelectsAndPostsNothing)
 {
     sim::SetPointNumber(model, 1247, 0);  // analog output 1: no source
