@@ -300,6 +300,9 @@ void TKPostingControl::Respond(const char *valueText)
 {
     TKDataControl::Respond(valueText);
     MarkReported();
+    // A refused entry the analyzer's value has replaced is no longer marked, nor its reason shown.
+    if (Color() == AlarmColor)
+        UserActed();
 }
 
 void TKPostingControl::MarkReported()

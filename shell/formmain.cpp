@@ -359,16 +359,18 @@ void TFormMain::UnregisterControls()
     BroadcastRegistration(platform::KM_UNREGISTERDATABASE);
 }
 
-int32_t TFormMain::SendToDatabaseResult()
+int32_t TFormMain::SendToDatabaseResult(QWidget *scope)
 {
+    if (!scope)
+        scope = this;
     for (uint32_t msg : {platform::KM_EDIT, platform::KM_BEFOREPOST, platform::KM_PUT}) {
         platform::TMessage message;
         message.Msg = msg;
         message.LParam = reinterpret_cast<intptr_t>(this);
         if (doMyBroadcast_)
-            doMyBroadcast_(this, &message, false, 1);
+            doMyBroadcast_(scope, &message, false, 1);
         else
-            platform::Broadcast(this, message);
+            platform::Broadcast(scope, message);
         if (message.Result != 0)
             return message.Result;
     }

@@ -135,8 +135,10 @@ public:
     // Broadcasts to every control below the window.
     void RegisterControls();
     void UnregisterControls();
-    // KM_EDIT, KM_BEFOREPOST, KM_PUT; the first non-zero result ends it and is returned.
-    int32_t SendToDatabaseResult() override;
+    // KM_EDIT, KM_BEFOREPOST, KM_PUT to every control below the window (below scope when
+    // one is given); the first non-zero result ends it and is returned.
+    int32_t SendToDatabaseResult() override { return SendToDatabaseResult(nullptr); }
+    int32_t SendToDatabaseResult(QWidget *scope);
 
     void ShowCommState(int state);
     void OnCommProgress(int step);

@@ -123,9 +123,16 @@ void TFormMain::SetDefaultConfigClick()
             return;
         }
     }
-    const CommandResult stored = Run(cmdname::WriteConfig);
+    // The command leaves its failure to this caller: a polled page's next poll clears the
+    // status line within seconds, so a configuration that may not be in flash is told in a
+    // box as well, once.
+    const CommandResult stored = RunCommand(cmdname::WriteConfig, {});
     Run(cmdname::ExpressRead);
     ShowWriteResult(stored, QStringLiteral("Write Flash Finished."));
+    if (stored.Failed())
+        platform::Dialogs().MessageDlg(QStringLiteral("The configuration could not be stored in the analyzer's flash.\n") +
+                                           QString::fromStdString(stored.reason),
+                                       platform::MsgDlgType::Error, platform::mbOK);
     if (!stored.Succeeded() || FrameRegistry::Instance()->ActivePageIndex() != page::Ports)
         return;
     if (platform::Dialogs().MessageDlg(kPortsReboot, platform::MsgDlgType::Warning, platform::mbOKCancel) != platform::mrOk)

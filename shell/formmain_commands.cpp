@@ -130,8 +130,12 @@ bool TFormMain::GetFlag(std::string action)
 
 int32_t TFormMain::GetNumber(std::string action, void *value)
 {
+    // A write to the analyzer covers the page shown, as the database takes only that page's
+    // points. An entry on a hidden page neither posts nor vetoes: its refusal would stop the
+    // shown page's write for an entry that could not be written from here, and bring its
+    // page forward, whose showing reads the analyzer's values over the entries.
     if (action == "SendToDatabase")
-        return SendToDatabaseResult();
+        return SendToDatabaseResult(pageControl_ ? pageControl_->currentWidget() : nullptr);
     if (action == "DateToTimestampToken" && value && dateToTimestampToken_)
         return static_cast<int32_t>(dateToTimestampToken_(*static_cast<const double *>(value)));
     return -1;

@@ -328,14 +328,48 @@ void LiveRun::Step()
         CompleteRun();
 }
 
+namespace {
+
+// Stream 1's run requests, the run type each starts ("Run Type": 0 sample, 2 reference 1,
+// 3 reference 2, 4 zero, 5 calibration), the point of that run's last result, and a result
+// near the gas it measures.
+struct RunRequest {
+    uint16_t request;
+    int runType;
+    uint16_t lastResult;
+    double gas;
+};
+constexpr RunRequest kRunRequests[] = {
+    {474, 0, LiveRun::kLastSample, 0}, {475, 5, 451, 10.1}, {476, 2, 452, 9.9}, {1423, 3, 1411, 10.0}, {477, 4, 453, 0.0},
+};
+
+} // namespace
+
 void LiveRun::CompleteRun()
 {
     ++runs_;
-    const double result = SampleResult(runs_);
-    SetPointNumber(model_, kLastSample, result);
-    SetPointNumber(model_, kTrended, result);
-    SetOutputCurrents(model_, result);
-    CheckHighAlarm(result);
+    const auto runType = static_cast<int>(PointNumber(model_, kRunType));
+    const RunRequest *check = nullptr;
+    for (const RunRequest &r : kRunRequests)
+        if (r.runType == runType && runType != 0)
+            check = &r;
+    if (check) {
+        SetPointNumber(model_, check->lastResult, check->gas + 0.05 * std::sin(runs_));
+    } else {
+        const double result = SampleResult(runs_);
+        SetPointNumber(model_, kLastSample, result);
+        SetPointNumber(model_, kTrended, result);
+        SetOutputCurrents(model_, result);
+        CheckHighAlarm(result);
+    }
+    // The next run: the one requested over the link, else a sample run.
+    int next = 0;
+    for (const RunRequest &r : kRunRequests)
+        if (const int at = model_.IndexOf(r.request); at >= 0 && model_.Value(static_cast<uint16_t>(at)) != 0) {
+            model_.SetValue(static_cast<uint16_t>(at), 0);
+            next = r.runType;
+        }
+    SetPointNumber(model_, kRunType, next);
     SetPointNumber(model_, kRunCounter, PointNumber(model_, kRunCounter) + 1);
     // The run number counts from 0 through the stream's consecutive runs.
     const int runsPerCycle = std::max(1, static_cast<int>(PointNumber(model_, kTotalRuns)));
@@ -347,9 +381,11 @@ void LiveRun::CompleteRun()
 void LiveRun::CheckHighAlarm(double result)
 {
     const bool alarm = PointNumber(model_, kHighAlarmEnable) != 0 && result > PointNumber(model_, kHighAlarmLimit);
+    const bool raised = alarm && PointNumber(model_, kHighAlarmState) == 0;
     SetPointNumber(model_, kHighAlarmState, alarm ? 1 : 0);
     SetPointNumber(model_, kSystemAlarm, alarm ? 1 : 0);
-    if (!alarm)
+    // The alarm latches its actions as it rises: acknowledged, they stay released while it lasts.
+    if (!raised)
         return;
     // The actions: relays in bits 0 to 5, solenoids in bits 8 to 15.
     const auto actions = static_cast<uint32_t>(PointNumber(model_, kHighAlarmActions));

@@ -46,10 +46,12 @@ public:
     LiveRun(AnalyzerModel &model, const QDateTime &start);
 
     // Advances the analyzer by seconds: the clock moves (from the time written to it, when the
-    // link set it meanwhile), the run goes on, and each run that completes updates the results,
-    // raises or clears stream 1's sample high alarm (when enabled, a result above its limit
-    // latches the relays and solenoids of its actions until latches are reset) and appends its
-    // log and event records.
+    // link set it meanwhile) and the run goes on. Each run that completes updates its result
+    // and appends its log and event records; a sample result raises or clears stream 1's
+    // sample high alarm (when enabled, a result above its limit raises it, and as it rises it
+    // latches the relays and solenoids of its actions until latches are reset). The next run
+    // is the one requested over the link (stream 1's sample, calibration, reference or zero
+    // request), else a sample run.
     void Tick(int seconds = 1);
 
     QDateTime Now() const { return now_; }

@@ -9,6 +9,11 @@
 
 #include "controls/Kedit.h"
 #include "controls/Kimage.h"
+#include "controls/Kadvtoolbutton.h"
+#include "pages/config/analyzerstreams.h"
+#include "pages/config/streamtables.h"
+#include "pages/status/analogsupply.h"
+#include "pages/status/factory.h"
 #include "pages/status/fmalarm.h"
 #include "pages/status/iostatus.h"
 #include "pages/status/utimesyncdlg.h"
@@ -150,7 +155,80 @@ TEST_F(ProgramTest, AlarmsComeAndGoAndAcknowledgeReleasesTheLatches)
     EXPECT_EQ(Number(sim::AnalyzerModel::kLatches[2]), 0);
     ASSERT_TRUE(testsupport::ClickToolbarButton(*window, poll));
     EXPECT_EQ(relay3Latch->State, 0);
+
+    // An alarm that lasts latches once, as it rises: acknowledged, the latch stays released.
+    sim::SetPointNumber(model, sim::LiveRun::kHighAlarmLimit, 1);
+    life.Tick(sim::LiveRun::kRunSeconds);
+    ASSERT_TRUE(testsupport::ClickToolbarButton(*window, poll));
+    EXPECT_EQ(relay3Latch->State, 1);
+    ASSERT_TRUE(testsupport::ClickToolbarButton(*window, acknowledge));
+    life.Tick(sim::LiveRun::kRunSeconds);
+    ASSERT_TRUE(testsupport::ClickToolbarButton(*window, poll));
+    EXPECT_EQ(relay3Latch->State, 0);
+    EXPECT_EQ(Number(sim::LiveRun::kHighAlarmState), 1);
     EXPECT_EQ(Complaints(), QStringList());
+}
+
+// A calibration requested from the Streams page is the analyzer's next run: the Analysis page
+// shows it running and then its result, and the runs go back to samples.
+TEST_F(ProgramTest, CalibrationRequestedFromTheStreamsPageRunsNext)
+{
+    sim::LiveRun life(model, QDateTime(QDate(2026, 12, 17), QTime(9, 30)));
+    Logon();
+    ASSERT_TRUE(testsupport::ClickTab(page::Streams));
+    auto *streamsPage = dynamic_cast<TfraAnalyzerStreams *>(Page(page::Streams));
+    ASSERT_TRUE(streamsPage);
+    QTabWidget *sets = streamsPage->Stream(0)->PageControlAnaSetDefns;
+    ASSERT_TRUE(testsupport::ClickTabAt(sets, streams::Calibration));
+    dialogs->PushResult(platform::mrYes);
+    QTest::mouseClick(streamsPage->Stream(0)->Set(streams::Calibration)->btnRequest, Qt::LeftButton);
+    EXPECT_EQ(window->SpecialPanel()->text(), QStringLiteral("Calibrate 1 Submitted"));
+
+    ASSERT_TRUE(testsupport::ClickTab(page::Analysis));
+    auto *analysis = dynamic_cast<TfraWW *>(Page(page::Analysis));
+    ASSERT_TRUE(analysis);
+    QAction *poll = window->Action(QStringLiteral("tbtnPoll"));
+    const QString sample = analysis->edtLastNormal[0]->text();
+    // The sample run under way ends; the calibration runs next, under the calibration set's name.
+    life.Tick(sim::LiveRun::kRunSeconds);
+    ASSERT_TRUE(testsupport::ClickToolbarButton(*window, poll));
+    EXPECT_EQ(analysis->ledCurrAnaStream->text().toStdString(), Text(68));  // "Stream 1: Calibration: Name"
+    life.Tick(sim::LiveRun::kRunSeconds);
+    ASSERT_TRUE(testsupport::ClickToolbarButton(*window, poll));
+    EXPECT_NEAR(analysis->edtLastCal[0]->text().toDouble(), 10.1, 0.06);
+    EXPECT_EQ(analysis->ledCurrAnaStream->text().toStdString(), Text(45));  // the sample set's name again
+    EXPECT_EQ(Number(475), 0);  // the request is taken
+    // The request's own question is the only warning.
+    EXPECT_EQ(Complaints(), QStringList{QStringLiteral("This button will initiate a CALIBRATION run, do you want to proceed?")});
+}
+
+// An entry refused on the Factory page is marked until the analyzer's value replaces it: once
+// the voltage is read back, it shows as any other value, no longer marked as a refused entry.
+TEST_F(ProgramTest, ValueReadBackReplacesARefusedEntryAndItsMark)
+{
+    Logon();
+    ASSERT_TRUE(testsupport::ClickTab(page::Factory));
+    auto *factory = dynamic_cast<TfraFactory *>(Page(page::Factory));
+    ASSERT_TRUE(factory);
+    TfmAnalogSupply *supply = factory->fmAnalogSupply1;
+    TKEdit *voltage = supply->edOutputVoltage;
+    const QString held = voltage->text();
+    QTest::mouseClick(supply->btnCalibrateAS1, Qt::LeftButton);
+    ASSERT_TRUE(voltage->isEnabled());
+    const QColor normal = voltage->Color();
+
+    Retype(voltage, QStringLiteral("25"));
+    QTest::keyClick(voltage, Qt::Key_Return);
+    EXPECT_EQ(StatusText(), QStringLiteral("Out of range.  Range is 3 to 23."));
+    EXPECT_EQ(voltage->Color(), voltage->AlarmColor);
+
+    // Logged off and on again: the logon reads every value, the supply's voltage with them.
+    ASSERT_TRUE(testsupport::ClickToolbarButton(*window, window->Action(QStringLiteral("tbtnLogoff"))));
+    Logon();
+    ASSERT_TRUE(testsupport::ClickTab(page::Factory));
+    EXPECT_EQ(voltage->text(), held);
+    EXPECT_EQ(voltage->Color(), normal);
+    EXPECT_EQ(StatusText(), QString());
 }
 
 } // namespace

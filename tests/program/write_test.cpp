@@ -10,6 +10,8 @@
 #include "pages/status/timerspage.h"
 #include "pages/status/uww.h"
 #include "program_fixture.h"
+#include "support/clicktab.h"
+#include "support/toolbar.h"
 
 namespace programtest {
 namespace {
@@ -98,6 +100,43 @@ TEST_F(ProgramTest, ReportedValuesNeverVetoAndARefusedWriteKeepsTheEntriesAndThe
     EXPECT_EQ(Number(10), 45);
     EXPECT_EQ(Text(1), "North");
     EXPECT_EQ(Number(34), 0);
+}
+
+TEST_F(ProgramTest, AnEntryLeftOnAnotherTabNeitherStopsNorJoinsTheWriteOfTheTabShown)
+{
+    Logon();
+    const double address = Number(389);
+    ASSERT_TRUE(testsupport::ClickTab(page::Modbus));
+    auto *modbusAddress = Bound<TKEdit>(page::Modbus, 389);
+    ASSERT_TRUE(modbusAddress);
+    Retype(modbusAddress, QStringLiteral("300"));  // outside 1 to 255, and never written
+    ASSERT_TRUE(testsupport::ClickTab(page::Global));
+    auto *site = Bound<TKEdit>(page::Global, 1);
+    ASSERT_TRUE(site);
+    Retype(site, QStringLiteral("West"));
+
+    // The toolbar's write on the Global tab writes the Global tab: the entry left on the
+    // Modbus tab neither refuses it (taking the user to a re-read Modbus tab, with both
+    // entries lost) nor is written with it.
+    analyzer.ClearRequests();
+    ASSERT_TRUE(testsupport::ClickToolbarButton(*window, window->Action(QStringLiteral("tbtnWrite"))));
+    EXPECT_EQ(Complaints(), QStringList());
+    EXPECT_EQ(StatusText(), QString());
+    EXPECT_EQ(window->PageControl()->currentWidget(), FrameRegistry::Instance()->Sheet(page::Global));
+    EXPECT_EQ(Text(1), "West");
+    EXPECT_EQ(Number(389), address);
+}
+
+TEST_F(ProgramTest, APermanentWriteThatLeavesTheFlashBusyIsToldInABoxOnAPolledTab)
+{
+    model.flashBusyPolls = 1000;  // never done
+    Logon();
+    ASSERT_TRUE(testsupport::ClickTab(page::AnalogInput));
+    ASSERT_TRUE(testsupport::ClickToolbarButton(*window, window->Action(QStringLiteral("WriteConfig"))));
+    EXPECT_EQ(model.flashWrites, 1);
+    // The tab's next poll clears the status line; the box stays until the user has read it.
+    EXPECT_EQ(Complaints(), QStringList{QStringLiteral("The configuration could not be stored in the analyzer's flash.\n"
+                                                       "Write Flash fail!")});
 }
 
 TEST_F(ProgramTest, AnAnalogOutputParameterThatNamesNoSourceSelectsAndPostsNothing)
