@@ -93,7 +93,15 @@ TFormMain::TFormMain(Options options) : QMainWindow(nullptr), options_(std::move
     // quit event, but every event loop entered after that discards posted quit events: a
     // window closed while a link transaction still waits for its reply (Exit clicked during
     // a poll) would leave the program running without a window. A queued call survives.
-    connect(qApp, &QGuiApplication::lastWindowClosed, this, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    // It quits only when the window is still closed once the call runs: a window shown again
+    // meanwhile keeps the program, and a later wait for a reply is not ended by it.
+    connect(
+        qApp, &QGuiApplication::lastWindowClosed, this,
+        [this] {
+            if (!isVisible())
+                QCoreApplication::quit();
+        },
+        Qt::QueuedConnection);
 
     SecurityChk::Instance();  // fixes the data folder and the start folder
     StateMgr::Instance()->SetWindow(this);
