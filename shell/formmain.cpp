@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QTimer>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -92,16 +93,19 @@ TFormMain::TFormMain(Options options) : QMainWindow(nullptr), options_(std::move
     // The program ends once its main window has closed. Qt quits on its own by posting a
     // quit event, but every event loop entered after that discards posted quit events: a
     // window closed while a link transaction still waits for its reply (Exit clicked during
-    // a poll) would leave the program running without a window. A queued call survives.
+    // a poll) would leave the program running without a window. A timer survives.
     // It quits only when the window is still closed once the call runs: a window shown again
     // meanwhile keeps the program, and a later wait for a reply is not ended by it.
-    connect(
-        qApp, &QGuiApplication::lastWindowClosed, this,
-        [this] {
-            if (!isVisible())
-                QCoreApplication::quit();
-        },
-        Qt::QueuedConnection);
+    // A zero-time timer of the window's own does it, not a queued call: a call still queued
+    // when the window goes is an event nobody frees, a timer goes with the window.
+    auto *quitSoon = new QTimer(this);
+    quitSoon->setSingleShot(true);
+    quitSoon->setInterval(0);
+    connect(quitSoon, &QTimer::timeout, this, [this] {
+        if (!isVisible())
+            QCoreApplication::quit();
+    });
+    connect(qApp, &QGuiApplication::lastWindowClosed, quitSoon, qOverload<>(&QTimer::start));
 
     SecurityChk::Instance();  // fixes the data folder and the start folder
     StateMgr::Instance()->SetWindow(this);
