@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QSaveFile>
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -199,7 +200,8 @@ int PortAddrMgr::LoadFromFile(const std::string &fileName)
         std::fprintf(stderr, "%s\n", qPrintable(lastError_));
         return -1;
     }
-    const QByteArray content = file.read(kMaxFileBytes + 1);
+    // A buffer of the file's size rather than of the limit (a megabyte for every book).
+    const QByteArray content = file.read(std::min(file.size(), kMaxFileBytes) + 1);
     if (file.error() != QFileDevice::NoError || content.size() > kMaxFileBytes) {
         lastError_ = QStringLiteral("The address book \"%1\" could not be read: %2").arg(path, file.errorString());
         std::fprintf(stderr, "%s\n", qPrintable(lastError_));
