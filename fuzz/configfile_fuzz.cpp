@@ -107,6 +107,18 @@ QString startingFile;
 // What the database holds between runs: a refused file must leave it so.
 std::unique_ptr<Held> held;
 
+// The configuration the database holds is saved, and reading it back after the starting
+// configuration gives the same configuration.
+void CheckSavedAndRead(DataBase &db)
+{
+    const Snapshot opened = Take(db);
+    const QString saved = fuzzenv::Path("saved.cfg");
+    FUZZ_CHECK(file->WriteConfigFile(saved));
+    FUZZ_CHECK(file->ReadConfigFile(startingFile) == 0);
+    FUZZ_CHECK(file->ReadConfigFile(saved) == 0);
+    FUZZ_CHECK(Take(db) == opened);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -130,6 +142,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
         textCount += place.bytes == 0 ? 2 : 0;
     }
     held = std::make_unique<Held>();
+    CheckSavedAndRead(db);
     TakeHeld(db, *held);
     return 0;
 }
@@ -144,12 +157,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(StillHolds(db, *held));
         return 0;
     }
-    const Snapshot opened = Take(db);
-    const QString saved = fuzzenv::Path("saved.cfg");
-    FUZZ_CHECK(file->WriteConfigFile(saved));
-    FUZZ_CHECK(file->ReadConfigFile(startingFile) == 0);
-    FUZZ_CHECK(file->ReadConfigFile(saved) == 0);
-    FUZZ_CHECK(Take(db) == opened);
+    // A file that left every value as it was gives the configuration held, which was saved
+    // and read back already: saving is a function of what the database holds.
+    if (StillHolds(db, *held))
+        return 0;
+    CheckSavedAndRead(db);
     TakeHeld(db, *held);
     return 0;
 }
