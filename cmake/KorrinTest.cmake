@@ -6,6 +6,11 @@ function(korrin_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE korrin_test_main ${ARG_LIBS})
+  if(KORRIN_TSAN)
+    # Child processes started with fork, which ThreadSanitizer follows (see the file).
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/tsanfork.cpp)
+    target_link_libraries(${name} PRIVATE ${CMAKE_DL_LIBS})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
