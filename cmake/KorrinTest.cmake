@@ -7,8 +7,8 @@ function(korrin_add_gtest name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE korrin_test_main ${ARG_LIBS})
   if(KORRIN_TSAN)
-    # Child processes started with fork, which ThreadSanitizer follows (see the file).
-    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/tsanfork.cpp)
+    # Child processes and Qt's pooled tasks the way ThreadSanitizer can follow (see the file).
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/tsanqt.cpp)
     target_link_libraries(${name} PRIVATE ${CMAKE_DL_LIBS})
   endif()
   gtest_discover_tests(${name}

@@ -1,7 +1,10 @@
-// Linked into the test executables of the ThreadSanitizer build only (scripts/tsan.sh).
+// Linked into the test executables of the ThreadSanitizer build only (scripts/tsan.sh): two
+// things the distribution's Qt does in ways the tool cannot follow are done here in ways it
+// can. Qt is not built with ThreadSanitizer, so the tool sees neither Qt's own locks (futexes
+// inside Qt) nor the accesses of Qt's code; it sees the C library calls Qt makes.
 //
-// Qt starts a child process (QProcess) with clone(CLONE_VM | CLONE_VFORK): the child runs in
-// the parent's memory, on the parent's thread state, until it executes its program. The
+// Child processes. Qt starts one (QProcess) with clone(CLONE_VM | CLONE_VFORK): the child runs
+// in the parent's memory, on the parent's thread state, until it executes its program. The
 // sanitizer's clone interceptor does its after-fork bookkeeping in the child, and with the
 // memory shared that is the bookkeeping of the parent's own thread: from the first child
 // process on, the sanitizer no longer sees that thread take and release its locks. Every later
@@ -10,6 +13,13 @@
 // starts such a child with fork(), whose bookkeeping the sanitizer does right; the child runs
 // the same function, and the caller goes on once the child has executed its program (or
 // ended), as with CLONE_VFORK. Any other clone goes to the one it would have reached.
+//
+// Qt's pooled tasks. Qt's raster paint engine and its image conversions split large work into
+// tasks on a thread pool and wait for them on a semaphore of Qt's own. The tool sees a task
+// made on one thread and run and freed on another with nothing in between, and reported every
+// large fill of every painted widget. QThreadPool::start here runs the task at once on the
+// thread that starts it, which is what waiting for it right away amounts to.
+#include <QThreadPool>
 #include <cerrno>
 #include <cstdarg>
 #include <dlfcn.h>
@@ -61,4 +71,9 @@ extern "C" int clone(int (*fn)(void *), void *stack, int flags, void *arg, ...)
         *parentTid = static_cast<pid_t>(pidfd);
     }
     return pid;
+}
+
+void QThreadPool::start(std::function<void()> functionToRun, int)
+{
+    functionToRun();
 }
