@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 # platform plugin shows the window on an X desktop.
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-charts-dev
           libqt6opengl6-dev qt6-serialport-dev qt6-qpa-plugins libtomcrypt-dev libsecret-1-dev
-          fonts-dejavu-core netbase)
+          libxml2-dev fonts-dejavu-core netbase)
 tests=OFF
 fuzz=0
 for arg in "$@"; do

@@ -278,6 +278,10 @@ TEST_F(ArchiveFile, FilesDeeperOrLargerThanTheFormatAreRefusedWithoutBuildingThe
          "more elements than"},
         {"a record with too many values", "<LOGDB><Point ParametersInLog=\"1\"><TimeStamp/><LogNum>0</LogNum>"
                                           + QByteArray("<Colum0>1</Colum0>").repeated(8) + "</Point></LOGDB>", "more elements than a record"},
+        {"a document type whose entities expand",
+         "<!DOCTYPE LOGDB [<!ENTITY a \"1234567890\">" + QByteArray("<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">")
+             + "]><LOGDB><Point ParametersInLog=\"1\"><TimeStamp/><LogNum>0</LogNum><Colum0>&b;</Colum0></Point></LOGDB>",
+         "declares a document type"},
     };
     for (const Case &c : cases) {
         const QString path = Path("hostile.xml");
