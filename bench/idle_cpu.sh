@@ -57,19 +57,15 @@ for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 
 korrin=$!
 pids+=($korrin)
 
-main=""
-for _ in $(seq 100); do
-  main=$(xdotool search --onlyvisible --name "Veltranix Analyzer" 2>/dev/null | head -1 || true)
-  [[ -n $main ]] && break
-  sleep 0.2
-done
-[[ -n $main ]] || { echo "the main window did not appear" >&2; exit 1; }
-sleep 2  # the splash window goes and the main window settles
 # "Logon" is the first button of the first tool bar, under the menu bar; the mode question
-# comes once the analyzer answered. "Read Only" is its left button.
+# comes once the analyzer answered. "Read Only" is its left button. The window is looked up
+# again for each click: the splash window shows first under the same name.
 mode=""
-for _ in $(seq 10); do
-  xdotool mousemove --window "$main" 29 36 click 1
+for _ in $(seq 30); do
+  sleep 1
+  main=$(xdotool search --onlyvisible --name "Veltranix Analyzer" 2>/dev/null | tail -1 || true)
+  [[ -n $main ]] || continue
+  xdotool mousemove --window "$main" 29 36 click 1 2>/dev/null || continue
   for _ in $(seq 20); do
     mode=$(xdotool search --onlyvisible --name "Select Mode" 2>/dev/null | head -1 || true)
     [[ -n $mode ]] && break 2

@@ -600,6 +600,8 @@ void Apply(ArchiveContents &contents, LogDBMgr &store, std::array<LogConfigEntry
         config[static_cast<size_t>(k)].ParametersInLog = static_cast<uint8_t>(most + 1);
     }
     contents.records.clear();
+    std::vector<int>().swap(contents.recordParameters);
+    std::vector<bool>().swap(contents.badTimeStamps);
     store.RebuildLogLists();
 }
 
