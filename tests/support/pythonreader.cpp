@@ -40,6 +40,12 @@ for row in root.iter(ss + 'Row'):
 print(json.dumps(rows))
 )";
 
+const char *const kXmlReader = R"(
+import json, sys
+import xml.etree.ElementTree as ET
+print(json.dumps([[e.tag, e.attrib] for e in ET.parse(sys.argv[1]).getroot().iter()]))
+)";
+
 PythonRead Run(const char *script, const QString &path)
 {
     PythonRead read;
@@ -66,5 +72,7 @@ PythonRead Run(const char *script, const QString &path)
 PythonRead ReadCsvWithPython(const QString &path) { return Run(kCsvReader, path); }
 
 PythonRead ReadSpreadsheetWithPython(const QString &path) { return Run(kSpreadsheetReader, path); }
+
+PythonRead ReadXmlWithPython(const QString &path) { return Run(kXmlReader, path); }
 
 } // namespace testsupport
