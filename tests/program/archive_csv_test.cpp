@@ -70,6 +70,17 @@ protected:
         QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, at);
         return archive->popArchGrid->isVisible() ? archive->popArchGrid : nullptr;
     }
+    // Clicks an item of the grid's menu, opened with a right click; false when the menu or
+    // the item is missing.
+    bool ChooseFromGridMenu(TfraArchiveViewer *archive, const char *text)
+    {
+        QMenu *menu = RightClickGrid(archive);
+        QAction *item = menu ? Item(menu, text) : nullptr;
+        if (!item)
+            return false;
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        return true;
+    }
     static QAction *Item(QMenu *menu, const char *text)
     {
         for (QAction *action : menu->actions())
@@ -163,11 +174,7 @@ TEST_F(ArchiveCsvTest, BothMenuItemsWriteTheChosenColumnsOfTheDownloadedArchive)
         QTest::keyClick(grid->viewport(), Qt::Key_Space);
         QTest::mouseClick(chooser->SaveExit, Qt::LeftButton);
     });
-    QMenu *menu = RightClickGrid(archive);
-    ASSERT_TRUE(menu);
-    QAction *packetItem = Item(menu, "Save as Packet CSV");
-    ASSERT_TRUE(packetItem);
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(packetItem).center());
+    ASSERT_TRUE(ChooseFromGridMenu(archive, "Save as Packet CSV"));
     EXPECT_TRUE(untickSensor.Done());
     ExpectOnlyTheSaveDialog(asked);
     EXPECT_EQ(offered.join(u'|').toStdString(),
@@ -191,7 +198,7 @@ TEST_F(ArchiveCsvTest, BothMenuItemsWriteTheChosenColumnsOfTheDownloadedArchive)
     dialogs->PushFile(legal);
     testsupport::WhenShown<TfmCSVConfig> saveAll(
         [](TfmCSVConfig *chooser) { QTest::mouseClick(chooser->SaveExit, Qt::LeftButton); });
-    menu = RightClickGrid(archive);
+    QMenu *menu = RightClickGrid(archive);
     ASSERT_TRUE(menu);
     QAction *legalItem = Item(menu, "Save as Legal CSV");
     ASSERT_TRUE(legalItem);
@@ -222,9 +229,7 @@ TEST_F(ArchiveCsvTest, BothMenuItemsWriteTheChosenColumnsOfTheDownloadedArchive)
     testsupport::WhenShown<TfmCSVConfig> escape([](TfmCSVConfig *chooser) {
         QTest::keyClick(chooser->focusWidget() ? chooser->focusWidget() : chooser, Qt::Key_Escape);
     });
-    menu = RightClickGrid(archive);
-    ASSERT_TRUE(menu);
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(legalItem).center());
+    ASSERT_TRUE(ChooseFromGridMenu(archive, "Save as Legal CSV"));
     EXPECT_TRUE(escape.Done());
     EXPECT_FALSE(fmCSVConfig()->isVisible());
     ExpectOnlyTheSaveDialog(asked);
@@ -258,11 +263,7 @@ TEST_F(ArchiveCsvTest, OnACommaDecimalDesktopTheFilesHoldIsoTimeStampsAndPointDe
     dialogs->PushFile(csv);
     testsupport::WhenShown<TfmCSVConfig> saveAll(
         [](TfmCSVConfig *chooser) { QTest::mouseClick(chooser->SaveExit, Qt::LeftButton); });
-    QMenu *menu = RightClickGrid(archive);
-    ASSERT_TRUE(menu);
-    QAction *legal = Item(menu, "Save as Legal CSV");
-    ASSERT_TRUE(legal);
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(legal).center());
+    ASSERT_TRUE(ChooseFromGridMenu(archive, "Save as Legal CSV"));
     ASSERT_TRUE(saveAll.Done());
     const testsupport::PythonRead rows = testsupport::ReadCsvWithPython(csv);
     ASSERT_TRUE(rows.error.isEmpty()) << rows.error.toStdString();
