@@ -29,6 +29,34 @@ platform::Port::SerialSettings SerialSettingsOf(const CommSettings &settings)
     return serial;
 }
 
+ProxySettings ProxyOf(const CommSettings &settings)
+{
+    // The proxy applies only while "Use Proxy" is on: a version stored from an earlier use
+    // of a proxy does not send the link through it.
+    ProxySettings proxy;
+    if (settings.useProxy && settings.socksVersion >= 1 && settings.socksVersion <= 3) {
+        proxy.version = static_cast<SocksVersion>(settings.socksVersion);
+        proxy.address = settings.proxyAddress;
+        // A stored port out of range is no port (never one wrapped into range).
+        proxy.port = settings.proxyPort >= 1 && settings.proxyPort <= 65535 ? quint16(settings.proxyPort) : 0;
+        proxy.userName = settings.proxyUsername;
+        proxy.password = settings.proxyPassword;
+    }
+    return proxy;
+}
+
+QString NoConnectionText(const CommSettings &settings)
+{
+    if (settings.connectType != ctEthernet && settings.connectType != ctDialUp)
+        return {};
+    QString text = QStringLiteral("No connection to the analyzer at %1, port %2")
+                       .arg(settings.wsAddress.trimmed(), settings.wsPort.trimmed());
+    const ProxySettings proxy = ProxyOf(settings);
+    if (proxy.version != SocksVersion::None)
+        text += QStringLiteral(" through the SOCKS proxy at %1, port %2").arg(proxy.address.trimmed()).arg(proxy.port);
+    return text + QLatin1Char('.');
+}
+
 bool OpenConnection(platform::Port &port, const CommSettings &settings, QString &error)
 {
     switch (settings.connectType) {
@@ -39,19 +67,8 @@ bool OpenConnection(platform::Port &port, const CommSettings &settings, QString 
         error = port.ErrorString();
         return false;
     case ctEthernet: {
-        // The proxy applies only while "Use Proxy" is on: a version stored from an earlier
-        // use of a proxy does not send the link through it.
-        ProxySettings proxy;
-        if (settings.useProxy && settings.socksVersion >= 1 && settings.socksVersion <= 3) {
-            proxy.version = static_cast<SocksVersion>(settings.socksVersion);
-            proxy.address = settings.proxyAddress;
-            // A stored port out of range is no port (never one wrapped into range).
-            proxy.port = settings.proxyPort >= 1 && settings.proxyPort <= 65535 ? quint16(settings.proxyPort) : 0;
-            proxy.userName = settings.proxyUsername;
-            proxy.password = settings.proxyPassword;
-        }
         auto socket = std::make_unique<QTcpSocket>();
-        error = ConnectTcp(*socket, settings.wsAddress, settings.wsPort, proxy, kConnectTimeoutMs);
+        error = ConnectTcp(*socket, settings.wsAddress, settings.wsPort, ProxyOf(settings), kConnectTimeoutMs);
         if (!error.isEmpty())
             return false;
         if (port.Adopt(std::move(socket)))
