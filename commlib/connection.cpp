@@ -4,12 +4,14 @@
 #include <QTcpSocket>
 #include <memory>
 
+#include "commlib/callprogress.h"
 #include "commlib/comm.h"
 #include "commlib/commsettings.h"
 #include "commlib/connect_tcp.h"
 #include "commlib/gateway.h"
 #include "commlib/modem.h"
 #include "platform/dialogs.h"
+#include "platform/mainform.h"
 #include "platform/port.h"
 
 namespace commlib {
@@ -121,7 +123,17 @@ bool TComm::DialModemCall()
     modem.dialNumber = settings_.dialNum;
     modem.maxAttempts = CheckedNumber(settings_.maxAttempts, 1, 100, 2);
     modem.retryWaitMs = CheckedNumber(settings_.timeBtwnAttempts, 1, 1000, 30) * 1000;
-    const DialResult result = DialModem(*line, modem, QString::number(settings_.baud));
+    DialResult result;
+    {
+        // The "Call Progress" window stands over the host's main window while the dial runs.
+        CallProgress progress(qobject_cast<QWidget *>(platform::MainForm()), SerialSettingsOf(settings_).device,
+                              settings_.dialNum.trimmed(), settings_.createTapiLog);
+        result = DialModem(*line, modem, QString::number(settings_.baud), &progress);
+        if (!progress.HistoryError().isEmpty()) {
+            Trace(progress.HistoryError());
+            platform::Dialogs().MessageDlg(progress.HistoryError(), platform::MsgDlgType::Warning, platform::mbOK);
+        }
+    }
     if (!result.Connected()) {
         modemInfo_ = QStringLiteral("Not Connected");
         lastConnectError_ = result.text;

@@ -1,12 +1,15 @@
 // Every connection type end to end: the library loaded as the program loads it, a
 // transaction through each kind of link to the simulated analyzer.
+#include <QDir>
 #include <QTcpSocket>
 #include <memory>
 
+#include "commlib/callprogress.h"
 #include "commlib/connection.h"
 #include "linkfixture.h"
 #include "peers.h"
 #include "platform/dialogs.h"
+#include "platform/paths.h"
 
 using namespace linktest;
 
@@ -262,6 +265,23 @@ TEST_F(ModemTest, DialConnectsAndCarriesTransactions)
     EXPECT_FALSE(api.IsOnline());
     EXPECT_FALSE(comm->CommPort().IsOpen());
     EXPECT_EQ(comm->ModemInfo(), QStringLiteral("Not Connected"));
+}
+
+TEST_F(ModemTest, ACallHistoryThatCannotBeWrittenIsReportedAndTheCallStands)
+{
+    auto *dialogs = new platform::ScriptedDialogService;
+    platform::SetDialogs(std::unique_ptr<platform::DialogService>(dialogs));
+    comm->Settings().createTapiLog = true;
+    const QString history = platform::DataFile(commlib::kCallHistoryFile);
+    ASSERT_TRUE(QDir().mkpath(history));  // a folder where the file should be
+    EXPECT_EQ(api.CommConnect(), 0);
+    ExpectEchoTransaction();
+    ASSERT_EQ(dialogs->Records().size(), 1u);
+    EXPECT_EQ(dialogs->Records()[0].type, platform::MsgDlgType::Warning);
+    EXPECT_TRUE(dialogs->Records()[0].text.startsWith(
+        QStringLiteral("The modem's call history could not be written to ") + history))
+        << dialogs->Records()[0].text.toStdString();
+    platform::SetDialogs(nullptr);
 }
 
 TEST_F(ModemTest, ChoosingAnotherTypeHangsUp)

@@ -1,13 +1,21 @@
 // The link as the user meets it in the main window: the words of a link failure, the
 // notice when the system is about to suspend, and a logon over a modem.
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include "commlib/comm.h"
 #include "pages/status/statuspages.h"
+#include "platform/paths.h"
 #include "support/mainwindow_fixture.h"
 #include "support/toolbar.h"
 
@@ -145,6 +153,94 @@ TEST_F(LinkInMainWindow, TheSystemAboutToSuspendWhileConnectedBringsTheNotice)
     bus.EmitPrepareForSleep(true);
     bus.Settle();
     EXPECT_EQ(SuspendNotices(), 1);
+}
+
+TEST_F(LinkInMainWindow, AModemDialShowsItsProgressAndKeepsTheCallHistoryWhenAsked)
+{
+    analyzer.SetModem(true);
+    const QString device = analyzer.OpenPty();
+    ASSERT_FALSE(device.isEmpty());
+    InstallStatusPages();
+    Build();
+    TComm *engine = Comm();
+    ASSERT_TRUE(engine);
+    commlib::CommSettings &link = engine->Settings();
+    link.comDevice = device;  // the modem's serial device, by path
+    link.allStations = false;
+    link.modbusNodeAddress = QString::number(analyzer.Address());
+    // The user sets the modem up in the setup dialog and ticks "Create Tapi Log".
+    ASSERT_TRUE(testsupport::ClickToolbarButton(*window, window->Action(QStringLiteral("tbtnComm"))));
+    auto *type = engine->findChild<QComboBox *>(QStringLiteral("cbConnectType"));
+    ASSERT_TRUE(type);
+    type->setFocus();
+    while (type->currentIndex() < 1)
+        QTest::keyClick(type, Qt::Key_Down);
+    ASSERT_EQ(link.connectType, 1);
+    Type(engine->findChild<QLineEdit *>(QStringLiteral("ledDialNumber")), QStringLiteral("555 0142"));
+    Type(engine->findChild<QLineEdit *>(QStringLiteral("ledMaxAttempts")), QStringLiteral("1"));
+    auto *box = engine->findChild<QCheckBox *>(QStringLiteral("ckCreateTapiLog"));
+    ASSERT_TRUE(box && box->isVisible());
+    Click(box);
+    Click(engine->findChild<QPushButton *>(QStringLiteral("btnOK")));
+    ASSERT_TRUE(link.createTapiLog);
+    ASSERT_EQ(link.dialNum, QStringLiteral("555 0142"));
+    const QString history = platform::DataFile(QStringLiteral("APROTAPI.HIS"));
+
+    // The modem keeps silent: the user follows the dial in "Call Progress" and cancels it.
+    analyzer.Modem().SetSilent(true);
+    QStringList seen;  // what the window showed while the dial ran
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *progress = window->findChild<QDialog *>(QStringLiteral("TapiStatus"));
+        if (!progress || !progress->isVisible())
+            return;
+        watch.stop();
+        seen << progress->windowTitle();
+        for (const char *name : {"lblNumber", "lblAttempt", "lblStatus"})
+            seen << progress->findChild<QLabel *>(QString::fromLatin1(name))->text();
+        Click(progress->findChild<QPushButton *>(QStringLiteral("btnCancel")));
+    });
+    watch.start(5);
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    const size_t boxes = dialogs->Records().size();
+    window->Action(QStringLiteral("tbtnLogon"))->trigger();
+    EXPECT_EQ(seen, (QStringList{"Call Progress", "555 0142", "1 of 1", "Dialing 555 0142..."}));
+    ASSERT_TRUE(window->Action(QStringLiteral("tbtnLogon"))->isEnabled());
+    ASSERT_GT(dialogs->Records().size(), boxes);
+    EXPECT_EQ(dialogs->Records().back().text, QStringLiteral("Logon cancelled.\n\nThe call was cancelled."));
+
+    // It answers: the call connects and the logon goes through; the window is gone.
+    analyzer.Modem().SetSilent(false);
+    window->Action(QStringLiteral("tbtnLogon"))->trigger();
+    ASSERT_FALSE(window->Action(QStringLiteral("tbtnLogon"))->isEnabled());
+    EXPECT_FALSE(window->findChild<QDialog *>(QStringLiteral("TapiStatus")));
+    const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+
+    // One line a call: when it began, the number, the result.
+    QFile file(history);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << history.toStdString();
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    file.close();
+    ASSERT_EQ(lines.size(), 2) << lines.join(QLatin1Char('|')).toStdString();
+    const QStringList results = {QStringLiteral("The call was cancelled."), QStringLiteral("Connected at 9600 baud")};
+    for (int i = 0; i < 2; ++i) {
+        const QStringList fields = lines[i].split(QLatin1Char('\t'));
+        ASSERT_EQ(fields.size(), 3) << lines[i].toStdString();
+        const QDateTime when = QDateTime::fromString(fields[0], Qt::ISODate);
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d([+-]\\d\\d:\\d\\d|Z)$"))
+                        .match(fields[0]).hasMatch()) << fields[0].toStdString();
+        EXPECT_TRUE(when >= before && when <= after) << fields[0].toStdString();
+        EXPECT_EQ(fields[1], QStringLiteral("555 0142"));
+        EXPECT_EQ(fields[2], results[i]);
+    }
+
+    // Without the box the dial leaves no line.
+    ASSERT_TRUE(testsupport::ClickToolbarButton(*window, window->Action(QStringLiteral("tbtnLogoff"))));
+    link.createTapiLog = false;
+    window->Action(QStringLiteral("tbtnLogon"))->trigger();
+    ASSERT_FALSE(window->Action(QStringLiteral("tbtnLogon"))->isEnabled());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()).count(QLatin1Char('\n')), 2);
 }
 
 } // namespace
