@@ -124,15 +124,17 @@ bool TComm::DialModemCall()
     modem.maxAttempts = CheckedNumber(settings_.maxAttempts, 1, 100, 2);
     modem.retryWaitMs = CheckedNumber(settings_.timeBtwnAttempts, 1, 1000, 30) * 1000;
     DialResult result;
+    QString historyError;
     {
         // The "Call Progress" window stands over the host's main window while the dial runs.
         CallProgress progress(qobject_cast<QWidget *>(platform::MainForm()), SerialSettingsOf(settings_).device,
                               settings_.dialNum.trimmed(), settings_.createTapiLog);
         result = DialModem(*line, modem, QString::number(settings_.baud), &progress);
-        if (!progress.HistoryError().isEmpty()) {
-            Trace(progress.HistoryError());
-            platform::Dialogs().MessageDlg(progress.HistoryError(), platform::MsgDlgType::Warning, platform::mbOK);
-        }
+        historyError = progress.HistoryError();
+    }
+    if (!historyError.isEmpty()) {
+        Trace(historyError);
+        platform::Dialogs().MessageDlg(historyError, platform::MsgDlgType::Warning, platform::mbOK);
     }
     if (!result.Connected()) {
         modemInfo_ = QStringLiteral("Not Connected");
