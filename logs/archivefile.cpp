@@ -7,7 +7,6 @@
 #include <QSaveFile>
 #include <QXmlStreamWriter>
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <libxml/parser.h>
 #include <string_view>
@@ -43,16 +42,17 @@ bool WholeNumber(std::string_view text, int low, int high, int &value)
 {
     int v = 0;
     bool ok = false;
+    // The common case, a sign and up to nine digits, without building a QString.
     const std::string_view t = TrimmedAscii(text);
-    const std::string_view digits = !t.empty() && t.front() == '+' ? t.substr(1) : t;
-    const bool plain = !digits.empty() && digits.size() <= 10
-                       && std::all_of(digits.begin() + (digits.front() == '-' ? 1 : 0), digits.end(),
-                                      [](char c) { return c >= '0' && c <= '9'; });
-    if (plain && digits != "-") {
-        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
-        ok = error == std::errc() && end == digits.data() + digits.size();
+    const bool signed_ = !t.empty() && (t.front() == '+' || t.front() == '-');
+    const std::string_view digits = signed_ ? t.substr(1) : t;
+    if (!digits.empty() && digits.size() <= 9
+        && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        for (char c : digits)
+            v = v * 10 + (c - '0');
+        v = t.front() == '-' ? -v : v;
+        ok = true;
     } else {
-        // Anything else as the text conversion of earlier versions took it.
         v = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).trimmed().toInt(&ok);
     }
     if (!ok || v < low || v > high)

@@ -144,6 +144,7 @@ TEST_F(ArchiveFile, BadFilesAreRefusedWholeAndNothingHeldChanges)
         {"enable not a byte", file("<Log ParametersInLog=\"-1\" Enabled=\"300\"/>", good)},
         {"missing attribute", file("<Log Enabled=\"0\"/>", good)},
         {"log number not a number", file(sixth, "<Point ParametersInLog=\"0\"><TimeStamp/><LogNum>a</LogNum></Point>")},
+        {"log number with two signs", file(sixth, "<Point ParametersInLog=\"0\"><TimeStamp/><LogNum>+-0</LogNum></Point>")},
     };
     Download();
     const Snapshot before = Take();
