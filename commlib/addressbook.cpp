@@ -4,13 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QSaveFile>
 #include <cstdio>
 #include <stdexcept>
 
 #include "commlib/connect_tcp.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
+#include "platform/savefile.h"
 
 namespace commlib {
 
@@ -171,12 +171,12 @@ int PortAddrMgr::SaveToFile(const std::string &fileName)
     for (const _item &item : items_)
         text += QByteArray::fromStdString(item.address) + ',' + QByteArray::fromStdString(item.description) + ',' +
                 QByteArray::number(item.port) + '\n';
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit()) {
+    platform::FileSaver file(path);
+    if (file.Open() && file.Write(text) && file.Commit()) {
         lastError_.clear();
         return 0;
     }
-    lastError_ = QStringLiteral("The address book \"%1\" could not be written: %2").arg(path, file.errorString());
+    lastError_ = QStringLiteral("The address book \"%1\" could not be written: %2").arg(path, file.Reason());
     std::fprintf(stderr, "%s\n", qPrintable(lastError_));
     return -1;
 }

@@ -2,7 +2,8 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
+
+#include "platform/savefile.h"
 
 namespace commlib {
 
@@ -93,10 +94,10 @@ bool TraceLog::WriteToFile(bool append, QString *error)
         if (!written && error)
             *error = file.errorString();
     } else {
-        QSaveFile file(path);
-        written = file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.commit();
+        platform::FileSaver file(path);
+        written = file.Open() && file.Write(content) && file.Commit();
         if (!written && error)
-            *error = file.errorString();
+            *error = file.Reason();
     }
     if (!written)
         return false;

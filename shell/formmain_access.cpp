@@ -178,9 +178,12 @@ void TFormMain::mnuChangePasswordClick()
                                        platform::MsgDlgType::Warning, platform::mbOK);
         return;
     }
-    if (!check->SetPassword(change->newText))
-        platform::Dialogs().MessageDlg(QStringLiteral("The new password could not be stored; the old password stays."),
-                                       platform::MsgDlgType::Error, platform::mbOK);
+    if (!check->SetPassword(change->newText)) {
+        QString text = QStringLiteral("The new password could not be stored; the old password stays.");
+        if (!check->WriteError().isEmpty())
+            text += QStringLiteral("\n\n") + check->WriteError();
+        platform::Dialogs().MessageDlg(text, platform::MsgDlgType::Error, platform::mbOK);
+    }
 }
 
 void TFormMain::UpdateTabVisibility()

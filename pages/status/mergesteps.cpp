@@ -201,8 +201,8 @@ void MergeSteps::btnReadOldConfigClick()
 
         window.SetStage(0, 1);
         Steps(0, -1, Step::Done);
-        if (window.WriteStatusFile(DataPath(UpgradeStatusFileName)) != 0)
-            Message(QStringLiteral("Unable to write ") + DataPath(UpgradeStatusFileName) + QStringLiteral("."));
+        if (QString message; window.WriteStatusFile(DataPath(UpgradeStatusFileName), &message) != 0)
+            Message(message);
         WriteCopy(*host, QString::fromLatin1(kPreMerge), true);
         // The firmware is not written yet: only the saved configuration is recorded.
         HoldButtons(false, false, true, true);
@@ -294,8 +294,8 @@ void MergeSteps::btnMergeFirmwareClick()
         QFile::remove(oldConfig);
         for (int n = 0; n < 3; ++n)
             window.SetStage(n, 0);
-        if (window.WriteStatusFile(DataPath(UpgradeStatusFileName)) != 0)
-            Message(QStringLiteral("Unable to write ") + DataPath(UpgradeStatusFileName) + QStringLiteral("."));
+        if (QString message; window.WriteStatusFile(DataPath(UpgradeStatusFileName), &message) != 0)
+            Message(message);
         for (int g = 0; g < 3; ++g)
             Steps(g, -1, Step::Pending);
         if (host->Upgrade().IsUpgradeWindowChecked()) {
