@@ -74,6 +74,9 @@ public:
     void ResetComm();
     void StartBackoffTimer();
     void DeliverReply(const uint8_t *frame, int total);
+    // "Write && Reset after success": the trace goes to its file after every reply; a
+    // failure is reported once until a write succeeds again.
+    void WriteTraceAfterReply();
 
     bool IsUserCancel() const { return userCancel_; }
     void SetUserCancel(bool cancel);
@@ -187,6 +190,7 @@ private:
     QString winsockMessage_;
     QStringList gatewayEntries_;
     QString gatewayMessage_;
+    bool traceWriteFailed_ = false;
 };
 
 // The engine of this process: null before _Initialize and after _Cleanup.

@@ -76,11 +76,16 @@ bool TraceLog::Contains(const QString &text) const
     return false;
 }
 
-bool TraceLog::WriteToFile(bool append, QString *error)
+QString TraceLog::FilePath() const
 {
     // The stored name uses the backslashes of the original installation.
     QString path = fileName_;
-    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
+bool TraceLog::WriteToFile(bool append, QString *error)
+{
+    const QString path = FilePath();
     QByteArray content;
     for (const QString &entry : entries_)
         content += entry.toUtf8() + '\n';
@@ -88,11 +93,21 @@ bool TraceLog::WriteToFile(bool append, QString *error)
     if (append) {
         // An append-only log: only the new lines are written, at the end of the file
         // (with "Write && Reset after success" this runs after every reply).
+        // A write that fails part-way is taken back, so that the lines kept for the next
+        // try are not in the file twice.
         QFile file(path);
-        written = file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(content) == content.size() &&
-                  file.flush();
+        QString why;
+        written = file.open(QIODevice::WriteOnly | QIODevice::Append);
+        if (!written) {
+            why = file.errorString();
+        } else {
+            const qint64 before = file.size();
+            written = platform::WriteAll(file, content, &why);
+            if (!written)
+                file.resize(before);
+        }
         if (!written && error)
-            *error = file.errorString();
+            *error = why;
     } else {
         platform::FileSaver file(path);
         written = file.Open() && file.Write(content) && file.Commit();

@@ -8,6 +8,7 @@
 #include "database/valuetext.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/savefile.h"
 #include "platform/timetoken.h"
 #include "shell/securitychk.h"
 
@@ -34,18 +35,26 @@ void ChangeTrace::Append(const std::string &line)
 {
     if (failed_)
         return;
+    if (path_.isEmpty()) {
+        Failed(QStringLiteral("There was a problem opening the WriteLog file \"%1\": there is no data folder to keep it in.")
+                   .arg(QString::fromLatin1(kFileName)));
+        return;
+    }
     QFile file(path_);
-    bool ok = !path_.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Append);
-    if (ok) {
-        const std::string text = line + " \n";
-        ok = file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
-        file.close();
-        ok = ok && file.error() == QFileDevice::NoError;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        Failed(QStringLiteral("There was a problem opening the WriteLog file \"%1\": %2")
+                   .arg(QDir::toNativeSeparators(path_), file.errorString()));
+        return;
     }
-    if (!ok) {
-        failed_ = true;
-        platform::Dialogs().ShowMessage(QStringLiteral("There was a problem opening the WriteLog file"));
-    }
+    QString why;
+    if (!platform::WriteAll(file, QByteArray::fromStdString(line + " \n"), &why))
+        Failed(QStringLiteral("There was a problem writing the WriteLog file \"%1\": %2").arg(QDir::toNativeSeparators(path_), why));
+}
+
+void ChangeTrace::Failed(const QString &text)
+{
+    failed_ = true;
+    platform::Dialogs().ShowMessage(text);
 }
 
 void ChangeTrace::Append(const std::vector<std::string> &lines)
