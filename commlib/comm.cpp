@@ -139,6 +139,8 @@ int TComm::SendReceive(const void *request, int requestLen, void *reply, int *re
 
 int TComm::RunTransaction(int requestLen, int action, bool progressTick)
 {
+    // A link transaction ends any gateway detection on this port.
+    gatewayDetection_ = false;
     const int type = settings_.connectType;
     if ((type == 2 || type == 3) && !port_.IsOpen())
         Connect();  // sets the connection state from its own result

@@ -105,6 +105,8 @@ public:
     quint16 ListenTcp(quint16 port = 0);
     // Opens a pseudo-terminal; returns the device path a serial port opens (empty on failure).
     QString OpenPty();
+    // Sends bytes on every link at once, unasked (a peer that chatters).
+    void SendUnasked(const QByteArray &bytes);
     // Hangs up on every TCP client (the server keeps listening).
     void DisconnectClients();
     void Close();
