@@ -6,6 +6,8 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "platform/dialogs.h"
 #include "platform/savefile.h"
@@ -36,6 +38,16 @@ QString MakeScratch(const QByteArray &bytes, const char *what, QString &reason)
         return {};
     }
     return file.fileName();
+}
+
+// QSettings tells only that its write failed, never why: a write of a few kilobytes beside
+// the scratch copy, made at once, tells what the system refused. Empty when it succeeds.
+QString WriteRefusal()
+{
+    QString reason;
+    const QString probe = MakeScratch(QByteArray(4096, ' '), "probe", reason);
+    QFile::remove(probe);
+    return probe.isEmpty() ? reason : QString();
 }
 
 } // namespace
@@ -80,9 +92,10 @@ bool RegistryIni::OpenScratch(const QByteArray &bytes)
 {
     QString reason;
     scratch_ = MakeScratch(bytes, "work", reason);
-    if (scratch_.isEmpty()) {
-        // Without a scratch copy the values are read from the file itself, and nothing is
-        // written to it.
+    direct_ = scratch_.isEmpty();
+    if (direct_) {
+        // Without a scratch copy the values are read from the file itself, and no change
+        // is made to them: QSettings would write them to the file its own way.
         if (readError_.isEmpty())
             readError_ = QStringLiteral("no scratch copy could be made for changes (%1)").arg(reason);
         settings_ = std::make_unique<QSettings>(path_, QSettings::IniFormat);
@@ -90,6 +103,20 @@ bool RegistryIni::OpenScratch(const QByteArray &bytes)
     }
     settings_ = std::make_unique<QSettings>(scratch_, QSettings::IniFormat);
     return true;
+}
+
+void RegistryIni::Rebuild()
+{
+    // After a failed save QSettings keeps its error, and may take a short scratch copy for
+    // the truth: the values held go to a new one.
+    std::vector<std::pair<QString, QVariant>> values;
+    for (const QString &key : settings_->allKeys())
+        values.emplace_back(key, settings_->value(key));
+    CloseScratch();
+    if (!OpenScratch({}))
+        return;
+    for (const auto &[key, value] : values)
+        settings_->setValue(key, value);
 }
 
 void RegistryIni::CloseScratch()
@@ -172,7 +199,8 @@ QStringList RegistryIni::ReadSection(const QString &section) const
 
 void RegistryIni::WriteString(const QString &section, const QString &name, const QString &value)
 {
-    settings_->setValue(Path(section, name), value);
+    if (!direct_)
+        settings_->setValue(Path(section, name), value);
     Changed();
 }
 
@@ -189,13 +217,15 @@ void RegistryIni::WriteBool(const QString &section, const QString &name, bool va
 
 void RegistryIni::DeleteKey(const QString &section, const QString &name)
 {
-    settings_->remove(Path(section, name));
+    if (!direct_)
+        settings_->remove(Path(section, name));
     Changed();
 }
 
 void RegistryIni::EraseSection(const QString &section)
 {
-    settings_->remove(section);
+    if (!direct_)
+        settings_->remove(section);
     Changed();
 }
 
@@ -214,7 +244,11 @@ bool RegistryIni::Flush()
     QByteArray bytes;
     if (settings_->status() != QSettings::NoError || !scratch.open(QIODevice::ReadOnly)
         || (bytes = scratch.readAll(), scratch.error() != QFileDevice::NoError)) {
-        error_ = WriteFailureText(path_, QStringLiteral("the settings could not be prepared in \"%1\"").arg(scratch_));
+        const QString refusal = WriteRefusal();
+        error_ = WriteFailureText(path_, !refusal.isEmpty() ? refusal
+                                                            : QStringLiteral("the settings could not be prepared in \"%1\"")
+                                                                  .arg(QDir::toNativeSeparators(scratch_)));
+        Rebuild();
         return false;
     }
     // A fresh reading of the bytes must give every value: the scratch copy is written by
@@ -237,7 +271,10 @@ bool RegistryIni::Flush()
     }
     QFile::remove(check);
     if (!whole) {
-        error_ = WriteFailureText(path_, QStringLiteral("the settings were cut short while they were written"));
+        const QString refusal = WriteRefusal();
+        error_ = WriteFailureText(path_, !refusal.isEmpty() ? refusal
+                                                            : QStringLiteral("the settings were cut short while they were written"));
+        Rebuild();
         return false;
     }
     if (!SaveWhole(path_, bytes, &error_))

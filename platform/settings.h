@@ -55,12 +55,14 @@ private:
     // Opens QSettings on a new scratch copy of bytes; false when the copy could not be made.
     bool OpenScratch(const QByteArray &bytes);
     void CloseScratch();
+    void Rebuild();
     void SetAside();
 
     QString path_;
     QString scratch_;
     std::unique_ptr<QSettings> settings_;
     bool dirty_ = false;
+    bool direct_ = false;  // no scratch copy: reads only
     QString readError_;  // the key's file could not be read: it is never written over
     QString error_;
 };

@@ -328,6 +328,31 @@ TEST_F(SetupTest, AddressBookFillsTheEthernetBoxes)
     EXPECT_TRUE(file.readAll().contains("10.0.0.9,10.0.0.9,4001\n"));
 }
 
+// A settings file QSettings cannot read: set aside with a message when the library reads
+// it, the dialog shows the defaults, and OK saves a good file instead of failing every time.
+TEST_F(SetupTest, AnUnreadableSettingsFileIsSetAsideAndOkSavesAGoodOne)
+{
+    const QString path = KeyFile();
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Comm\n\x01\x02 garbage\n[[\n");
+    }
+    Open();
+    ASSERT_EQ(dialogs->Records().size(), 1u);
+    EXPECT_TRUE(dialogs->Texts().first().contains(QStringLiteral("could not be read")) && dialogs->Texts().first().contains(path))
+        << qPrintable(dialogs->Texts().first());
+    EXPECT_TRUE(QFile::exists(path + QStringLiteral(".unreadable")));
+    EXPECT_EQ(form->edRetries->text(), QStringLiteral("2"));
+
+    Retype(form->edRetries, QStringLiteral("5"));
+    QTest::mouseClick(form->btnOK, Qt::LeftButton);
+    EXPECT_EQ(dialogs->Records().size(), 1u) << qPrintable(dialogs->Texts().join(QLatin1Char('|')));
+    QSettings ini(path, QSettings::IniFormat);
+    EXPECT_EQ(ini.status(), QSettings::NoError);
+    EXPECT_EQ(ini.value(QStringLiteral("Comm/Retries")).toString(), QStringLiteral("5"));
+}
+
 // A book the dialog cannot read whole (more entries than it takes, or more bytes) is
 // refused with a message when the dialog opens, and OK never writes over it.
 TEST_F(SetupTest, ABookTooLargeToReadWholeIsRefusedAndNeverWrittenOver)
