@@ -1067,7 +1067,7 @@ void KAdvColumnGrid::SaveColumnSizes() const
     for (int c = 0; c < ColCount(); ++c)
         registry.WriteInteger(sizeSection_, QStringLiteral("Col%1").arg(c), columnWidth(c));
     if (!registry.Flush())
-        qWarning("Column widths could not be stored in %s", qPrintable(registry.FileName()));
+        qWarning("Column widths could not be stored: %s", qPrintable(registry.ErrorString()));
 }
 
 void KAdvColumnGrid::LoadColumnSizes()

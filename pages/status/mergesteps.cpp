@@ -15,6 +15,7 @@
 #include "pages/status/boardtester.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
+#include "platform/savefile.h"
 #include "shell/upgradestepshost.h"
 
 namespace {
@@ -157,9 +158,17 @@ bool MergeSteps::WriteCopy(UpgradeStepsHost &host, const QString &suffix, bool f
     QString why;
     bool written = false;
     if (fromOldConfig) {
-        QFile::remove(path);
-        written = QFile::copy(DataPath(OldConfigFileName), path);
-        why = QStringLiteral("the copy failed");
+        // Copied through the whole-file save, so a copy cut short by a full disk is never
+        // taken for the old configuration.
+        QFile source(DataPath(OldConfigFileName));
+        if (!source.open(QIODevice::ReadOnly)) {
+            why = QStringLiteral("\"%1\" could not be read: %2").arg(source.fileName(), source.errorString());
+        } else {
+            const QByteArray bytes = source.readAll();
+            platform::FileSaver copy(path);
+            written = source.error() == QFileDevice::NoError && copy.Open() && copy.Write(bytes) && copy.Commit();
+            why = source.error() != QFileDevice::NoError ? source.errorString() : copy.Reason();
+        }
     } else {
         written = host.WriteConfigFile(path, why);
     }
