@@ -96,8 +96,7 @@ bool RegistryIni::OpenScratch(const QByteArray &bytes)
     if (direct_) {
         // Without a scratch copy the values are read from the file itself, and no change
         // is made to them: QSettings would write them to the file its own way.
-        if (readError_.isEmpty())
-            readError_ = QStringLiteral("no scratch copy could be made for changes (%1)").arg(reason);
+        scratchError_ = reason;
         settings_ = std::make_unique<QSettings>(path_, QSettings::IniFormat);
         return false;
     }
@@ -237,6 +236,10 @@ bool RegistryIni::Flush()
     if (!readError_.isEmpty()) {
         error_ = QStringLiteral("The settings file \"%1\" is not written over: %2.")
                      .arg(QDir::toNativeSeparators(path_), readError_);
+        return false;
+    }
+    if (direct_) {
+        error_ = WriteFailureText(path_, scratchError_);
         return false;
     }
     settings_->sync();

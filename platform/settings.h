@@ -63,7 +63,8 @@ private:
     std::unique_ptr<QSettings> settings_;
     bool dirty_ = false;
     bool direct_ = false;  // no scratch copy: reads only
-    QString readError_;  // the key's file could not be read: it is never written over
+    QString readError_;     // the key's file could not be read: it is never written over
+    QString scratchError_;  // why there is no scratch copy
     QString error_;
 };
 
