@@ -82,6 +82,19 @@ TEST_F(FullDiskTest, EverySaverKeepsTheOldFileAndSaysWhy)
         };
     };
 
+    // A running link trace with a line in it, written whole or appended.
+    const auto linkTrace = [this](const char *name, bool append) {
+        return [this, name, append] {
+            auto trace = std::make_shared<commlib::TraceLog>();
+            trace->Start(dir.filePath(QLatin1String(name)), 100000);
+            trace->AddLine(QStringLiteral("a line of the link"));
+            return [trace, append] {
+                QString error;
+                return trace->WriteToFile(append, &error) ? QString() : error;
+            };
+        };
+    };
+
     const std::vector<Saver> savers = {
         {"archive file", in("archive.xml"),
          [&] {
@@ -170,28 +183,9 @@ TEST_F(FullDiskTest, EverySaverKeepsTheOldFileAndSaysWhy)
                  return window->UpgradeWindow()->WriteStatusFile(path, &message) == 0 ? QString() : message;
              };
          }},
-        {"link trace, replaced", in("TervoComm.LOG"),
-         [&] {
-             auto trace = std::make_shared<commlib::TraceLog>();
-             trace->Start(dir.filePath(QStringLiteral("TervoComm.LOG")), 100000);
-             trace->AddLine(QStringLiteral("a line of the link"));
-             return [trace] {
-                 QString error;
-                 return trace->WriteToFile(false, &error) ? QString() : error;
-             };
-         },
-         FileSizeLimit::Reason(), false},
-        {"link trace, appended", in("Append.LOG"),
-         [&] {
-             auto trace = std::make_shared<commlib::TraceLog>();
-             trace->Start(dir.filePath(QStringLiteral("Append.LOG")), 100000);
-             trace->AddLine(QStringLiteral("a line of the link"));
-             return [trace] {
-                 QString error;
-                 return trace->WriteToFile(true, &error) ? QString() : error;
-             };
-         },
-         FileSizeLimit::Reason(), false},
+        // The link trace gives its caller the reason; the setup dialog names the file.
+        {"link trace, replaced", in("TervoComm.LOG"), linkTrace("TervoComm.LOG", false), FileSizeLimit::Reason(), false},
+        {"link trace, appended", in("Append.LOG"), linkTrace("Append.LOG", true), FileSizeLimit::Reason(), false},
         {"change trace", in("LogWrite.dbg"),
          [&] {
              return [&, path = dir.filePath(QStringLiteral("LogWrite.dbg"))] {
