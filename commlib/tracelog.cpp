@@ -1,7 +1,6 @@
 #include "tracelog.h"
 
 #include <QDateTime>
-#include <QFile>
 
 #include "platform/savefile.h"
 
@@ -95,19 +94,7 @@ bool TraceLog::WriteToFile(bool append, QString *error)
         // (with "Write && Reset after success" this runs after every reply).
         // A write that fails part-way is taken back, so that the lines kept for the next
         // try are not in the file twice.
-        QFile file(path);
-        QString why;
-        written = file.open(QIODevice::WriteOnly | QIODevice::Append);
-        if (!written) {
-            why = file.errorString();
-        } else {
-            const qint64 before = file.size();
-            written = platform::WriteAll(file, content, &why);
-            if (!written)
-                file.resize(before);
-        }
-        if (!written && error)
-            *error = why;
+        written = platform::AppendWhole(path, content, error);
     } else {
         platform::FileSaver file(path);
         written = file.Open() && file.Write(content) && file.Commit();

@@ -1,7 +1,6 @@
 #include "database/writelogrecords.h"
 
 #include <QDir>
-#include <QFile>
 #include <algorithm>
 
 #include "database/dbpoint.h"
@@ -40,15 +39,9 @@ void ChangeTrace::Append(const std::string &line)
                    .arg(QString::fromLatin1(kFileName)));
         return;
     }
-    QFile file(path_);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        Failed(QStringLiteral("There was a problem opening the WriteLog file \"%1\": %2")
-                   .arg(QDir::toNativeSeparators(path_), file.errorString()));
-        return;
-    }
     QString why;
-    if (!platform::WriteAll(file, QByteArray::fromStdString(line + " \n"), &why))
-        Failed(QStringLiteral("There was a problem writing the WriteLog file \"%1\": %2").arg(QDir::toNativeSeparators(path_), why));
+    if (!platform::AppendWhole(path_, QByteArray::fromStdString(line + " \n"), &why))
+        Failed(QStringLiteral("There was a problem opening the WriteLog file \"%1\": %2").arg(QDir::toNativeSeparators(path_), why));
 }
 
 void ChangeTrace::Failed(const QString &text)

@@ -1,6 +1,7 @@
 #include "savefile.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace platform {
 
@@ -150,6 +151,21 @@ bool WriteAll(QFileDevice &file, const QByteArray &bytes, QString *reason)
         return true;
     if (reason)
         *reason = why;
+    return false;
+}
+
+bool AppendWhole(const QString &path, const QByteArray &bytes, QString *reason)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        if (reason)
+            *reason = DeviceReason(file, QStringLiteral("the file could not be opened"));
+        return false;
+    }
+    const qint64 before = file.size();
+    if (WriteAll(file, bytes, reason))
+        return true;
+    file.resize(before);
     return false;
 }
 

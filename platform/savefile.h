@@ -70,6 +70,11 @@ PLATFORM_API bool SaveWhole(const QString &path, const QByteArray &bytes, QStrin
 // For a file written in place (a scratch file): no temporary file, no rename.
 PLATFORM_API bool WriteAll(QFileDevice &file, const QByteArray &bytes, QString *reason = nullptr);
 
+// Appends bytes to the end of path (created when missing): the append-only logs. A write
+// that fails part-way is taken back, so the file never ends in a piece of a line; false
+// with the system's reason.
+PLATFORM_API bool AppendWhole(const QString &path, const QByteArray &bytes, QString *reason = nullptr);
+
 // "Unable to write "<file>": <reason>", the file in the system's notation.
 PLATFORM_API QString WriteFailureText(const QString &path, const QString &reason);
 

@@ -35,6 +35,9 @@ class QToolBar;
 class TfrmChanges;
 class TfrmSplash;
 class TKStatusBar;
+namespace platform {
+class SuspendWatch;
+}
 
 // Set only by TFormMain::Restart; the program entry starts the program again when it is
 // set after the message loop has ended.
@@ -49,6 +52,7 @@ struct TFormMainOptions {
     std::unique_ptr<AccessPrompts> prompts;               // null: the real dialogs
     QString halcrestFile = QString::fromLatin1(halcrest::kLibraryFile);
     TfrmSplash *splash = nullptr;                         // stepped while it is set
+    QString suspendBus;                                   // the D-Bus bus of the suspend notice; empty: the system bus
 };
 
 
@@ -263,6 +267,7 @@ private:
     std::unique_ptr<ConfigFile> configFile_;
     TfrmChanges *changes_ = nullptr;
     TfmUpgrade *fmUpgrade_ = nullptr;
+    platform::SuspendWatch *suspendWatch_ = nullptr;  // delivers the power notice (WM_POWERBROADCAST)
 
     // Entry points of the GUI-routines library.
     platform::SharedLibrary halcrestLib_;

@@ -12,6 +12,7 @@
 #include "commands/logdb.h"
 #include "commands/upgradewindow.h"
 #include "commlib/addressbook.h"
+#include "commlib/callprogress.h"
 #include "commlib/tracelog.h"
 #include "database/modbusmap.h"
 #include "database/writelogrecords.h"
@@ -186,6 +187,16 @@ TEST_F(FullDiskTest, EverySaverKeepsTheOldFileAndSaysWhy)
         // The link trace gives its caller the reason; the setup dialog names the file.
         {"link trace, replaced", in("TervoComm.LOG"), linkTrace("TervoComm.LOG", false), FileSizeLimit::Reason(), false},
         {"link trace, appended", in("Append.LOG"), linkTrace("Append.LOG", true), FileSizeLimit::Reason(), false},
+        {"modem call history", in("APROTAPI.HIS"),
+         [&] {
+             return [&, path = dir.filePath(QStringLiteral("APROTAPI.HIS"))] {
+                 QString error;
+                 return commlib::AppendCallHistory(path, QDateTime(QDate(2026, 12, 17), QTime(9, 30)),
+                                                   QStringLiteral("5551234"), QStringLiteral("CONNECT 9600"), error)
+                            ? QString()
+                            : error;
+             };
+         }},
         {"change trace", in("LogWrite.dbg"),
          [&] {
              return [&, path = dir.filePath(QStringLiteral("LogWrite.dbg"))] {
