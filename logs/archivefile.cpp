@@ -4,11 +4,12 @@
 #include <QDateTime>
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <algorithm>
 #include <cmath>
+
+#include "platform/savefile.h"
 
 namespace archivefile {
 namespace {
@@ -273,13 +274,13 @@ bool Write(const QString &fileName, const std::array<LogConfigEntry, kLogCount> 
            const std::vector<std::unique_ptr<ALOGPOINTRECORD>> &records, const DescribePoint &describe,
            QString &error, const Progress &progress)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
+    platform::FileSaver file(fileName);
+    if (!file.Open()) {
+        error = file.Reason();
         return false;
     }
     const qint64 total = static_cast<qint64>(records.size());
-    QXmlStreamWriter xml(&file);
+    QXmlStreamWriter xml(file.Device());
     xml.setAutoFormatting(false);
     xml.writeStartDocument();
     xml.writeStartElement(QStringLiteral("LOGDB"));
@@ -310,7 +311,7 @@ bool Write(const QString &fileName, const std::array<LogConfigEntry, kLogCount> 
     qint64 done = 0;
     for (const auto &record : records) {
         if (progress && ++done % kProgressEvery == 0 && !progress(done, total)) {
-            file.cancelWriting();
+            file.Cancel();
             error.clear();
             return false;
         }
@@ -334,8 +335,10 @@ bool Write(const QString &fileName, const std::array<LogConfigEntry, kLogCount> 
     xml.writeEndDocument();
     if (progress)
         progress(total, total);
-    if (xml.hasError() || !file.commit()) {
-        error = file.errorString().isEmpty() ? QStringLiteral("The file could not be written.") : file.errorString();
+    if (xml.hasError())
+        file.Abandon(QStringLiteral("the file could not be written"));
+    if (!file.Commit()) {
+        error = file.Reason();
         return false;
     }
     return true;

@@ -553,8 +553,9 @@ void TfraWW::RunCounterDBPointValueChanged(const char *value)
         SaveArmed = true;
     if (due(SaveArmed, chkSaveReport)) {
         const QString path = ReportBaseName + QString::number(SavedCount) + QStringLiteral(".rpt");
-        if (!WriteSampleReport(path, ReportContent()))
-            platform::Dialogs().MessageDlg(QStringLiteral("Unable to save the report file \"%1\".").arg(path),
+        QString why;
+        if (!WriteSampleReport(path, ReportContent(), &why))
+            platform::Dialogs().MessageDlg(QStringLiteral("Unable to save the report file \"%1\".\n\n%2").arg(path, why),
                                            platform::MsgDlgType::Error, platform::mbOK);
         ++SavedCount;
         edtSaveCount->setText(QString::number(SaveLimit - SavedCount));
