@@ -73,7 +73,7 @@ struct CommSettings {
     // their check keep the current value.
     void Load(const platform::RegistryIni &registry);
     void Load();  // from the user's key
-    // Writes every value in the designed order; false when the file or the password could
+    // Writes every value in a fixed order; false when the file or the password could
     // not be written.
     bool Save(platform::RegistryIni &registry) const;
     bool Save() const;

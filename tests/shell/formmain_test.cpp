@@ -676,7 +676,7 @@ TEST_F(MainWindowTest, EveryTabStaysWithinReachWhenTheModeHidesTheLastTabs)
 
 namespace {
 
-// The seventeen tabs wrap into rows at the design size and when maximized: each tab in sight
+// The seventeen tabs wrap into rows at the opening size and when maximized: each tab in sight
 // with its whole caption, none over another or over the pages; the row of the current tab
 // stands next to the pages; mouse and keyboard change pages.
 TEST_F(MainWindowTest, TabsWrapIntoRowsThatShowEveryWholeCaption)
