@@ -165,7 +165,7 @@ const QStringList kPages = {
 // The parameter is the analyzer's stream count: four streams show every stream's boxes.
 class PageLayout : public ProgramTest, public ::testing::WithParamInterface<int> {};
 
-TEST_P(PageLayout, EveryPageShowsAllItsControlsAtTheDesignSizeAndMaximized)
+TEST_P(PageLayout, EveryPageShowsAllItsControlsAtTheOpeningSizeAndMaximized)
 {
     sim::SetPointNumber(model, DataBase::kStreamsId, GetParam() - 1);
     // The factory access code is the update-mode password, so the Factory page shows its controls.

@@ -188,7 +188,7 @@ TEST_F(ConfigFileTest, ASaveReadBackRestoresEverySectionByteForByte)
     EXPECT_TRUE(db->GetTimerXManager()->IsLoaded());
 }
 
-TEST_F(ConfigFileTest, AnIndependentReaderFindsTheDocumentAsDesigned)
+TEST_F(ConfigFileTest, AnIndependentReaderFindsEveryElementAndAttribute)
 {
     const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
     if (xmllint.isEmpty())
