@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "commands/logdb.h"
+#include "platform/convert.h"
 #include "platform/csv.h"
 #include "platform/dialogs.h"
 
@@ -14,9 +15,11 @@ constexpr char kLineEnd = '\r';
 
 // Cells are written through platform::CsvField: quoted where needed, so that a cell cannot
 // shift the following ones, and never a formula for the spreadsheet that opens the file.
+// The time stamp is ISO 8601, which spreadsheets of every region read as a date-time (a
+// regional date would be text to a spreadsheet of another region); values keep their '.'.
 std::string TimeText(const ALOGPOINTRECORD &record)
 {
-    return platform::CsvField(platform::DateTimeToStr(record.Time).toStdString());
+    return platform::CsvField(platform::DateTimeToIsoStr(record.Time).toStdString());
 }
 
 // Logs that contribute columns, and how many points each records.

@@ -9,7 +9,6 @@
 #include <QXmlStreamWriter>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace archivefile {
 namespace {
@@ -245,21 +244,7 @@ private:
 
 QString TimeStampText(platform::TDateTime value)
 {
-    // Whole seconds, counted without the time zone: the value is a wall-clock time.
-    double days = std::trunc(value);
-    qint64 seconds = static_cast<qint64>(std::floor(std::fabs(value - days) * 86400.0 + 0.0005));
-    if (seconds >= 86400) {
-        days += value < 0 ? -1 : 1;
-        seconds -= 86400;
-    }
-    const QDate date = QDate(1899, 12, 30).addDays(static_cast<qint64>(days));
-    char text[32];
-    if (seconds == 0)
-        std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year(), date.month(), date.day());
-    else
-        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(), date.day(),
-                      static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
-    return QString::fromLatin1(text);
+    return platform::DateTimeToIsoStr(value, true);
 }
 
 std::optional<platform::TDateTime> ParseTimeStamp(const QString &text)

@@ -933,16 +933,32 @@ std::vector<int> KAdvColumnGrid::ExportedRows(const std::vector<int> &columns) c
     return rows;
 }
 
+std::optional<platform::TDateTime> KAdvColumnGrid::CellDateTime(int column, int row) const
+{
+    if (row < 1 || Column(column).Key != TKeyKind::DateTime)
+        return std::nullopt;
+    double key = 0;
+    if (CellKey(column, row, key))
+        return key;
+    if (const std::optional<QDateTime> when = gridfilter::ParseDate(Cells(column, row)))
+        return platform::QDateTimeToDateTime(*when);
+    return std::nullopt;
+}
+
 void KAdvColumnGrid::SaveToCSV(const QString &fileName, QChar delimiter) const
 {
-    // The byte-order mark tells spreadsheets that the file is UTF-8.
+    // The byte-order mark tells spreadsheets that the file is UTF-8. Cells are written as
+    // shown (numbers with '.'), except date-times: ISO 8601, which spreadsheets of every
+    // region read as dates, where the region's own date would be text in another region.
     std::string text = "\xEF\xBB\xBF";
     const std::vector<int> columns = ShownColumns();
     for (int row : ExportedRows(columns)) {
         for (size_t i = 0; i < columns.size(); ++i) {
             if (i > 0)
                 text += delimiter.toLatin1();
-            text += platform::CsvField(Cells(columns[i], row).toStdString(), delimiter.toLatin1());
+            const std::optional<platform::TDateTime> when = CellDateTime(columns[i], row);
+            const QString cell = when ? platform::DateTimeToIsoStr(*when) : Cells(columns[i], row);
+            text += platform::CsvField(cell.toStdString(), delimiter.toLatin1());
         }
         text += "\r\n";
     }
@@ -985,21 +1001,13 @@ void KAdvColumnGrid::SaveToXLS(const QString &fileName, const QString &sheetName
             const QString text = Cells(c, row);
             const TKeyKind kind = row > 0 ? Column(c).Key : TKeyKind::Text;
             double key = 0;
-            const bool keyed = kind != TKeyKind::Text && CellKey(c, row, key);
             QString type = QStringLiteral("String"), data = text;
-            if (kind == TKeyKind::Number && (keyed || platform::TryStrToFloat(text, key))) {
+            if (kind == TKeyKind::Number && (CellKey(c, row, key) || platform::TryStrToFloat(text, key))) {
                 type = QStringLiteral("Number");
                 data = platform::FloatToStr(key);
-            } else if (kind == TKeyKind::DateTime) {
-                std::optional<QDateTime> when;
-                if (keyed)
-                    when = platform::DateTimeToQDateTime(key);
-                else
-                    when = gridfilter::ParseDate(text);
-                if (when) {
-                    type = QStringLiteral("DateTime");
-                    data = when->toString(QStringLiteral("yyyy-MM-ddThh:mm:ss.zzz"));
-                }
+            } else if (const std::optional<platform::TDateTime> when = CellDateTime(c, row)) {
+                type = QStringLiteral("DateTime");
+                data = platform::DateTimeToQDateTime(*when).toString(QStringLiteral("yyyy-MM-ddThh:mm:ss.zzz"));
             }
             xml.writeStartElement(ns, QStringLiteral("Cell"));
             if (type == QLatin1String("DateTime"))

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QSaveFile>
 #include <QUtf8StringView>
 #include <QXmlStreamAttributes>
@@ -592,8 +591,9 @@ bool ConfigFile::WriteConfigFile(const QString &fileName)
     QXmlStreamWriter xml(&file);
     Writer out(xml);
     out.Start("ConfigurationDatabase");
-    out.Attr("Time", QLocale::system().toString(platform::CurrentClock().Now(),
-                                                 QStringLiteral("MMMM d, yyyy h:mm:ss AP")));
+    // When the file was written, in ISO 8601 whatever the desktop's language; only
+    // informational, never read back.
+    out.Attr("Time", platform::CurrentClock().Now().toString(Qt::ISODate));
     out.Attr("Version", QLatin1String(kVersion));
     out.Start("RosettaPoints");
     out.WriteRosettaPoints(db_);

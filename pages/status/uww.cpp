@@ -332,15 +332,13 @@ void TfraWW::ActivatePage()
 
 QString TfraWW::FormatResult(double value) const
 {
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    if (ResultFormat.isEmpty()) {
-        QString text = platform::FloatToStr(value);
-        return text.replace(QLatin1Char('.'), locale.decimalPoint());
-    }
+    // '.' as decimal point whatever the desktop's region, as on every page and in every
+    // edit, so that a result shown can be typed back.
+    if (ResultFormat.isEmpty())
+        return platform::FloatToStr(value);
     const qsizetype point = ResultFormat.indexOf(QLatin1Char('.'));
     const int decimals = point < 0 ? 0 : static_cast<int>(ResultFormat.size() - point - 1);
-    return locale.toString(value, 'f', decimals);
+    return QString::number(value, 'f', decimals);
 }
 
 void TfraWW::LastResultDBPointValueChanged(TKEdit *edit, const char *value, bool &doDefault)
