@@ -4,12 +4,13 @@
 #include <QDateTime>
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 #include <QXmlStreamWriter>
 #include <algorithm>
 #include <cmath>
 #include <libxml/parser.h>
 #include <string_view>
+
+#include "platform/savefile.h"
 
 namespace archivefile {
 namespace {
@@ -421,13 +422,13 @@ bool Write(const QString &fileName, const std::array<LogConfigEntry, kLogCount> 
            const std::vector<std::unique_ptr<ALOGPOINTRECORD>> &records, const DescribePoint &describe,
            QString &error, const Progress &progress)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
+    platform::FileSaver file(fileName);
+    if (!file.Open()) {
+        error = file.Reason();
         return false;
     }
     const qint64 total = static_cast<qint64>(records.size());
-    QXmlStreamWriter xml(&file);
+    QXmlStreamWriter xml(file.Device());
     xml.setAutoFormatting(false);
     xml.writeStartDocument();
     xml.writeStartElement(QStringLiteral("LOGDB"));
@@ -459,7 +460,7 @@ bool Write(const QString &fileName, const std::array<LogConfigEntry, kLogCount> 
     std::string value;
     for (const auto &record : records) {
         if (progress && ++done % kProgressEvery == 0 && !progress(done, total)) {
-            file.cancelWriting();
+            file.Cancel();
             error.clear();
             return false;
         }
@@ -485,8 +486,10 @@ bool Write(const QString &fileName, const std::array<LogConfigEntry, kLogCount> 
     xml.writeEndDocument();
     if (progress)
         progress(total, total);
-    if (xml.hasError() || !file.commit()) {
-        error = file.errorString().isEmpty() ? QStringLiteral("The file could not be written.") : file.errorString();
+    if (xml.hasError())
+        file.Abandon(QStringLiteral("the file could not be written"));
+    if (!file.Commit()) {
+        error = file.Reason();
         return false;
     }
     return true;

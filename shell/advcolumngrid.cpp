@@ -13,7 +13,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSaveFile>
 #include <QStyledItemDelegate>
 #include <QXmlStreamWriter>
 #include <algorithm>
@@ -28,6 +27,7 @@
 #include "platform/convert.h"
 #include "platform/csv.h"
 #include "platform/dialogs.h"
+#include "platform/savefile.h"
 #include "platform/settings.h"
 #include "shell/gridfilter.h"
 
@@ -44,9 +44,9 @@ constexpr int kMaxRows = 2000000;
 // Writes bytes through a temporary file renamed over the target.
 void WriteWhole(const QString &fileName, const QByteArray &bytes)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        Fail(QStringLiteral("Unable to write \"%1\": %2").arg(fileName, file.errorString()));
+    QString message;
+    if (!platform::SaveWhole(fileName, bytes, &message))
+        Fail(message);
 }
 
 // The editors of combo columns: a drop-down list of the column's items, editable for an
@@ -1075,7 +1075,7 @@ void KAdvColumnGrid::SaveColumnSizes() const
     for (int c = 0; c < ColCount(); ++c)
         registry.WriteInteger(sizeSection_, QStringLiteral("Col%1").arg(c), columnWidth(c));
     if (!registry.Flush())
-        qWarning("Column widths could not be stored in %s", qPrintable(registry.FileName()));
+        qWarning("Column widths could not be stored: %s", qPrintable(registry.ErrorString()));
 }
 
 void KAdvColumnGrid::LoadColumnSizes()

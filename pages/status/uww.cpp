@@ -53,7 +53,7 @@ const char *const kAnalysisStates[] = {
     "Update Stream",   "No Stream Run",  "Manual Tape Advance", "Coloured Card Cal.",
 };
 
-// A data-aware control bound to a point, named as the design names it.
+// A data-aware control bound to a point, under the given object name.
 template <class T>
 T *Bind(T *control, const char *name, TDbId id)
 {
@@ -553,8 +553,9 @@ void TfraWW::RunCounterDBPointValueChanged(const char *value)
         SaveArmed = true;
     if (due(SaveArmed, chkSaveReport)) {
         const QString path = ReportBaseName + QString::number(SavedCount) + QStringLiteral(".rpt");
-        if (!WriteSampleReport(path, ReportContent()))
-            platform::Dialogs().MessageDlg(QStringLiteral("Unable to save the report file \"%1\".").arg(path),
+        QString why;
+        if (!WriteSampleReport(path, ReportContent(), &why))
+            platform::Dialogs().MessageDlg(QStringLiteral("Unable to save the report file \"%1\".\n\n%2").arg(path, why),
                                            platform::MsgDlgType::Error, platform::mbOK);
         ++SavedCount;
         edtSaveCount->setText(QString::number(SaveLimit - SavedCount));
