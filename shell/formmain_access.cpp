@@ -70,15 +70,12 @@ void TFormMain::tbtnLogonClick()
     bar->setMaximum(coreCreated_ ? DataBase::Instance()->CountReadAllRequests() + 12 : 12);
     bar->SetSteps(1);
     ShowProgressWait();
-    Action(QStringLiteral("tbtnLogon"))->setEnabled(false);
-    Enable(QStringLiteral("tbtnUpgrade"), false);
-    Enable(QStringLiteral("tbtnComm"), false);
+    // The logon begins: its button and the off-line tools are disabled until it ends.
+    LinkState::Instance().Set(LinkStatus::LoggingOn);
 
     Run(cmdname::Logon);
 
     if (!Connected()) {
-        Enable(QStringLiteral("tbtnUpgrade"), true);
-        Enable(QStringLiteral("tbtnComm"), true);
         HideWait();
         return;
     }
@@ -128,8 +125,6 @@ void TFormMain::tbtnLogoffClick()
     Run(cmdname::Logoff);
     SecurityChk::Instance()->SetReadOnly(true);
     StateMgr::Instance()->SetReadOnlyMode();
-    if (coreCreated_)
-        DataBase::Instance()->GetWriteLogRecords().Clear();
     ShowOffLine();
 }
 
