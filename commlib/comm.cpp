@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "commlib/commsetup.h"
+#include "commlib/connection.h"
 #include "commlib/crc16.h"
 #include "platform/mainform.h"
 #include "platform/messages.h"
@@ -40,6 +41,16 @@ QString CommErrText(int code)
     case crCancelled: return QStringLiteral("Cancelled by user.");
     default: return {};
     }
+}
+
+QString TComm::ErrText(int code) const
+{
+    const QString noConnection = code == crPortNotOpen ? commlib::NoConnectionText(settings_) : QString();
+    if (noConnection.isEmpty())
+        return CommErrText(code);
+    // A transaction on these links connects first when the port is closed, so the last
+    // connect's reason is the reason of this code.
+    return lastConnectError_.isEmpty() ? noConnection : lastConnectError_;
 }
 
 TComm::TComm(QWidget *parent) : QDialog(parent)

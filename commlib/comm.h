@@ -92,6 +92,10 @@ public:
     // a modem call hangs up) and sets the Winsock icon for the new one.
     void SelectConnectionType(int type);
     QString LastConnectError() const { return lastConnectError_; }
+    // The text of a result code for the link in use: a port that is not open is a com
+    // port only on a serial link; the Ethernet and dial-up links name the connection that
+    // is missing, and why when the last connect said.
+    QString ErrText(int code) const;
 
     // Asked before the window closes, whichever way it is closed (OK, the close box,
     // Escape): false keeps it open.

@@ -4,12 +4,14 @@
 #include <QTcpSocket>
 #include <memory>
 
+#include "commlib/callprogress.h"
 #include "commlib/comm.h"
 #include "commlib/commsettings.h"
 #include "commlib/connect_tcp.h"
 #include "commlib/gateway.h"
 #include "commlib/modem.h"
 #include "platform/dialogs.h"
+#include "platform/mainform.h"
 #include "platform/port.h"
 
 namespace commlib {
@@ -29,6 +31,34 @@ platform::Port::SerialSettings SerialSettingsOf(const CommSettings &settings)
     return serial;
 }
 
+ProxySettings ProxyOf(const CommSettings &settings)
+{
+    // The proxy applies only while "Use Proxy" is on: a version stored from an earlier use
+    // of a proxy does not send the link through it.
+    ProxySettings proxy;
+    if (settings.useProxy && settings.socksVersion >= 1 && settings.socksVersion <= 3) {
+        proxy.version = static_cast<SocksVersion>(settings.socksVersion);
+        proxy.address = settings.proxyAddress;
+        // A stored port out of range is no port (never one wrapped into range).
+        proxy.port = settings.proxyPort >= 1 && settings.proxyPort <= 65535 ? quint16(settings.proxyPort) : 0;
+        proxy.userName = settings.proxyUsername;
+        proxy.password = settings.proxyPassword;
+    }
+    return proxy;
+}
+
+QString NoConnectionText(const CommSettings &settings)
+{
+    if (settings.connectType != ctEthernet && settings.connectType != ctDialUp)
+        return {};
+    QString text = QStringLiteral("No connection to the analyzer at %1, port %2")
+                       .arg(settings.wsAddress.trimmed(), settings.wsPort.trimmed());
+    const ProxySettings proxy = ProxyOf(settings);
+    if (proxy.version != SocksVersion::None)
+        text += QStringLiteral(" through the SOCKS proxy at %1, port %2").arg(proxy.address.trimmed()).arg(proxy.port);
+    return text + QLatin1Char('.');
+}
+
 bool OpenConnection(platform::Port &port, const CommSettings &settings, QString &error)
 {
     switch (settings.connectType) {
@@ -39,19 +69,8 @@ bool OpenConnection(platform::Port &port, const CommSettings &settings, QString 
         error = port.ErrorString();
         return false;
     case ctEthernet: {
-        // The proxy applies only while "Use Proxy" is on: a version stored from an earlier
-        // use of a proxy does not send the link through it.
-        ProxySettings proxy;
-        if (settings.useProxy && settings.socksVersion >= 1 && settings.socksVersion <= 3) {
-            proxy.version = static_cast<SocksVersion>(settings.socksVersion);
-            proxy.address = settings.proxyAddress;
-            // A stored port out of range is no port (never one wrapped into range).
-            proxy.port = settings.proxyPort >= 1 && settings.proxyPort <= 65535 ? quint16(settings.proxyPort) : 0;
-            proxy.userName = settings.proxyUsername;
-            proxy.password = settings.proxyPassword;
-        }
         auto socket = std::make_unique<QTcpSocket>();
-        error = ConnectTcp(*socket, settings.wsAddress, settings.wsPort, proxy, kConnectTimeoutMs);
+        error = ConnectTcp(*socket, settings.wsAddress, settings.wsPort, ProxyOf(settings), kConnectTimeoutMs);
         if (!error.isEmpty())
             return false;
         if (port.Adopt(std::move(socket)))
@@ -104,7 +123,19 @@ bool TComm::DialModemCall()
     modem.dialNumber = settings_.dialNum;
     modem.maxAttempts = CheckedNumber(settings_.maxAttempts, 1, 100, 2);
     modem.retryWaitMs = CheckedNumber(settings_.timeBtwnAttempts, 1, 1000, 30) * 1000;
-    const DialResult result = DialModem(*line, modem, QString::number(settings_.baud));
+    DialResult result;
+    QString historyError;
+    {
+        // The "Call Progress" window stands over the host's main window while the dial runs.
+        CallProgress progress(qobject_cast<QWidget *>(platform::MainForm()), SerialSettingsOf(settings_).device,
+                              settings_.dialNum.trimmed(), settings_.createTapiLog);
+        result = DialModem(*line, modem, QString::number(settings_.baud), &progress);
+        historyError = progress.HistoryError();
+    }
+    if (!historyError.isEmpty()) {
+        Trace(historyError);
+        platform::Dialogs().MessageDlg(historyError, platform::MsgDlgType::Warning, platform::mbOK);
+    }
     if (!result.Connected()) {
         modemInfo_ = QStringLiteral("Not Connected");
         lastConnectError_ = result.text;

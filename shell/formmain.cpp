@@ -29,6 +29,7 @@
 #include "platform/dialogs.h"
 #include "platform/help.h"
 #include "platform/mainform.h"
+#include "platform/power.h"
 #include "shell/formmain_parts.h"
 #include "shell/framereg.h"
 #include "shell/securitychk.h"
@@ -106,6 +107,11 @@ TFormMain::TFormMain(Options options) : QMainWindow(nullptr), options_(std::move
             QCoreApplication::quit();
     });
     connect(qApp, &QGuiApplication::lastWindowClosed, quitSoon, qOverload<>(&QTimer::start));
+
+    // The system about to suspend reaches the window as the power broadcast message.
+    suspendWatch_ = new platform::SuspendWatch(options_.suspendBus, this);
+    connect(suspendWatch_, &platform::SuspendWatch::AboutToSuspend, this,
+            [this] { platform::Perform(this, WM_POWERBROADCAST, PBT_APMSUSPEND, 0); });
 
     // The program starts off line; the buttons follow the link state from here on.
     LinkState::Release();

@@ -36,6 +36,9 @@ class QToolBar;
 class TfrmChanges;
 class TfrmSplash;
 class TKStatusBar;
+namespace platform {
+class SuspendWatch;
+}
 
 // Set only by TFormMain::Restart; the program entry starts the program again when it is
 // set after the message loop has ended.
@@ -50,6 +53,7 @@ struct TFormMainOptions {
     std::unique_ptr<AccessPrompts> prompts;               // null: the real dialogs
     QString halcrestFile = QString::fromLatin1(halcrest::kLibraryFile);
     TfrmSplash *splash = nullptr;                         // stepped while it is set
+    QString suspendBus;                                   // the D-Bus bus of the suspend notice; empty: the system bus
 };
 
 
@@ -268,6 +272,7 @@ private:
     TfrmChanges *changes_ = nullptr;
     TfmUpgrade *fmUpgrade_ = nullptr;
     CommandResult lastUpgrade_;
+    platform::SuspendWatch *suspendWatch_ = nullptr;  // delivers the power notice (WM_POWERBROADCAST)
 
     // Entry points of the GUI-routines library.
     platform::SharedLibrary halcrestLib_;
