@@ -35,22 +35,18 @@ void LogonCommand::Execute()
     services_.SetTag(3);
     Flag(frameaction::SetConfigFileTypeId, true);
 
+    int failure = 0;  // the error code that ended the synchronisation; -1 for any other failure
     try {
         services_.Synchronise();
         services_.Pause(MemorySizePauseMs);
         services_.ReadLogMemorySize();
+    } catch (int code) {
+        failure = code != 0 ? code : -1;
     } catch (...) {
-        // The program goes off line: the connection goes down with it, so nothing is left
-        // open behind it.
-        LinkState::Instance().Set(LinkStatus::OffLine);
-        Message("Communication error!");
-        Status("Logon error.");
-        try {
-            services_.CommDisconnect(false);
-        } catch (...) {
-        }
-        Status("");
-        PollingHalted = true;
+        failure = -1;
+    }
+    if (failure != 0) {
+        EndBrokenLogon(failure == commerr::kCancelledByUser);
         return;
     }
 
@@ -72,6 +68,26 @@ void UpgradeCommand::Execute()
     Status("Logon Successful.");
     LinkState::Instance().Set(LinkStatus::OnLine);
     Status("");
+}
+
+void LogonCommand::EndBrokenLogon(bool cancelled)
+{
+    // The program goes off line: the connection goes down with it, so nothing is left open
+    // behind it.
+    LinkState::Instance().Set(LinkStatus::OffLine);
+    if (cancelled) {
+        // The user gave the logon up on the wait window: no error box.
+        Cancel("Logon cancelled.");
+    } else {
+        Message("Communication error!");
+        Status("Logon error.");
+    }
+    try {
+        services_.CommDisconnect(false);
+    } catch (...) {
+    }
+    Status(cancelled ? "Logon cancelled." : "");
+    PollingHalted = true;
 }
 
 void LogoffCommand::Execute()

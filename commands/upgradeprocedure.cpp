@@ -44,8 +44,8 @@ void UpgradeProcedure::Running(bool running)
 CommandResult UpgradeProcedure::EarlyEnd(CommandResult result, bool writeStarted)
 {
     const QString statusPath = DataPath(UpgradeStatusFileName);
-    if (writeStarted && QFile::exists(statusPath))
-        window_.WriteStatusFile(statusPath);
+    if (QString message; writeStarted && QFile::exists(statusPath) && window_.WriteStatusFile(statusPath, &message) != 0)
+        platform::Dialogs().ShowMessage(message);
     if (window_.isVisible()) {
         host_.SetUpgradeWindowChecked(false);
         window_.HideWithBackground();
@@ -179,8 +179,8 @@ CommandResult UpgradeProcedure::RunSteps()
     window_.SetStage(0, 1);
     window_.SetStage(1, 1);
     const QString statusPath = DataPath(UpgradeStatusFileName);
-    if (window_.WriteStatusFile(statusPath) != 0)
-        platform::Dialogs().ShowMessage(QStringLiteral("Unable to write ") + statusPath + QStringLiteral("."));
+    if (QString message; window_.WriteStatusFile(statusPath, &message) != 0)
+        platform::Dialogs().ShowMessage(message);
     Steps({{1, 1, Step::Done}, {1, -1, Step::Done}});
     frameComm_.SetFlag(frameaction::DisablePages, true);
 

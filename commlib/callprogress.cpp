@@ -1,7 +1,6 @@
 #include "commlib/callprogress.h"
 
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QFormLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -9,6 +8,7 @@
 
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "platform/savefile.h"
 
 namespace commlib {
 
@@ -16,11 +16,11 @@ bool AppendCallHistory(const QString &path, const QDateTime &when, const QString
                        QString &error)
 {
     // An append-only log: each line is added to what the file holds.
-    QFile file(path);
     const QString time = when.toOffsetFromUtc(when.offsetFromUtc()).toString(Qt::ISODate);
     const QByteArray line = (time + QLatin1Char('\t') + number + QLatin1Char('\t') + result + QLatin1Char('\n')).toUtf8();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(line) != line.size() || !file.flush()) {
-        error = QStringLiteral("The modem's call history could not be written to %1: %2").arg(path, file.errorString());
+    QString why;
+    if (!platform::AppendWhole(path, line, &why)) {
+        error = QStringLiteral("The modem's call history could not be written to %1: %2").arg(path, why);
         return false;
     }
     return true;

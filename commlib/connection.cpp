@@ -152,6 +152,7 @@ bool TComm::DialModemCall()
 
 int TComm::Connect()
 {
+    gatewayDetection_ = false;
     const int type = settings_.connectType;
     // A modem call that stands is kept: closing its line would hang it up.
     const bool callStands = type == ctModem && modemConnected_ && port_.IsOpen();
@@ -184,6 +185,7 @@ int TComm::Connect()
 
 void TComm::Disconnect(bool keepLink)
 {
+    gatewayDetection_ = false;
     if (!keepLink) {
         // For the modem, closing its line drops DTR, which hangs the call up.
         port_.Close();
@@ -204,6 +206,7 @@ void TComm::SelectConnectionType(int type)
     modemInfo_ = QStringLiteral("Not Connected");
     port_.Close();
     modemConnected_ = false;
+    gatewayDetection_ = false;
     if (connectState_ != connOffline) {
         SetConnectState(connOffline);
         SendStatus(csOffline);
@@ -224,6 +227,7 @@ void TComm::CommPortWsConnect()
 void TComm::CommPortWsDisconnect()
 {
     // The peer closed the connection: the next transaction connects again.
+    gatewayDetection_ = false;
     port_.Close();
     ShowSocketClosed();
 }
@@ -254,9 +258,11 @@ bool TComm::CCIDetect()
 {
     gatewayEntries_.clear();
     gatewayMessage_.clear();
+    gatewayDetection_ = false;
     emit GatewayChanged();
     if (!OpenGatewayPort())
         return false;
+    gatewayDetection_ = true;
     SendStatus(csIdle);
     receivedCount_ = 0;
     port_.Write(kGatewayDetectCommand.constData(), kGatewayDetectCommand.size());
@@ -266,8 +272,10 @@ bool TComm::CCIDetect()
 bool TComm::CCISelect(const QString &entry)
 {
     gatewayMessage_.clear();
-    if (!OpenGatewayPort())
+    if (!OpenGatewayPort()) {
+        gatewayDetection_ = false;
         return false;
+    }
     receivedCount_ = 0;
     const QByteArray command = GatewaySelectCommand(entry);
     port_.Write(command.constData(), command.size());
@@ -277,11 +285,19 @@ bool TComm::CCISelect(const QString &entry)
 
 void TComm::ParseCCIReply(const uint8_t *data, int count)
 {
+    // Only a detection asks a gateway anything: a reply at any other time is a peer's
+    // chatter, dropped.
+    if (!gatewayDetection_)
+        return;
     const GatewayReply reply = commlib::ParseCCIReply(reinterpret_cast<const char *>(data), count);
     switch (reply.kind) {
-    case GatewayReply::Kind::Entries:
-        gatewayEntries_ += reply.entries;
+    case GatewayReply::Kind::Entries: {
+        const qsizetype room = kMaxGatewayEntries - gatewayEntries_.size();
+        if (room <= 0)
+            return;
+        gatewayEntries_ += reply.entries.mid(0, room);
         break;
+    }
     case GatewayReply::Kind::Address:
         settings_.SetModbusNodeAddress(QString::number(reply.address));
         break;

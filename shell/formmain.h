@@ -249,6 +249,8 @@ private:
     void OnCurrentTabChanged(int tab);
     // The wait window's Cancel, passed on to the work that showed it.
     void WaitCancelPressed();
+    // Shows the wait window's Cancel button; a press calls cancel (until HideWait).
+    void OfferWaitCancel(std::function<void()> cancel);
     QAction *AddAction(const char *name, const QString &hint, bool enabled = true);
     // Enables an action unless this build lacks what it would run.
     void Enable(const QString &name, bool enabled);
@@ -292,6 +294,7 @@ private:
     int txIcon_ = 0;
     int progressMax_ = 0;
     bool waitFollowsProgress_ = false;
+    bool waitOwnBar_ = false;            // a command moves the wait window's bar itself
     std::function<void()> waitCancel_;  // while the wait window shows its Cancel for a command
     int startTicks_ = 0;
     int statusRepaints_ = 0;

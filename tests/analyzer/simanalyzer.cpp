@@ -243,6 +243,14 @@ QString SimAnalyzer::OpenPty()
     return QString::fromLocal8Bit(name);
 }
 
+void SimAnalyzer::SendUnasked(const QByteArray &bytes)
+{
+    for (auto &link : links_) {
+        if (link)
+            link->Send(bytes);
+    }
+}
+
 void SimAnalyzer::DisconnectClients()
 {
     for (auto &link : links_) {

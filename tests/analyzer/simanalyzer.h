@@ -107,6 +107,8 @@ public:
     quint16 ListenTcp(quint16 port = 0);
     // Opens a pseudo-terminal; returns the device path a serial port opens (empty on failure).
     QString OpenPty();
+    // Sends bytes on every link at once, unasked (a peer that chatters).
+    void SendUnasked(const QByteArray &bytes);
     // Pseudo-terminals opened from now on put the analyzer's modem in front of it: the
     // program dials with AT commands, and once the call stands the frames pass. The
     // result of a dial comes answerDelayMs after the dial command, as a call takes its time.

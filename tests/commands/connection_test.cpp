@@ -136,8 +136,9 @@ TEST_F(ConnectionTest, EveryLogonFailureEndsOffLineWithItsOwnTexts)
          "Communication error!", {"Logon...", "Logon error.", ""}, true, true},
         {"memory size fails", [](ScriptedServices &s) { s.faults["ReadLogMemorySize"] = [] { throw 21; }; },
          "Communication error!", {"Logon...", "Logon error.", ""}, true, true},
+        // The user gave it up on the wait window: no error box.
         {"cancelled while synchronising", [](ScriptedServices &s) { s.faults["Synchronise"] = [] { throw 6; }; },
-         "Communication error!", {"Logon...", "Logon error.", ""}, true, true},
+         nullptr, {"Logon...", "Logon cancelled."}, true, true, cancelled},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,8 +150,8 @@ TEST_F(ConnectionTest, EveryLogonFailureEndsOffLineWithItsOwnTexts)
 
         const CommandResult result = Run("Logon");
         EXPECT_EQ(result.outcome, c.outcome);
-        EXPECT_EQ(result.reason, c.message);
-        EXPECT_EQ(dialogs->Texts(), QStringList{QString::fromLatin1(c.message)});
+        EXPECT_EQ(result.reason, c.message ? c.message : "Logon cancelled.");
+        EXPECT_EQ(dialogs->Texts(), c.message ? QStringList{QString::fromLatin1(c.message)} : QStringList());
         EXPECT_EQ(frame.StatusTexts(), c.status);
         EXPECT_EQ(states, (std::vector<LinkStatus>{LinkStatus::LoggingOn, LinkStatus::OffLine}));
         const bool down = std::find(services.calls.begin(), services.calls.end(), "CommDisconnect down") != services.calls.end();

@@ -217,6 +217,38 @@ TEST_F(ConnectionTest, GatewayDetectionListsEntriesAndSetsTheStationAddress)
     EXPECT_EQ(analyzer.Requests().back().station, 17);
 }
 
+// A peer that keeps sending gateway replies: outside a detection they are dropped, and one
+// detection lists a bounded number of entries however many come.
+TEST_F(ConnectionTest, GatewayRepliesAreTakenOnlyDuringADetectionAndTheListIsBounded)
+{
+    PointAtAnalyzer();
+    ASSERT_EQ(api.CommConnect(), 0);
+    comm->TraceLog().Start(QStringLiteral("unused.log"), 1000000);
+    // Each reply is sent once the one before it has been read.
+    const auto send = [&](const QByteArray &reply) {
+        const int before = TraceCount(QStringLiteral("TriggerAvail"));
+        analyzer.SendUnasked(reply);
+        ASSERT_TRUE(PumpUntil([&] { return TraceCount(QStringLiteral("TriggerAvail")) > before; }));
+    };
+    QByteArray sixty = "CCIC";
+    for (int i = 0; i < 60; ++i)
+        sixty += "entry " + QByteArray::number(i) + ',';
+
+    for (int i = 0; i < 20; ++i)
+        send(sixty);
+    send("CCIA42");
+    EXPECT_TRUE(comm->GatewayEntries().isEmpty());
+    EXPECT_EQ(comm->Settings().ModbusAddressValue(), 1);
+
+    analyzer.SetGateway({"Analyzer A"}, "17");
+    ASSERT_TRUE(comm->CCIDetect());
+    ASSERT_TRUE(PumpUntil([&] { return comm->GatewayEntries().size() == 1; }));
+    for (int i = 0; i < 5; ++i)
+        send(sixty);
+    EXPECT_EQ(comm->GatewayEntries().size(), TComm::kMaxGatewayEntries);  // 1 + 5 x 60 came
+    EXPECT_EQ(comm->GatewayEntries().first(), QStringLiteral("Analyzer A"));
+}
+
 TEST_F(ConnectionTest, GatewayStationAddressOutOfRangeFailsTheDetection)
 {
     PointAtAnalyzer();
