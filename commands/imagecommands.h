@@ -54,7 +54,7 @@ void SetCurrentUpgradeProgress(UpgradeProgress *progress);
 class ImageCommand : public FieldsCommand<std::string> {
 public:
     explicit ImageCommand(CommandServices &services) : services_(services) {}
-    void SetFileName(const std::string &fileName) { fields_ = fileName; }
+    void SetFileName(const std::string &fileName) { next_ = fileName; }
     const std::string &FileName() const { return fields_; }
     // True when the latest run transferred every block; false after any failure, a refused
     // image file or a run while off line.

@@ -3,6 +3,7 @@
 // are checked, and a refused write keeps them and the reason on screen.
 #include <QComboBox>
 
+#include "controls/Kcheckbox.h"
 #include "controls/Kcombobox.h"
 #include "controls/Kedit.h"
 #include "database/timerx.h"
@@ -15,6 +16,12 @@
 
 namespace programtest {
 namespace {
+
+// A click on a check box's indicator, as the user makes it.
+void Click(QCheckBox *box)
+{
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+}
 
 TEST_F(ProgramTest, ToolbarWriteOnEveryConfigurationTabAfterLogonReachesTheAnalyzer)
 {
@@ -137,6 +144,43 @@ TEST_F(ProgramTest, APermanentWriteThatLeavesTheFlashBusyIsToldInABoxOnAPolledTa
     // The tab's next poll clears the status line; the box stays until the user has read it.
     EXPECT_EQ(Complaints(), QStringList{QStringLiteral("The configuration could not be stored in the analyzer's flash.\n"
                                                        "Write Flash fail!")});
+}
+
+TEST_F(ProgramTest, AFailedSingleWriteReportsAndRestoresItsOwnPointWhileAnotherIsQueued)
+{
+    Logon();
+    ASSERT_TRUE(testsupport::ClickTab(page::Global));
+    auto *highTemp = Bound<TKCheckBox>(page::Global, 14);  // alarm enables, written when ticked
+    auto *lowTemp = Bound<TKCheckBox>(page::Global, 3);
+    ASSERT_TRUE(highTemp && lowTemp);
+    ASSERT_FALSE(highTemp->isChecked() || lowTemp->isChecked());
+
+    // The analyzer refuses the first write; while it waits for the answer the user ticks the
+    // second box, whose write queues behind it.
+    analyzer.SetStandingFault(sim::Fault::ErrorReply());
+    QObject::connect(&analyzer, &sim::SimAnalyzer::RequestReceived, lowTemp, [lowTemp] { Click(lowTemp); },
+                     Qt::SingleShotConnection);
+    Click(highTemp);
+    analyzer.ClearFaults();
+
+    // The failure names the point that failed, which shows the analyzer's value again.
+    ASSERT_FALSE(dialogs->Texts().isEmpty());
+    const QString told = dialogs->Texts().last();
+    EXPECT_TRUE(told.startsWith(QStringLiteral("Not written: ")) &&
+                told.endsWith(QString::fromStdString("\n" + DataBase::Instance()->GetDescription(14))))
+        << told.toStdString();
+    EXPECT_FALSE(highTemp->isChecked());
+    EXPECT_TRUE(lowTemp->isChecked());
+
+    // The queued write goes with the next command; the refused value never follows it.
+    ASSERT_TRUE(testsupport::ClickToolbarButton(*window, window->Action(QStringLiteral("tbtnPoll"))));
+    EXPECT_EQ(Number(3), 1);
+    EXPECT_EQ(Number(14), 0);
+    Retype(Bound<TKEdit>(page::Global, 1), QStringLiteral("South"));
+    window->tbtnWriteClick();
+    EXPECT_EQ(Text(1), "South");
+    EXPECT_EQ(Number(14), 0);
+    EXPECT_FALSE(highTemp->isChecked());
 }
 
 TEST_F(ProgramTest, AnAnalogOutputParameterThatNamesNoSourceSelectsAndPostsNothing)
