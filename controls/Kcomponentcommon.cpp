@@ -296,6 +296,13 @@ TKPostingControl::TKPostingControl(QWidget *self, unsigned handles, std::vector<
 
 bool TKPostingControl::ReportInProgress() { return gReportDepth > 0; }
 
+void TKPostingControl::RegisterWithDatabase(TKMDATABASE &message)
+{
+    TKDataControl::RegisterWithDatabase(message);
+    if (!hasReport_)
+        MarkReported();
+}
+
 void TKPostingControl::Respond(const char *valueText)
 {
     TKDataControl::Respond(valueText);

@@ -228,6 +228,10 @@ public:
     // by the report (an error box, the focus going back) must not start a validation.
     static bool ReportInProgress();
 
+    // What the control shows when it is bound is no entry of the user's either: a control
+    // the user never touched neither vetoes a save nor writes what it showed before any value
+    // was reported.
+    void RegisterWithDatabase(TKMDATABASE &message) override;
     // A reported value also runs the page's handler, then marks what the control shows as
     // the reported value. Only the user's own entries are checked and written: a control
     // that still shows the reported value never vetoes a save and writes nothing.

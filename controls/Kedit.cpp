@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <cfloat>
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 #include "platform/analyzertext.h"
@@ -52,8 +53,11 @@ bool EditingKey(const QKeyEvent *event)
     return false;
 }
 
-// The point type of the analyzer's texts.
+const QString kEnterANumber = QStringLiteral("Enter a number.");
+
+// The point types of the analyzer's texts and of its single-precision numbers.
 constexpr int kTextPointType = 13;
+constexpr int kFloatPointType = 0;
 
 // A number rounded to single precision, the precision of the range bounds.
 float ToSingle(double value)
@@ -172,6 +176,15 @@ void TKEdit::focusOutEvent(QFocusEvent *event)
 
 bool TKEdit::DoEdits() { return CheckEntry(); }
 
+bool TKEdit::DoNumberEdits()
+{
+    if (text().trimmed().isEmpty()) {
+        ReportError(kEnterANumber);
+        return true;
+    }
+    return DoEdits();
+}
+
 QString TKEdit::Refusal() const
 {
     const QString t = text();
@@ -184,8 +197,17 @@ QString TKEdit::Refusal() const
         if (!unheld.isEmpty())
             return QStringLiteral("The analyzer cannot store the character \"%1\".").arg(unheld);
     }
-    if (t.isEmpty() || dataType_ == dtText)
+    // An edit that writes a number point takes only a number, whatever its key filter lets
+    // through: the point would read anything else as 0.
+    const bool writes = Bound() && !isReadOnly();
+    const bool floatPoint = Bound() && Database()->GetPointType(DbId) == kFloatPointType;
+    const std::optional<std::pair<double, double>> width = PointWidth();
+    if (dataType_ == dtText && !(writes && (floatPoint || width)))
         return QString();
+    // An empty entry is no number either. An edit that writes nothing leaves an empty text
+    // to its page.
+    if (t.isEmpty())
+        return writes ? kEnterANumber : QString();
     double value = 0;
     if (!platform::TryStrToFloat(t, value))
         return QStringLiteral("Invalid number");
@@ -196,10 +218,13 @@ QString TKEdit::Refusal() const
         return QStringLiteral("Out of range.  Range is ") + BoundText(RangeLow) + QStringLiteral(" to ") +
                BoundText(RangeHigh) + QStringLiteral(".");
     // An integer point holds only what its width and sign allow: nothing is narrowed.
-    if (const std::optional<std::pair<double, double>> width = PointWidth();
-        width && (value < width->first || value > width->second))
+    if (width && (value < width->first || value > width->second))
         return QStringLiteral("Out of range.  Range is ") + QString::number(width->first, 'f', 0) +
                QStringLiteral(" to ") + QString::number(width->second, 'f', 0) + QStringLiteral(".");
+    // A single-precision point holds no number beyond its largest.
+    if (floatPoint && !std::isfinite(single))
+        return QStringLiteral("Out of range.  Range is ") + BoundText(-FLT_MAX) + QStringLiteral(" to ") +
+               BoundText(FLT_MAX) + QStringLiteral(".");
     return QString();
 }
 

@@ -28,6 +28,9 @@ public:
 
     // Validates the text; true when it is in error (the error has been reported).
     virtual bool DoEdits();
+    // Validates the text as the number its page is about to write itself: DoEdits, and an
+    // empty text is refused too. True when refused (the reason has been reported).
+    bool DoNumberEdits();
     QString Refusal() const override;
     bool Modified() const override;
     QString RememberedValue() const { return remembered_; }
