@@ -1,6 +1,12 @@
 #include "controls/Kedit.h"
 
+#include <QAction>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -114,17 +120,8 @@ void TKEdit::keyPressEvent(QKeyEvent *event)
                 return;
             }
             if (event->matches(QKeySequence::Paste)) {
-                // A paste goes in only when the filter takes every character it holds.
                 event->accept();
-                const QString pasted = QGuiApplication::clipboard()->text();
-                for (const QChar c : pasted) {
-                    if (!KeyAccepted(dataType_, c.unicode()) || c.unicode() == 8 || c.unicode() == 13) {
-                        Beep();
-                        return;
-                    }
-                }
-                UserActed();
-                QLineEdit::keyPressEvent(event);
+                PasteFrom(QClipboard::Clipboard);
                 return;
             }
         }
@@ -165,6 +162,71 @@ void TKEdit::keyPressEvent(QKeyEvent *event)
     } catch (const std::exception &e) {
         qWarning("Key handling of \"%s\" failed: %s", qPrintable(objectName()), e.what());
     }
+}
+
+bool TKEdit::PasteAccepted(const QString &pasted) const
+{
+    if (dataType_ == dtText)
+        return true;
+    for (const QChar c : pasted)
+        if (!KeyAccepted(dataType_, c.unicode()) || c.unicode() == 8 || c.unicode() == 13)
+            return false;
+    return true;
+}
+
+void TKEdit::PasteFrom(QClipboard::Mode mode)
+{
+    // A paste goes in only when the key filter takes every character it holds.
+    const QString pasted = QGuiApplication::clipboard()->text(mode);
+    if (!PasteAccepted(pasted)) {
+        Beep();
+        return;
+    }
+    UserActed();
+    if (mode == QClipboard::Clipboard) {
+        paste();
+    } else {
+        deselect();
+        insert(pasted);
+    }
+}
+
+void TKEdit::contextMenuEvent(QContextMenuEvent *event)
+{
+    // The menu's Paste takes the path of Ctrl+V.
+    QMenu *menu = createStandardContextMenu();
+    // The menu's Paste is the action connected to paste() (by name in some Qt versions, by
+    // member in others).
+    for (QAction *action : menu->actions()) {
+        const bool byMember = disconnect(action, &QAction::triggered, this, &QLineEdit::paste);
+        const bool byName = disconnect(action, SIGNAL(triggered()), this, SLOT(paste()));
+        if (byMember || byName)
+            connect(action, &QAction::triggered, this, [this] { PasteFrom(QClipboard::Clipboard); });
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void TKEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    // The middle button pastes the selection, as Ctrl+V pastes the clipboard.
+    if (event->button() == Qt::MiddleButton && !isReadOnly() && QGuiApplication::clipboard()->supportsSelection()) {
+        event->accept();
+        PasteFrom(QClipboard::Selection);
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+void TKEdit::dropEvent(QDropEvent *event)
+{
+    // Text dropped on the edit is a paste too.
+    if (event->mimeData() && !PasteAccepted(event->mimeData()->text())) {
+        event->ignore();
+        Beep();
+        return;
+    }
+    QLineEdit::dropEvent(event);
 }
 
 void TKEdit::focusOutEvent(QFocusEvent *event)

@@ -1,6 +1,7 @@
 #pragma once
 // The data-aware edit: shows its point's value text, filters typed keys by DataType,
 // checks required, number and range rules, and writes its text at KM_PUT.
+#include <QClipboard>
 #include <QLineEdit>
 #include <optional>
 #include <utility>
@@ -45,6 +46,11 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    // Every way text is pasted in (the context menu, the middle button, a drop) passes the
+    // check of Ctrl+V.
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
     void Edit(TKMMOVEVAL &message) override;
     void ShowValue(const char *valueText) override;
@@ -56,6 +62,10 @@ protected:
     QStringList ChangeLine() const override;
 
 private:
+    // Whether the key filter takes every character of a pasted text.
+    bool PasteAccepted(const QString &pasted) const;
+    // Pastes the clipboard or the selection when the key filter takes all of it; beeps otherwise.
+    void PasteFrom(QClipboard::Mode mode);
     // The lowest and highest number of the bound point's integer type; none for other types.
     std::optional<std::pair<double, double>> PointWidth() const;
 

@@ -3,6 +3,9 @@
 // page writes (Enter in the entry, the toolbar's write); nothing reaches the analyzer and the
 // user's other entries stay as typed.
 #include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
 #include <QCryptographicHash>
 #include <QTabWidget>
 #include <algorithm>
@@ -188,6 +191,38 @@ INSTANTIATE_TEST_SUITE_P(Pages, EntryRefusals, ::testing::Range(0, static_cast<i
                          [](const ::testing::TestParamInfo<int> &info) {
                              return std::string(Pages()[static_cast<size_t>(info.param)].sheetName);
                          });
+
+TEST_F(ProgramTest, APasteFromTheContextMenuPassesTheNumberCheckOfCtrlV)
+{
+    Logon();
+    ASSERT_TRUE(testsupport::ClickTab(page::Global));
+    auto *purge = Bound<TKEdit>(page::Global, 10);  // whole seconds
+    ASSERT_TRUE(purge);
+    const QString held = purge->text();
+    purge->setFocus();
+    purge->selectAll();
+    // A right click, delivered to the window as the window system delivers it, opens the
+    // edit's menu; its Paste is clicked.
+    const auto pasteFromMenu = [purge](const QString &clipboard) {
+        QGuiApplication::clipboard()->setText(clipboard);
+        QTest::mouseClick(purge->window()->windowHandle(), Qt::RightButton, {},
+                          purge->mapTo(purge->window(), purge->rect().center()));
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return false;
+
+        for (QAction *action : menu->actions())
+            if (action->text().startsWith(QLatin1String("&Paste"))) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                return true;
+            }
+        return false;
+    };
+    ASSERT_TRUE(pasteFromMenu(QStringLiteral("9z")));
+    EXPECT_EQ(purge->text(), held);
+    ASSERT_TRUE(pasteFromMenu(QStringLiteral("45")));
+    EXPECT_EQ(purge->text(), QStringLiteral("45"));
+}
 
 } // namespace
 } // namespace programtest
