@@ -26,6 +26,8 @@ void LogonCommand::Execute()
         Cancel(why);
         platform::Dialogs().ShowMessage(QString::fromStdString(why));
         Flag(frameaction::LogonButton, true);
+        Status("Logon cancelled.");
+        Status("");
         return;
     }
 

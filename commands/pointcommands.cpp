@@ -99,8 +99,20 @@ void ReadSinglePointCommand::Execute()
         return;
     Status("Reading...");
     ProgressMax(1);
+    DataBase *db = DataBase::Instance();
+    const auto id = static_cast<TDbId>(fields_);
+    int status = dbstatus::kNotWritten;
+    try {
+        status = db->ReadPoint(id);
+    } catch (int code) {
+        // A link error is reported with the point it concerns, then passed on to the engine.
+        const DatabasePoint *point = db->FindPoint(id);
+        Status("");
+        Message("Not read: " + services_.ErrorText(code) + (point ? "\n" + point->GetDescription() : ""));
+        throw;
+    }
     // An id without a point reads nothing, and is not shown as read.
-    if (DataBase::Instance()->ReadPoint(static_cast<TDbId>(fields_)) == dbstatus::kOk)
+    if (status == dbstatus::kOk)
         Status("One Point Read");
     else
         Fail("The point was not read.");

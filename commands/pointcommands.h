@@ -49,11 +49,15 @@ public:
     void Execute() override;
 };
 
-// Reads one point by id. A link error is not caught: it ends the engine's run.
+// Reads one point by id. A link error is reported and passed on to the engine.
 class ReadSinglePointCommand : public FieldsCommand<int16_t> {
 public:
+    explicit ReadSinglePointCommand(CommandServices &services) : services_(services) {}
     void SetPointId(int16_t id) { next_ = id; }
     void Execute() override;
+
+private:
+    CommandServices &services_;
 };
 
 struct SinglePointWrite {
