@@ -121,6 +121,9 @@ PENDRIX_API std::vector<QStatusBar *> FormStatusBars(QWidget *form);
 // on its form, or, when the form has none, in a modal error box just below the control.
 // Returns true when status bars took the text.
 PENDRIX_API bool ShowControlError(QWidget *control, QWidget *form, const QString &text);
+// True while the status bars of a form show a control's error that the user has not
+// resolved yet (the control is still in its alarm colour).
+PENDRIX_API bool ControlErrorShowing(QWidget *form);
 // Where an error box for the control goes: just below it, in global coordinates.
 PENDRIX_API QPoint ErrorBoxPosition(QWidget *control);
 

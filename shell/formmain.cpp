@@ -106,6 +106,9 @@ TFormMain::TFormMain(Options options) : QMainWindow(nullptr), options_(std::move
             QCoreApplication::quit();
     });
     connect(qApp, &QGuiApplication::lastWindowClosed, quitSoon, qOverload<>(&QTimer::start));
+    // Keys and mouse buttons in this window are the user's next action, which ends the
+    // outcome of the last one in the status line.
+    qApp->installEventFilter(this);
 
     SecurityChk::Instance();  // fixes the data folder and the start folder
     StateMgr::Instance()->SetWindow(this);
@@ -304,6 +307,14 @@ void TFormMain::Restart()
         fmUpgrade_->HideWithBackground();
     RestartRequested = true;
     close();
+}
+
+bool TFormMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress) && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->window() == this)
+        UserActs();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 bool TFormMain::event(QEvent *event)

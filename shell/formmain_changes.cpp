@@ -124,9 +124,8 @@ void TFormMain::SetDefaultConfigClick()
             return;
         }
     }
-    // The command leaves its failure to this caller: a polled page's next poll clears the
-    // status line within seconds, so a configuration that may not be in flash is told in a
-    // box as well, once.
+    // The command leaves its failure to this caller: a configuration that may not be in
+    // flash is told in the status line and in a box as well, once.
     const CommandResult stored = RunCommand(cmdname::WriteConfig, {});
     if (stored.Succeeded())
         DataBase::Instance()->GetWriteLogRecords().Clear();

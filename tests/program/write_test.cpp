@@ -3,6 +3,8 @@
 // are checked, and a refused write keeps them and the reason on screen.
 #include <QComboBox>
 
+#include "commands/activeobjectengine.h"
+#include "commands/commandnames.h"
 #include "controls/Kcheckbox.h"
 #include "controls/Kcombobox.h"
 #include "controls/Kedit.h"
@@ -141,7 +143,7 @@ TEST_F(ProgramTest, APermanentWriteThatLeavesTheFlashBusyIsToldInABoxOnAPolledTa
     ASSERT_TRUE(testsupport::ClickTab(page::AnalogInput));
     ASSERT_TRUE(testsupport::ClickToolbarButton(*window, window->Action(QStringLiteral("WriteConfig"))));
     EXPECT_EQ(model.flashWrites, 1);
-    // The tab's next poll clears the status line; the box stays until the user has read it.
+    // Told in a box as well: the configuration may not be in flash.
     EXPECT_EQ(Complaints(), QStringList{QStringLiteral("The configuration could not be stored in the analyzer's flash.\n"
                                                        "Write Flash fail!")});
 }
@@ -181,6 +183,38 @@ TEST_F(ProgramTest, AFailedSingleWriteReportsAndRestoresItsOwnPointWhileAnotherI
     EXPECT_EQ(Text(1), "South");
     EXPECT_EQ(Number(14), 0);
     EXPECT_FALSE(highTemp->isChecked());
+}
+
+TEST_F(ProgramTest, OnAPolledTabTheOutcomeOfTheUsersWriteStaysUntilTheUserActsAgain)
+{
+    Logon();
+    ASSERT_TRUE(testsupport::ClickTab(page::AnalogInput));
+    auto *poll = dynamic_cast<PeriodicPollCommand *>(MyActiveObjectEngine::Instance().FindCommand(cmdname::PeriodicPoll));
+    ASSERT_TRUE(poll);
+    QAction *write = window->Action(QStringLiteral("tbtnWrite"));
+    const auto outcome = [this] { return window->SpecialPanel()->toolTip(); };
+
+    Retype(Bound<TKEdit>(page::AnalogInput, 1504), QStringLiteral("Flow"));
+    ASSERT_TRUE(testsupport::ClickToolbarButton(*window, write));
+    EXPECT_EQ(outcome(), QStringLiteral("Write Successful"));
+    poll->OnPollTimer();  // the tab's next poll
+    EXPECT_EQ(Text(1504), "Flow");
+    EXPECT_EQ(outcome(), QStringLiteral("Write Successful"));
+    EXPECT_EQ(window->SpecialPanel()->text(), QStringLiteral("Write Successful"));
+
+    // A refused entry's reason stays as well.
+    TKEdit *limit = Bound<TKEdit>(page::AnalogInput, 1444);
+    Retype(limit, QString());
+    ASSERT_TRUE(testsupport::ClickToolbarButton(*window, write));
+    EXPECT_EQ(StatusText(), QStringLiteral("Enter a number."));
+    poll->OnPollTimer();
+    EXPECT_EQ(StatusText(), QStringLiteral("Enter a number."));
+
+    // The user's next action ends both.
+    QTest::keyClicks(limit, QStringLiteral("18"));
+    poll->OnPollTimer();
+    EXPECT_EQ(StatusText(), QString());
+    EXPECT_EQ(outcome(), QString());
 }
 
 TEST_F(ProgramTest, AnAnalogOutputParameterThatNamesNoSourceSelectsAndPostsNothing)
