@@ -21,6 +21,7 @@
 #include "commands/logdb.h"
 #include "commands/polling.h"
 #include "commands/servicecommands.h"
+#include "controls/Kcomponentcommon.h"
 #include "controls/Kstatusbar.h"
 #include "database/analogoutput.h"
 #include "database/commdbpointfacade.h"
@@ -320,7 +321,10 @@ bool TFormMain::eventFilter(QObject *watched, QEvent *event)
 bool TFormMain::event(QEvent *event)
 {
     if (event->type() == QEvent::StatusTip && statusLine_) {
-        statusLine_->SetPanelText(HintPanel, static_cast<QStatusTipEvent *>(event)->tip());
+        // A control's reason for refusing the user's entry keeps panel 0 until the user acts
+        // on it: a hint, or the mouse leaving a button, does not take its place.
+        if (!ControlErrorShowing(this))
+            statusLine_->SetPanelText(HintPanel, static_cast<QStatusTipEvent *>(event)->tip());
         return true;
     }
     return QMainWindow::event(event);

@@ -2,6 +2,7 @@
 // reaches the analyzer; what the analyzer reported never vetoes it; the user's own entries
 // are checked, and a refused write keeps them and the reason on screen.
 #include <QComboBox>
+#include <QToolBar>
 
 #include "commands/activeobjectengine.h"
 #include "commands/commandnames.h"
@@ -202,12 +203,17 @@ TEST_F(ProgramTest, OnAPolledTabTheOutcomeOfTheUsersWriteStaysUntilTheUserActsAg
     EXPECT_EQ(outcome(), QStringLiteral("Write Successful"));
     EXPECT_EQ(window->SpecialPanel()->text(), QStringLiteral("Write Successful"));
 
-    // A refused entry's reason stays as well.
+    // A refused entry's reason stays as well, also when the mouse leaves the button.
     TKEdit *limit = Bound<TKEdit>(page::AnalogInput, 1444);
     Retype(limit, QString());
     ASSERT_TRUE(testsupport::ClickToolbarButton(*window, write));
     EXPECT_EQ(StatusText(), QStringLiteral("Enter a number."));
     poll->OnPollTimer();
+    // The mouse over the button and away, as the window system reports it.
+    for (QToolBar *bar : window->findChildren<QToolBar *>())
+        if (QWidget *button = bar->widgetForAction(write))
+            QTest::mouseMove(window->windowHandle(), button->mapTo(window.get(), button->rect().center()));
+    QTest::mouseMove(window->windowHandle(), window->PageControl()->mapTo(window.get(), QPoint(40, 40)));
     EXPECT_EQ(StatusText(), QStringLiteral("Enter a number."));
 
     // The user's next action ends both.
