@@ -35,23 +35,18 @@ void LogonCommand::Execute()
     services_.SetTag(3);
     Flag(frameaction::SetConfigFileTypeId, true);
 
+    int failure = 0;  // the error code that ended the synchronisation; -1 for any other failure
     try {
         services_.Synchronise();
         services_.Pause(MemorySizePauseMs);
         services_.ReadLogMemorySize();
+    } catch (int code) {
+        failure = code != 0 ? code : -1;
     } catch (...) {
-        Fail("Communication error!");
-        platform::Dialogs().ShowMessage(QStringLiteral("Communication error!"));
-        Flag(frameaction::LogonButton, true);
-        Status("Logon error.");
-        // The window now shows off line: the connection goes down with it, so nothing is
-        // left open behind it.
-        try {
-            services_.CommDisconnect(false);
-        } catch (...) {
-        }
-        Status("");
-        PollingHalted = true;
+        failure = -1;
+    }
+    if (failure != 0) {
+        EndBrokenLogon(failure == commerr::kCancelledByUser);
         return;
     }
 
@@ -60,6 +55,27 @@ void LogonCommand::Execute()
     Flag(frameaction::LogoffButton, true);
     Flag(frameaction::SetLogOn, true);
     Status("");
+}
+
+void LogonCommand::EndBrokenLogon(bool cancelled)
+{
+    if (cancelled) {
+        // The user gave the logon up on the wait window: no error box.
+        Cancel("Logon cancelled.");
+    } else {
+        Fail("Communication error!");
+        platform::Dialogs().ShowMessage(QStringLiteral("Communication error!"));
+        Status("Logon error.");
+    }
+    Flag(frameaction::LogonButton, true);
+    // The window now shows off line: the connection goes down with it, so nothing is left
+    // open behind it.
+    try {
+        services_.CommDisconnect(false);
+    } catch (...) {
+    }
+    Status(cancelled ? "Logon cancelled." : "");
+    PollingHalted = true;
 }
 
 void LogoffCommand::Execute()

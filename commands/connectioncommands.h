@@ -20,6 +20,10 @@ public:
     static constexpr int ExtraProgressSteps = 124;
     static constexpr int MemorySizePauseMs = 1000;
     void Execute() override;
+
+private:
+    // A logon that connected but could not finish: cancelled by the user, or a link failure.
+    void EndBrokenLogon(bool cancelled);
 };
 
 // Forgets the loaded values, cancels further transactions and closes the connection.

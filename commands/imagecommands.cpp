@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <stdexcept>
 
 #include "commands/commandservices.h"
@@ -10,6 +9,7 @@
 #include "database/commdbpointfacade.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
+#include "platform/savefile.h"
 
 namespace {
 
@@ -165,9 +165,9 @@ void ReadImageCommand::Execute()
     length_ = length;
 
     // The read-back file appears under its name only once every block has arrived.
-    QSaveFile readBack(readBackPath);
-    if (!readBack.open(QIODevice::WriteOnly)) {
-        Message("Read Image fail!");
+    platform::FileSaver readBack(readBackPath);
+    if (!readBack.Open()) {
+        Message(("Read Image fail!\n\n" + readBack.Message()).toStdString());
         return;
     }
     const ImageBlocks blocks(length);
@@ -188,8 +188,8 @@ void ReadImageCommand::Execute()
         Message(" Read Image fail!");
         return;
     }
-    if (!readBack.commit()) {
-        Message("Read Image fail!");
+    if (!readBack.Commit()) {
+        Message(("Read Image fail!\n\n" + readBack.Message()).toStdString());
         return;
     }
     Status("Read Image Finished.");
@@ -197,7 +197,7 @@ void ReadImageCommand::Execute()
     succeeded_ = true;
 }
 
-bool ReadImageCommand::ReadBlock(uint32_t address, uint8_t count, QSaveFile &readBack)
+bool ReadImageCommand::ReadBlock(uint32_t address, uint8_t count, platform::FileSaver &readBack)
 {
     MemoryBlock block;
     try {
@@ -206,8 +206,10 @@ bool ReadImageCommand::ReadBlock(uint32_t address, uint8_t count, QSaveFile &rea
         Message(" Read Image fail!");
         return false;
     }
-    if (readBack.write(reinterpret_cast<const char *>(block.Data.data()), block.Count) != block.Count)
-        throw std::runtime_error("read-back file write");
+    if (!readBack.Write(reinterpret_cast<const char *>(block.Data.data()), block.Count)) {
+        Message(("Read Image fail!\n\n" + readBack.Message()).toStdString());
+        return false;
+    }
     Advance();
     Status("Reading Image...");
     return true;

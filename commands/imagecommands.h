@@ -13,7 +13,9 @@
 
 class CommandServices;
 class QFile;
-class QSaveFile;
+namespace platform {
+class FileSaver;
+}
 
 inline constexpr const char *ReadBackFileName = "640rb.tmp";
 
@@ -99,6 +101,6 @@ public:
     int64_t Length() const { return length_; }
 
 private:
-    bool ReadBlock(uint32_t address, uint8_t count, QSaveFile &readBack);
+    bool ReadBlock(uint32_t address, uint8_t count, platform::FileSaver &readBack);
     int64_t length_ = 0;
 };

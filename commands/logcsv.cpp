@@ -1,12 +1,13 @@
 // The CSV exports of the log database: the legal shape (one row per record) and the packet
 // shape (one row per record of the busiest log, the other logs' cells filled from each
 // log's nearest later record). Lines end with a single carriage return.
-#include <QSaveFile>
 #include <algorithm>
 
 #include "commands/logdb.h"
+#include "platform/convert.h"
 #include "platform/csv.h"
 #include "platform/dialogs.h"
+#include "platform/savefile.h"
 
 namespace {
 
@@ -14,9 +15,11 @@ constexpr char kLineEnd = '\r';
 
 // Cells are written through platform::CsvField: quoted where needed, so that a cell cannot
 // shift the following ones, and never a formula for the spreadsheet that opens the file.
+// The time stamp is ISO 8601, which spreadsheets of every region read as a date-time (a
+// regional date would be text to a spreadsheet of another region); values keep their '.'.
 std::string TimeText(const ALOGPOINTRECORD &record)
 {
-    return platform::CsvField(platform::DateTimeToStr(record.Time).toStdString());
+    return platform::CsvField(platform::DateTimeToIsoStr(record.Time).toStdString());
 }
 
 // Logs that contribute columns, and how many points each records.
@@ -80,15 +83,10 @@ std::string LogDBMgr::CsvHeader(const std::vector<Column> &columns) const
 
 bool LogDBMgr::WriteCsv(const QString &fileName, const std::string &text) const
 {
-    QSaveFile file(fileName);
-    const bool written = file.open(QIODevice::WriteOnly)
-                         && file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size())
-                         && file.commit();
-    if (!written) {
-        platform::Dialogs().MessageDlg(
-            QStringLiteral("Unable to write \"%1\": %2").arg(fileName, file.errorString()),
-            platform::MsgDlgType::Error, platform::mbOK);
-    }
+    QString message;
+    const bool written = platform::SaveWhole(fileName, QByteArray::fromStdString(text), &message);
+    if (!written)
+        platform::Dialogs().MessageDlg(message, platform::MsgDlgType::Error, platform::mbOK);
     return written;
 }
 

@@ -73,8 +73,8 @@ void UpgradeProcedure::FailureEnding(bool writeStarted)
     // Once the analyzer's program memory has been touched, a status file left by an earlier
     // upgrade must no longer claim verified firmware.
     const QString statusPath = DataPath(UpgradeStatusFileName);
-    if (writeStarted && QFile::exists(statusPath))
-        window_.WriteStatusFile(statusPath);
+    if (QString message; writeStarted && QFile::exists(statusPath) && window_.WriteStatusFile(statusPath, &message) != 0)
+        platform::Dialogs().ShowMessage(message);
     EndOffLine();
 }
 
@@ -198,8 +198,8 @@ void UpgradeProcedure::RunSteps()
     window_.SetStage(0, 1);
     window_.SetStage(1, 1);
     const QString statusPath = DataPath(UpgradeStatusFileName);
-    if (window_.WriteStatusFile(statusPath) != 0)
-        platform::Dialogs().ShowMessage(QStringLiteral("Unable to write ") + statusPath + QStringLiteral("."));
+    if (QString message; window_.WriteStatusFile(statusPath, &message) != 0)
+        platform::Dialogs().ShowMessage(message);
     Steps({{1, 1, Step::Done}, {1, -1, Step::Done}});
     frameComm_.SetFlag(frameaction::DisablePages, true);
 

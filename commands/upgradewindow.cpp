@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QProgressBar>
-#include <QSaveFile>
 #include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -17,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
+#include "platform/savefile.h"
 
 namespace {
 
@@ -311,17 +311,12 @@ void TfmUpgrade::BlinkSteps()
     blinkOn_ = !blinkOn_;
 }
 
-int TfmUpgrade::WriteStatusFile(const QString &path)
+int TfmUpgrade::WriteStatusFile(const QString &path, QString *message)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return 1;
     QByteArray text;
     for (const uint8_t stage : stages_)
         text += stage ? "1\n" : "0\n";
-    if (file.write(text) != text.size() || !file.commit())
-        return 2;
-    return 0;
+    return platform::SaveWhole(path, text, message) ? 0 : 1;
 }
 
 int TfmUpgrade::ReadStatusFile(const QString &path)

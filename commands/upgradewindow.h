@@ -107,8 +107,9 @@ public:
 
     void BuildSteps();
     void BlinkSteps();
-    // 0 written; 1 the file could not be opened; 2 a failure while writing.
-    int WriteStatusFile(const QString &path);
+    // 0 written; 1 the file could not be written (the old file is kept), with the file and
+    // the reason in *message.
+    int WriteStatusFile(const QString &path, QString *message = nullptr);
     // 0 read; 1 no file (a new one was written from the current flags); 3 a failure while
     // reading.
     int ReadStatusFile(const QString &path);

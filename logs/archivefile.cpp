@@ -4,12 +4,12 @@
 #include <QDateTime>
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+
+#include "platform/savefile.h"
 
 namespace archivefile {
 namespace {
@@ -245,21 +245,7 @@ private:
 
 QString TimeStampText(platform::TDateTime value)
 {
-    // Whole seconds, counted without the time zone: the value is a wall-clock time.
-    double days = std::trunc(value);
-    qint64 seconds = static_cast<qint64>(std::floor(std::fabs(value - days) * 86400.0 + 0.0005));
-    if (seconds >= 86400) {
-        days += value < 0 ? -1 : 1;
-        seconds -= 86400;
-    }
-    const QDate date = QDate(1899, 12, 30).addDays(static_cast<qint64>(days));
-    char text[32];
-    if (seconds == 0)
-        std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year(), date.month(), date.day());
-    else
-        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(), date.day(),
-                      static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
-    return QString::fromLatin1(text);
+    return platform::DateTimeToIsoStr(value, true);
 }
 
 std::optional<platform::TDateTime> ParseTimeStamp(const QString &text)
@@ -288,13 +274,13 @@ bool Write(const QString &fileName, const std::array<LogConfigEntry, kLogCount> 
            const std::vector<std::unique_ptr<ALOGPOINTRECORD>> &records, const DescribePoint &describe,
            QString &error, const Progress &progress)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
+    platform::FileSaver file(fileName);
+    if (!file.Open()) {
+        error = file.Reason();
         return false;
     }
     const qint64 total = static_cast<qint64>(records.size());
-    QXmlStreamWriter xml(&file);
+    QXmlStreamWriter xml(file.Device());
     xml.setAutoFormatting(false);
     xml.writeStartDocument();
     xml.writeStartElement(QStringLiteral("LOGDB"));
@@ -325,7 +311,7 @@ bool Write(const QString &fileName, const std::array<LogConfigEntry, kLogCount> 
     qint64 done = 0;
     for (const auto &record : records) {
         if (progress && ++done % kProgressEvery == 0 && !progress(done, total)) {
-            file.cancelWriting();
+            file.Cancel();
             error.clear();
             return false;
         }
@@ -349,8 +335,10 @@ bool Write(const QString &fileName, const std::array<LogConfigEntry, kLogCount> 
     xml.writeEndDocument();
     if (progress)
         progress(total, total);
-    if (xml.hasError() || !file.commit()) {
-        error = file.errorString().isEmpty() ? QStringLiteral("The file could not be written.") : file.errorString();
+    if (xml.hasError())
+        file.Abandon(QStringLiteral("the file could not be written"));
+    if (!file.Commit()) {
+        error = file.Reason();
         return false;
     }
     return true;

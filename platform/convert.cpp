@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace platform {
 
@@ -215,6 +216,25 @@ QString DateTimeToStr(TDateTime value)
     if (dt.time().msecsSinceStartOfDay() == 0)
         return date;
     return date + QLatin1Char(' ') + time;
+}
+
+QString DateTimeToIsoStr(TDateTime value, bool dateAloneAtMidnight)
+{
+    // Whole seconds, counted without the time zone: the value is a wall-clock time.
+    double days = std::trunc(value);
+    qint64 seconds = static_cast<qint64>(std::floor(std::fabs(value - days) * 86400.0 + 0.0005));
+    if (seconds >= 86400) {
+        days += value < 0 ? -1 : 1;
+        seconds -= 86400;
+    }
+    const QDate date = kEpoch.addDays(static_cast<qint64>(days));
+    char text[32];
+    if (seconds == 0 && dateAloneAtMidnight)
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year(), date.month(), date.day());
+    else
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(), date.day(),
+                      static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+    return QString::fromLatin1(text);
 }
 
 } // namespace platform

@@ -56,5 +56,9 @@ PLATFORM_API QString LongTimeFormat();
 // of day is exactly midnight, the long time alone when the value is below 1, otherwise the
 // short date, a blank and the long time.
 PLATFORM_API QString DateTimeToStr(TDateTime value);
+// The ISO 8601 text of a date-time to the whole second, the same in every region: the date,
+// a blank and the time ("2026-12-14 10:15:00"), the form spreadsheets of every region read
+// as a date-time. With dateAloneAtMidnight a time of exactly midnight gives the date alone.
+PLATFORM_API QString DateTimeToIsoStr(TDateTime value, bool dateAloneAtMidnight = false);
 
 } // namespace platform

@@ -24,9 +24,10 @@ for arg in "$@"; do
 done
 if [[ $tests == ON ]]; then
   # xmllint and python3 are the tests' independent readers of the files we write;
-  # locales lets a test make a comma-decimal locale.
+  # locales lets a test make a comma-decimal locale; dbus-daemon runs a private bus on which
+  # a test announces the system's suspend.
   packages+=(googletest libgtest-dev libbenchmark-dev socat microsocks dante-server xvfb xauth
-             libxml2-utils python3 locales)
+             libxml2-utils python3 locales dbus-daemon)
 fi
 if (( fuzz )); then
   # Debian's clang 16 compiles the project (clang 14 does not); libFuzzer and the

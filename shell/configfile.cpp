@@ -2,8 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
-#include <QSaveFile>
 #include <QUtf8StringView>
 #include <QXmlStreamAttributes>
 #include <QXmlStreamReader>
@@ -27,6 +25,7 @@
 #include "platform/clock.h"
 #include "platform/convert.h"
 #include "platform/dialogs.h"
+#include "platform/savefile.h"
 #include "shell/securitychk.h"
 #include "shell/statemgr.h"
 
@@ -588,16 +587,17 @@ bool ConfigFile::WriteConfigFile(const QString &fileName)
         lastError_ = QStringLiteral("The point database holds no configuration blocks.");
         return false;
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        lastError_ = file.errorString();
+    platform::FileSaver file(fileName);
+    if (!file.Open()) {
+        lastError_ = file.Reason();
         return false;
     }
-    QXmlStreamWriter xml(&file);
+    QXmlStreamWriter xml(file.Device());
     Writer out(xml);
     out.Start("ConfigurationDatabase");
-    out.Attr("Time", QLocale::system().toString(platform::CurrentClock().Now(),
-                                                 QStringLiteral("MMMM d, yyyy h:mm:ss AP")));
+    // When the file was written, in ISO 8601 whatever the desktop's language; only
+    // informational, never read back.
+    out.Attr("Time", platform::CurrentClock().Now().toString(Qt::ISODate));
     out.Attr("Version", QLatin1String(kVersion));
     out.Start("RosettaPoints");
     out.WriteRosettaPoints(db_);
@@ -615,16 +615,12 @@ bool ConfigFile::WriteConfigFile(const QString &fileName)
     out.WriteTimerXConfiguration(timers->GetImage());
     out.End();
     out.End();
-    if (xml.hasError()) {
-        // The file is discarded: a point text holds a character XML cannot carry, or the
-        // device failed.
-        lastError_ = file.error() != QFileDevice::NoError
-                         ? file.errorString()
-                         : QStringLiteral("A point value holds a character that an XML document cannot carry.");
-        return false;
-    }
-    if (!file.commit()) {
-        lastError_ = file.errorString();
+    // The file is discarded when the device failed, or a point text holds a character XML
+    // cannot carry.
+    if (xml.hasError())
+        file.Abandon(QStringLiteral("A point value holds a character that an XML document cannot carry."));
+    if (!file.Commit()) {
+        lastError_ = file.Reason();
         return false;
     }
     return true;

@@ -30,6 +30,7 @@
 #include "platform/dialogs.h"
 #include "platform/help.h"
 #include "platform/mainform.h"
+#include "platform/power.h"
 #include "shell/formmain_parts.h"
 #include "shell/framereg.h"
 #include "shell/securitychk.h"
@@ -110,6 +111,11 @@ TFormMain::TFormMain(Options options) : QMainWindow(nullptr), options_(std::move
     // Keys and mouse buttons in this window are the user's next action, which ends the
     // outcome of the last one in the status line.
     qApp->installEventFilter(this);
+
+    // The system about to suspend reaches the window as the power broadcast message.
+    suspendWatch_ = new platform::SuspendWatch(options_.suspendBus, this);
+    connect(suspendWatch_, &platform::SuspendWatch::AboutToSuspend, this,
+            [this] { platform::Perform(this, WM_POWERBROADCAST, PBT_APMSUSPEND, 0); });
 
     SecurityChk::Instance();  // fixes the data folder and the start folder
     StateMgr::Instance()->SetWindow(this);

@@ -35,6 +35,9 @@ class QToolBar;
 class TfrmChanges;
 class TfrmSplash;
 class TKStatusBar;
+namespace platform {
+class SuspendWatch;
+}
 
 // Set only by TFormMain::Restart; the program entry starts the program again when it is
 // set after the message loop has ended.
@@ -49,6 +52,7 @@ struct TFormMainOptions {
     std::unique_ptr<AccessPrompts> prompts;               // null: the real dialogs
     QString halcrestFile = QString::fromLatin1(halcrest::kLibraryFile);
     TfrmSplash *splash = nullptr;                         // stepped while it is set
+    QString suspendBus;                                   // the D-Bus bus of the suspend notice; empty: the system bus
 };
 
 
@@ -245,6 +249,8 @@ private:
     void OnCurrentTabChanged(int tab);
     // The wait window's Cancel, passed on to the work that showed it.
     void WaitCancelPressed();
+    // Shows the wait window's Cancel button; a press calls cancel (until HideWait).
+    void OfferWaitCancel(std::function<void()> cancel);
     QAction *AddAction(const char *name, const QString &hint, bool enabled = true);
     // Enables an action unless this build lacks what it would run.
     void Enable(const QString &name, bool enabled);
@@ -269,6 +275,7 @@ private:
     std::unique_ptr<ConfigFile> configFile_;
     TfrmChanges *changes_ = nullptr;
     TfmUpgrade *fmUpgrade_ = nullptr;
+    platform::SuspendWatch *suspendWatch_ = nullptr;  // delivers the power notice (WM_POWERBROADCAST)
 
     // Entry points of the GUI-routines library.
     platform::SharedLibrary halcrestLib_;
@@ -288,6 +295,7 @@ private:
     int txIcon_ = 0;
     int progressMax_ = 0;
     bool waitFollowsProgress_ = false;
+    bool waitOwnBar_ = false;            // a command moves the wait window's bar itself
     std::function<void()> waitCancel_;  // while the wait window shows its Cancel for a command
     int startTicks_ = 0;
     int statusRepaints_ = 0;

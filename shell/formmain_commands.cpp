@@ -172,15 +172,22 @@ void TFormMain::ShowWait()
 void TFormMain::ShowWaitProgress(int steps, std::function<void()> cancel)
 {
     TWait *wait = Wait();
-    connect(wait, &TWait::CancelPressed, this, &TFormMain::WaitCancelPressed, Qt::UniqueConnection);
-    waitCancel_ = std::move(cancel);
+    waitOwnBar_ = true;
     wait->AniIcon1->setVisible(true);
     wait->Progress->setRange(0, std::max(1, steps));
     wait->Progress->setValue(0);
     wait->Progress->setVisible(true);
-    wait->ShowCancel(true);
+    OfferWaitCancel(std::move(cancel));
     wait->show();
     wait->repaint();
+}
+
+void TFormMain::OfferWaitCancel(std::function<void()> cancel)
+{
+    TWait *wait = Wait();
+    connect(wait, &TWait::CancelPressed, this, &TFormMain::WaitCancelPressed, Qt::UniqueConnection);
+    waitCancel_ = std::move(cancel);
+    wait->ShowCancel(true);
 }
 
 void TFormMain::SetWaitProgress(int done)
@@ -198,6 +205,7 @@ void TFormMain::HideWait()
 {
     TWait *wait = Wait();
     wait->hide();
+    waitOwnBar_ = false;
     if (waitCancel_) {
         waitCancel_ = nullptr;
         wait->ShowCancel(false);

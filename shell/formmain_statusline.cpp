@@ -126,7 +126,7 @@ void TFormMain::OnCommProgress(int step)
         statusProgress_->setValue(0);
     }
     // A command that shows its own steps on the wait window moves the bar itself.
-    if (waitFollowsProgress_ && !waitCancel_) {
+    if (waitFollowsProgress_ && !waitOwnBar_) {
         TWait *wait = Wait();
         const int next = wait->Progress->value() + 1;
         wait->Progress->setValue(next > wait->Progress->maximum() ? 0 : next);

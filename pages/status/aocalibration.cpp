@@ -277,9 +277,22 @@ void TfraAOCalibration::SetDirectControl(bool on)
 {
     directControl_ = on;
     btnCalibrateAO1->setEnabled(on);
-    if (!on)
+    if (!on) {
         btnCalibrateAO1->setChecked(false);
+        ClearTestFields();
+    }
     btnCalibrateAO1Click();
+}
+
+void TfraAOCalibration::ClearTestFields()
+{
+    // With direct control off no test and no calibration runs: nothing is left showing a
+    // percentage, an expected current or a meter reading as if one still did.
+    ledCalTestPercent->setText(QStringLiteral("0"));
+    udTest->setValue(0);
+    for (QLineEdit *field : std::initializer_list<QLineEdit *>{ledTestRaw, labMeterReadingZero, edMeterReadingSpan,
+                                                                edMeterReadingFS})
+        field->clear();
 }
 
 bool TfraAOCalibration::ReleaseBypass()

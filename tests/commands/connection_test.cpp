@@ -133,8 +133,9 @@ TEST_F(ConnectionTest, EveryLogonFailureEndsOffLineWithItsOwnTexts)
          "Communication error!", {"Logon...", "Logon error.", ""}, true, true},
         {"memory size fails", [](ScriptedServices &s) { s.faults["ReadLogMemorySize"] = [] { throw 21; }; },
          "Communication error!", {"Logon...", "Logon error.", ""}, true, true},
+        // The user gave it up on the wait window: no error box.
         {"cancelled while synchronising", [](ScriptedServices &s) { s.faults["Synchronise"] = [] { throw 6; }; },
-         "Communication error!", {"Logon...", "Logon error.", ""}, true, true},
+         nullptr, {"Logon...", "Logon cancelled."}, true, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,7 +146,7 @@ TEST_F(ConnectionTest, EveryLogonFailureEndsOffLineWithItsOwnTexts)
         c.arrange(services);
 
         Run("Logon");
-        EXPECT_EQ(dialogs->Texts(), QStringList{QString::fromLatin1(c.message)});
+        EXPECT_EQ(dialogs->Texts(), c.message ? QStringList{QString::fromLatin1(c.message)} : QStringList());
         EXPECT_EQ(frame.StatusTexts(), c.status);
         EXPECT_TRUE(frame.Has("SetFlag tbtnLogon=true"));
         EXPECT_FALSE(frame.Has("SetFlag SetLogOn=true"));

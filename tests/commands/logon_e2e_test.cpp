@@ -305,6 +305,7 @@ TEST_F(LogonEndToEnd, ALogonThatFailsAfterConnectingLeavesNothingConnected)
         std::function<void(sim::SimAnalyzer &)> arrange;
         int lastLinkState;  // a status message the library sent the window, or -1
         int requests;       // requests the analyzer received in all, or -1 for any number
+        bool cancelled;     // the user's cancel: no error box, "Logon cancelled."
     };
     const std::vector<Case> cases = {
         {"the analyzer goes silent while synchronising",
@@ -321,7 +322,7 @@ TEST_F(LogonEndToEnd, ALogonThatFailsAfterConnectingLeavesNothingConnected)
                  }
              });
          },
-         4, -1},
+         4, -1, false},
         {"the user cancels while synchronising",
          [](sim::SimAnalyzer &a) {
              QObject::connect(&a, &sim::SimAnalyzer::ReplySent, &a, [answered = 0]() mutable {
@@ -329,7 +330,7 @@ TEST_F(LogonEndToEnd, ALogonThatFailsAfterConnectingLeavesNothingConnected)
                      Communications::Instance()->SetUserCancel(true);
              });
          },
-         -1, 30},
+         -1, 30, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -341,12 +342,17 @@ TEST_F(LogonEndToEnd, ALogonThatFailsAfterConnectingLeavesNothingConnected)
         const size_t boxes = dialogs->Records().size();
 
         Run("Logon");
-        ASSERT_EQ(dialogs->Records().size(), boxes + 1);
-        EXPECT_EQ(dialogs->Records().back().text, "Communication error!");
+        if (c.cancelled) {
+            EXPECT_EQ(dialogs->Records().size(), boxes);
+            EXPECT_EQ(window.status, (Texts{"Logon...", "Logon cancelled."}));
+        } else {
+            ASSERT_EQ(dialogs->Records().size(), boxes + 1);
+            EXPECT_EQ(dialogs->Records().back().text, "Communication error!");
+            EXPECT_EQ(window.status, (Texts{"Logon...", "Logon error.", ""}));
+        }
         if (c.lastLinkState >= 0) {
             EXPECT_NE(std::find(window.linkStates.begin(), window.linkStates.end(), c.lastLinkState), window.linkStates.end());
         }
-        EXPECT_EQ(window.status, (Texts{"Logon...", "Logon error.", ""}));
         EXPECT_TRUE(window.logonEnabled);
         EXPECT_FALSE(StateMgr::Instance()->IsConnected());
         EXPECT_FALSE(DataBase::Instance()->IsSynchronised());

@@ -3,13 +3,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <memory>
 #include <sys/stat.h>
 
 #include "commlib/crc16.h"
 #include "linkfixture.h"
+#include "platform/dialogs.h"
 
 using namespace linktest;
 
@@ -441,6 +444,37 @@ TEST_F(LinkTest, TraceIsWrittenAfterEverySuccessWhenAsked)
     EXPECT_EQ(text.count(QStringLiteral("tot. packets recd =")), 2);
     EXPECT_TRUE(text.contains(QStringLiteral("Write: FF 12 05 70 6F 6E 65")));
     EXPECT_FALSE(comm->TraceLog().Contains(QStringLiteral("Action is acRead")));  // the log starts afresh
+}
+
+// With "Write && Reset after success" a trace that cannot be written is reported once,
+// after the reply, naming the file and the reason; its lines are kept and reach the file
+// once it can be written.
+TEST_F(LinkTest, ATraceThatCannotBeWrittenAfterAReplyIsReportedOnceAndKept)
+{
+    auto scripted = std::make_unique<platform::ScriptedDialogService>();
+    platform::ScriptedDialogService *dialogs = scripted.get();
+    platform::SetDialogs(std::move(scripted));
+    ConnectTcp();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("missing/trace.log"));
+    comm->TraceLog().Start(file, 100000);
+    comm->Settings().writeReset = true;
+    ASSERT_EQ(Transact(sim::MakeBlock(kEcho, "one")), 0);
+    ASSERT_EQ(Transact(sim::MakeBlock(kEcho, "two")), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !dialogs->Records().empty(); }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dialogs->Records().size(), 1u);
+    EXPECT_TRUE(dialogs->Texts().first().contains(QStringLiteral("\"%1\": No such file or directory").arg(file)))
+        << qPrintable(dialogs->Texts().first());
+    EXPECT_EQ(dialogs->Records().front().type, platform::MsgDlgType::Error);
+
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("missing")));
+    ASSERT_EQ(Transact(sim::MakeBlock(kEcho, "three")), 0);
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray text = written.readAll();
+    EXPECT_EQ(text.count("tot. packets recd ="), 3);  // the first two replies were kept
+    platform::SetDialogs(nullptr);
 }
 
 TEST_F(LinkTest, SerialDeviceThatGoesAwayClosesThePort)

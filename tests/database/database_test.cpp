@@ -379,7 +379,9 @@ TEST_F(Database, AnUnwritableTraceIsReportedOncePerOperation)
     db->PutText(20, "1");
     db->PutText(284, "1");
     db->WriteChanges();
-    EXPECT_EQ(dialogs->Texts(), QStringList{QStringLiteral("There was a problem opening the WriteLog file")});
+    // Once, naming the file and the reason.
+    EXPECT_EQ(dialogs->Texts(), QStringList{QStringLiteral("There was a problem opening the WriteLog file \"%1\": Is a directory")
+                                                .arg(ChangeTrace::DefaultPath())});
     EXPECT_EQ(analyzer.Value(IndexOf(20)), 1u);  // the writes went on
 }
 

@@ -97,6 +97,37 @@ TEST_F(ArchiveChartTest, StatisticsOfTheSelectedRowsInTheFoot)
     EXPECT_TRUE(page->chartArchive->Chart()->title().startsWith("Archive: "));
 }
 
+// The mean's value shows whole inside the plot, at any zoom, and not while its line is out
+// of sight.
+TEST_F(ArchiveChartTest, TheMeanLabelShowsWholeInsideThePlot)
+{
+    TArchiveChart *chart = ShowRamp();  // mean 50 over x 1 to 21
+    struct Case {
+        const char *what;
+        double x0, x1, y0, y1;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"every point", 1, 21, 0, 100, true},
+        {"the middle", 8, 12, 30, 70, true},
+        {"the line at the top", 1, 21, 0, 50, true},
+        {"the line at the bottom", 1, 21, 50, 100, true},
+        {"above the line", 1, 21, 60, 100, false},
+    };
+    for (const Case &c : cases) {
+        chart->ZoomTo(c.x0, c.x1, c.y0, c.y1);
+        QCoreApplication::processEvents();
+        const QGraphicsSimpleTextItem *label = chart->MeanLabel();
+        EXPECT_EQ(label->isVisible(), c.shown) << c.what;
+        if (!c.shown)
+            continue;
+        EXPECT_EQ(label->text(), QStringLiteral("50")) << c.what;
+        const QRectF plot = chart->Chart()->mapRectToScene(chart->Chart()->plotArea());
+        EXPECT_TRUE(plot.contains(label->sceneBoundingRect()))
+            << c.what << ": " << label->sceneBoundingRect().x() << "," << label->sceneBoundingRect().y();
+    }
+}
+
 TEST_F(ArchiveChartTest, ZeroMeanGivesZeroRsd)
 {
     Graph({"-1", "1", "-1", "1"});

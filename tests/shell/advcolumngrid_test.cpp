@@ -366,48 +366,55 @@ TEST_F(GridTest, CsvAndSpreadsheetHoldTheRowsAndColumnsShown)
 }
 
 // Python's csv module and XML parser read what a spreadsheet would: cells typed by their
-// column, formulas kept as text, no empty row at the end.
+// column, formulas kept as text, no empty row at the end, and the regional date-times the
+// grid shows written the same in every region (ISO 8601 in the CSV).
 TEST_F(GridTest, ExportsReadBackInPythonTypedByColumnAndWithoutFormulas)
 {
-    const testsupport::DefaultLocale english(QLocale(QLocale::English, QLocale::UnitedStates));
-    const QString when = platform::DateTimeToStr(platform::EncodeDateTime(2031, 1, 2, 10, 15, 7));
     Fill({"Seq", "Timestamp", "Code", "Value", "Note"},
-         {{"1", when, "00123", "1.5", "=1+2"},
+         {{"1", "", "00123", "1.5", "=1+2"},
           {"2", "Invalid", "-5", "", "Zürich, \"Süd\""},
-          {"3", when, "+41", "n/a", "@SUM(A1)"},
+          {"3", "", "+41", "n/a", "@SUM(A1)"},
           {"", "", "", "", ""}});  // the empty row a table keeps for the next entry
     grid->Column(0).Key = TKeyKind::Number;
     grid->Column(1).Key = TKeyKind::DateTime;
     grid->Column(3).Key = TKeyKind::Number;
+    for (const QLocale &region : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany)}) {
+        const testsupport::DefaultLocale pinned(region);
+        SCOPED_TRACE(region.name().toStdString());
+        // The date-time as the grid shows it in the region.
+        const QString when = platform::DateTimeToStr(platform::EncodeDateTime(2031, 1, 2, 10, 15, 7));
+        grid->SetCells(1, 1, when);
+        grid->SetCells(1, 3, when);
 
-    const QString csv = folder.filePath(QStringLiteral("events.csv"));
-    grid->SaveToCSV(csv);
-    QFile csvFile(csv);
-    ASSERT_TRUE(csvFile.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(csvFile.readAll().startsWith("\xEF\xBB\xBF"));
-    const testsupport::PythonRead csvRead = testsupport::ReadCsvWithPython(csv);
-    ASSERT_TRUE(csvRead.error.isEmpty()) << csvRead.error.toStdString();
-    const QJsonArray expectedCsv = QJsonDocument::fromJson(QStringLiteral(R"json([
-        ["Seq", "Timestamp", "Code", "Value", "Note"],
-        ["1", "%1", "00123", "1.5", "'=1+2"],
-        ["2", "Invalid", "-5", "", "Zürich, \"Süd\""],
-        ["3", "%1", "+41", "n/a", "'@SUM(A1)"]])json").arg(when).toUtf8()).array();
-    EXPECT_EQ(csvRead.rows, expectedCsv) << QJsonDocument(csvRead.rows).toJson().toStdString();
+        const QString csv = folder.filePath(QStringLiteral("events.csv"));
+        grid->SaveToCSV(csv);
+        QFile csvFile(csv);
+        ASSERT_TRUE(csvFile.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(csvFile.readAll().startsWith("\xEF\xBB\xBF"));
+        const testsupport::PythonRead csvRead = testsupport::ReadCsvWithPython(csv);
+        ASSERT_TRUE(csvRead.error.isEmpty()) << csvRead.error.toStdString();
+        const QJsonArray expectedCsv = QJsonDocument::fromJson(QByteArray(R"json([
+            ["Seq", "Timestamp", "Code", "Value", "Note"],
+            ["1", "2031-01-02 10:15:07", "00123", "1.5", "'=1+2"],
+            ["2", "Invalid", "-5", "", "Zürich, \"Süd\""],
+            ["3", "2031-01-02 10:15:07", "+41", "n/a", "'@SUM(A1)"]])json")).array();
+        EXPECT_EQ(csvRead.rows, expectedCsv) << QJsonDocument(csvRead.rows).toJson().toStdString();
 
-    const QString xls = folder.filePath(QStringLiteral("events.xls"));
-    grid->SaveToXLS(xls);
-    const testsupport::PythonRead xlsRead = testsupport::ReadSpreadsheetWithPython(xls);
-    ASSERT_TRUE(xlsRead.error.isEmpty()) << xlsRead.error.toStdString();
-    const QJsonArray expectedXls = QJsonDocument::fromJson(QByteArray(R"json([
-        [["String", "Seq", null], ["String", "Timestamp", null], ["String", "Code", null], ["String", "Value", null],
-         ["String", "Note", null]],
-        [["Number", 1, null], ["DateTime", "2031-01-02 10:15:07", "DateTime"], ["String", "00123", null],
-         ["Number", 1.5, null], ["String", "=1+2", null]],
-        [["Number", 2, null], ["String", "Invalid", null], ["String", "-5", null], ["", null, null],
-         ["String", "Zürich, \"Süd\"", null]],
-        [["Number", 3, null], ["DateTime", "2031-01-02 10:15:07", "DateTime"], ["String", "+41", null],
-         ["String", "n/a", null], ["String", "@SUM(A1)", null]]])json")).array();
-    EXPECT_EQ(xlsRead.rows, expectedXls) << QJsonDocument(xlsRead.rows).toJson().toStdString();
+        const QString xls = folder.filePath(QStringLiteral("events.xls"));
+        grid->SaveToXLS(xls);
+        const testsupport::PythonRead xlsRead = testsupport::ReadSpreadsheetWithPython(xls);
+        ASSERT_TRUE(xlsRead.error.isEmpty()) << xlsRead.error.toStdString();
+        const QJsonArray expectedXls = QJsonDocument::fromJson(QByteArray(R"json([
+            [["String", "Seq", null], ["String", "Timestamp", null], ["String", "Code", null], ["String", "Value", null],
+             ["String", "Note", null]],
+            [["Number", 1, null], ["DateTime", "2031-01-02 10:15:07", "DateTime"], ["String", "00123", null],
+             ["Number", 1.5, null], ["String", "=1+2", null]],
+            [["Number", 2, null], ["String", "Invalid", null], ["String", "-5", null], ["", null, null],
+             ["String", "Zürich, \"Süd\"", null]],
+            [["Number", 3, null], ["DateTime", "2031-01-02 10:15:07", "DateTime"], ["String", "+41", null],
+             ["String", "n/a", null], ["String", "@SUM(A1)", null]]])json")).array();
+        EXPECT_EQ(xlsRead.rows, expectedXls) << QJsonDocument(xlsRead.rows).toJson().toStdString();
+    }
 }
 
 TEST_F(GridTest, ColumnWidthsLiveInTheRegistryRowsMoveAndTicksShowTheirTexts)

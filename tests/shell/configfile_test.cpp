@@ -214,7 +214,7 @@ TEST_F(ConfigFileTest, AnIndependentReaderFindsTheDocumentAsDesigned)
     const std::pair<const char *, const char *> expected[] = {
         {"name(/*)", "ConfigurationDatabase"},
         {"string(/*/@Version)", "1.00a"},
-        {"string(/*/@Time)", "March 4, 2021 3:07:09 PM"},
+        {"string(/*/@Time)", "2021-03-04T15:07:09"},
         {"count(/*/*)", "5"},
         {"concat(name(/*/*[1]),name(/*/*[2]),name(/*/*[3]),name(/*/*[4]),name(/*/*[5]))",
          "RosettaPointsModbusListLogConfigurationSequencerConfigurationTimerXConfiguration"},
@@ -237,7 +237,7 @@ TEST_F(ConfigFileTest, AnIndependentReaderFindsTheDocumentAsDesigned)
 
     // Attributes stand in their designed order, and the writer adds nothing of its own.
     const QString text = ReadAll(path);
-    EXPECT_TRUE(text.startsWith(QLatin1String("<ConfigurationDatabase Time=\"March 4, 2021 3:07:09 PM\" Version=\"1.00a\">")));
+    EXPECT_TRUE(text.startsWith(QLatin1String("<ConfigurationDatabase Time=\"2021-03-04T15:07:09\" Version=\"1.00a\">")));
     EXPECT_FALSE(text.contains(QLatin1Char('\n')));
     const char *orders[] = {
         R"(<Point UniqueId="\d+" Name="[^"]*" Value="[^"]*"/>)",

@@ -485,6 +485,49 @@ TEST_F(MainWindowTest, FailedLogonStaysOffLineWithoutAskingForAMode)
     EXPECT_FALSE(window->WaitVisible());
 }
 
+// A logon against an analyzer that keeps silent, with the longest waits the setup accepts:
+// the wait window offers Cancel, and a press ends the logon at once, off line and without an
+// error box; the link then takes the next logon.
+TEST_F(MainWindowTest, ALogonAgainstASilentAnalyzerIsCancelledFromTheWaitWindow)
+{
+    Build({page::Analysis});
+    AimAtAnalyzer();
+    sim::LongestNoResponseWait();
+    analyzer.SetStandingFault(sim::Fault::Silence());
+    bool cancelShown = false;
+    const QMetaObject::Connection press = QObject::connect(&analyzer, &sim::SimAnalyzer::RequestReceived, [&] {
+        if (analyzer.RequestCount() != 1)
+            return;
+        cancelShown = window->WaitVisible() && Wait()->btnCancel->isVisible();
+        QTest::mouseClick(Wait()->btnCancel, Qt::LeftButton);
+    });
+    // Should the press not end the wait, this does, so that the test fails rather than hangs.
+    bool stuck = false;
+    QTimer::singleShot(10000, window.get(), [&] {
+        stuck = true;
+        Communications::Instance()->SetUserCancel(true);
+    });
+
+    window->tbtnLogonClick();
+    QObject::disconnect(press);
+
+    EXPECT_FALSE(stuck);
+    EXPECT_TRUE(cancelShown);
+    EXPECT_EQ(analyzer.RequestCount(), 1);  // no attempt after the press
+    EXPECT_TRUE(dialogs->Records().empty());
+    EXPECT_TRUE(prompts->asked.empty());
+    EXPECT_EQ(window->ModeDisp()->text(), QStringLiteral("OFF LINE"));
+    EXPECT_TRUE(Act("tbtnLogon")->isEnabled());
+    EXPECT_FALSE(Act("tbtnLogoff")->isEnabled());
+    EXPECT_FALSE(window->WaitVisible());
+    EXPECT_FALSE(Wait()->btnCancel->isVisible());
+
+    analyzer.ClearFaults();
+    prompts->modes = {AccessPrompts::Mode::ReadOnly};
+    window->tbtnLogonClick();
+    EXPECT_EQ(window->ModeDisp()->text(), QStringLiteral("READ ONLY"));
+}
+
 TEST_F(MainWindowTest, UpdateModeItemSwitchesModesAndKeepsTheTickOnAnEmptyPassword)
 {
     Build({page::Analysis, page::Maintenance});

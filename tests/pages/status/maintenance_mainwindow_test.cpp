@@ -39,8 +39,10 @@
 #include "requests_model.h"
 #include "shell/formmain.h"
 #include "simanalyzer.h"
+#include "support/clicktab.h"
 #include "support/grab.h"
 #include "support/quickcommands.h"
+#include "support/toolbar.h"
 #include "support/updatemode.h"
 
 namespace {
@@ -434,6 +436,39 @@ TEST_F(MaintenanceInMainWindow, CountArrowsFollowTheToggleAndDriveTheOutput)
     EXPECT_FALSE(frame->btnCalibrateAO1->isChecked());
     EXPECT_FALSE(frame->KUpDown1->isEnabled());
     EXPECT_EQ(model.ValueOf(342), 0u);
+}
+
+TEST_F(MaintenanceInMainWindow, AnOutputTestThatEndsClearsItsFields)
+{
+    const struct {
+        const char *name;
+        std::function<void()> end;
+    } ways[] = {
+        {"another tab", [&] { ASSERT_TRUE(testsupport::ClickTab(page::Status)); }},
+        {"logoff",
+         [&] { ASSERT_TRUE(testsupport::ClickToolbarButton(*window, window->Action(QStringLiteral("tbtnLogoff")))); }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        TfraAOCalibration *frame = Calibrating(1);
+        Type(frame->edRawZero, QStringLiteral("4"));
+        Type(frame->edRawSpan, QStringLiteral("20"));
+        Type(frame->ledCalTestPercent, QStringLiteral("50"));
+        Click(frame->btnOutputTest);
+        Type(frame->labMeterReadingZero, QStringLiteral("4.1"));
+        Type(frame->edMeterReadingSpan, QStringLiteral("19.9"));
+        Type(frame->edMeterReadingFS, QStringLiteral("3.6"));
+        ASSERT_EQ(frame->ledTestRaw->text(), QStringLiteral("12"));
+        ASSERT_EQ(model.ValueOf(449), 1u);  // output 2's factory bypass: the test runs
+
+        way.end();
+        EXPECT_EQ(model.ValueOf(449), 0u);
+        EXPECT_EQ(frame->ledCalTestPercent->text(), QStringLiteral("0"));
+        EXPECT_EQ(frame->udTest->value(), 0);
+        for (QLineEdit *field : {static_cast<QLineEdit *>(frame->ledTestRaw), static_cast<QLineEdit *>(frame->labMeterReadingZero),
+                                 static_cast<QLineEdit *>(frame->edMeterReadingSpan), static_cast<QLineEdit *>(frame->edMeterReadingFS)})
+            EXPECT_EQ(field->text(), QString()) << field->objectName().toStdString();
+    }
 }
 
 // What the merge must bring back: every point, the Modbus map, the timers, the sequencer
