@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <stdexcept>
 
 #include "commands/commandservices.h"
@@ -10,6 +9,7 @@
 #include "database/commdbpointfacade.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
+#include "platform/savefile.h"
 
 namespace {
 
@@ -24,9 +24,7 @@ int64_t ImageCommand::CheckImageFile()
 {
     const QFileInfo info(QString::fromStdString(FileName()));
     if (FileName().empty() || !info.exists() || !info.isFile()) {
-        Fail("Image file doesn't exist!");
-        platform::Dialogs().MessageDlg(QStringLiteral("Image file doesn't exist!\n"), platform::MsgDlgType::Warning,
-                                       platform::mbOK);
+        Warning("Image file doesn't exist!", platform::mbOK);
         return -1;
     }
     const int64_t length = info.size();
@@ -51,7 +49,6 @@ void ImageCommand::Advance()
 
 void WriteImageCommand::Execute()
 {
-    succeeded_ = false;
     if (RefuseOffLine())
         return;
     Status("Writing Image...");
@@ -78,7 +75,6 @@ void WriteImageCommand::Execute()
         return;
     Status("Write Image Finished.");
     Status("");
-    succeeded_ = true;
 }
 
 bool WriteImageCommand::Transfer(QFile &image, const ImageBlocks &blocks)
@@ -151,7 +147,6 @@ bool WriteImageCommand::WriteBlock(const Payload &payload, const uint8_t *data)
 
 void ReadImageCommand::Execute()
 {
-    succeeded_ = false;
     if (RefuseOffLine())
         return;
     Status("Reading Image...");
@@ -165,9 +160,9 @@ void ReadImageCommand::Execute()
     length_ = length;
 
     // The read-back file appears under its name only once every block has arrived.
-    QSaveFile readBack(readBackPath);
-    if (!readBack.open(QIODevice::WriteOnly)) {
-        Message("Read Image fail!");
+    platform::FileSaver readBack(readBackPath);
+    if (!readBack.Open()) {
+        Message(("Read Image fail!\n\n" + readBack.Message()).toStdString());
         return;
     }
     const ImageBlocks blocks(length);
@@ -188,16 +183,15 @@ void ReadImageCommand::Execute()
         Message(" Read Image fail!");
         return;
     }
-    if (!readBack.commit()) {
-        Message("Read Image fail!");
+    if (!readBack.Commit()) {
+        Message(("Read Image fail!\n\n" + readBack.Message()).toStdString());
         return;
     }
     Status("Read Image Finished.");
     Status("");
-    succeeded_ = true;
 }
 
-bool ReadImageCommand::ReadBlock(uint32_t address, uint8_t count, QSaveFile &readBack)
+bool ReadImageCommand::ReadBlock(uint32_t address, uint8_t count, platform::FileSaver &readBack)
 {
     MemoryBlock block;
     try {
@@ -206,8 +200,10 @@ bool ReadImageCommand::ReadBlock(uint32_t address, uint8_t count, QSaveFile &rea
         Message(" Read Image fail!");
         return false;
     }
-    if (readBack.write(reinterpret_cast<const char *>(block.Data.data()), block.Count) != block.Count)
-        throw std::runtime_error("read-back file write");
+    if (!readBack.Write(reinterpret_cast<const char *>(block.Data.data()), block.Count)) {
+        Message(("Read Image fail!\n\n" + readBack.Message()).toStdString());
+        return false;
+    }
     Advance();
     Status("Reading Image...");
     return true;

@@ -13,7 +13,9 @@
 
 class CommandServices;
 class QFile;
-class QSaveFile;
+namespace platform {
+class FileSaver;
+}
 
 inline constexpr const char *ReadBackFileName = "640rb.tmp";
 
@@ -54,13 +56,8 @@ void SetCurrentUpgradeProgress(UpgradeProgress *progress);
 class ImageCommand : public FieldsCommand<std::string> {
 public:
     explicit ImageCommand(CommandServices &services) : services_(services) {}
-    void SetFileName(const std::string &fileName) { fields_ = fileName; }
+    void SetFileName(const std::string &fileName) { next_ = fileName; }
     const std::string &FileName() const { return fields_; }
-    // True when the latest run transferred every block; false after any failure, a refused
-    // image file or a run while off line.
-    bool Succeeded() const { return succeeded_; }
-    // Forgets the latest outcome, so that a run that never executes reads as failed.
-    void ResetOutcome() { succeeded_ = false; }
 
 protected:
     // Checks the image file as the user chose it; reports a missing, empty or oversized
@@ -69,7 +66,6 @@ protected:
     static void Advance();
 
     CommandServices &services_;
-    bool succeeded_ = false;
 };
 
 class WriteImageCommand : public ImageCommand {
@@ -99,6 +95,6 @@ public:
     int64_t Length() const { return length_; }
 
 private:
-    bool ReadBlock(uint32_t address, uint8_t count, QSaveFile &readBack);
+    bool ReadBlock(uint32_t address, uint8_t count, platform::FileSaver &readBack);
     int64_t length_ = 0;
 };

@@ -1,12 +1,13 @@
 // The CSV exports of the log database: the legal shape (one row per record) and the packet
 // shape (one row per record of the busiest log, the other logs' cells filled from each
 // log's nearest later record). Lines end with a single carriage return.
-#include <QSaveFile>
 #include <algorithm>
 
 #include "commands/logdb.h"
+#include "platform/convert.h"
 #include "platform/csv.h"
 #include "platform/dialogs.h"
+#include "platform/savefile.h"
 
 namespace {
 
@@ -14,9 +15,11 @@ constexpr char kLineEnd = '\r';
 
 // Cells are written through platform::CsvField: quoted where needed, so that a cell cannot
 // shift the following ones, and never a formula for the spreadsheet that opens the file.
+// The time stamp is ISO 8601, which spreadsheets of every region read as a date-time (a
+// regional date would be text to a spreadsheet of another region); values keep their '.'.
 std::string TimeText(const ALOGPOINTRECORD &record)
 {
-    return platform::CsvField(platform::DateTimeToStr(record.Time).toStdString());
+    return platform::CsvField(platform::DateTimeToIsoStr(record.Time).toStdString());
 }
 
 // Logs that contribute columns, and how many points each records.
@@ -25,6 +28,20 @@ int LoggedPoints(const LogConfigEntry &config)
     if (config.Enable == 0 || config.ParametersInLog == 0)
         return 0;
     return std::min<int>(config.ParametersInLog, LogConfigEntry::kWords) - 1;
+}
+
+// The cell of a value: its text through platform::CsvField.
+void AppendCell(std::string &text, const ALOGPOINTRECORD &record, size_t index)
+{
+    std::string value;
+    record.Values.AppendText(index, value);
+    text += ',';
+    text += platform::CsvField(value);
+}
+
+size_t Slot(int log, int point)
+{
+    return static_cast<size_t>(log * ALOGPOINTRECORD::kColumnsPerLog + point);
 }
 
 } // namespace
@@ -80,15 +97,10 @@ std::string LogDBMgr::CsvHeader(const std::vector<Column> &columns) const
 
 bool LogDBMgr::WriteCsv(const QString &fileName, const std::string &text) const
 {
-    QSaveFile file(fileName);
-    const bool written = file.open(QIODevice::WriteOnly)
-                         && file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size())
-                         && file.commit();
-    if (!written) {
-        platform::Dialogs().MessageDlg(
-            QStringLiteral("Unable to write \"%1\": %2").arg(fileName, file.errorString()),
-            platform::MsgDlgType::Error, platform::mbOK);
-    }
+    QString message;
+    const bool written = platform::SaveWhole(fileName, QByteArray::fromStdString(text), &message);
+    if (!written)
+        platform::Dialogs().MessageDlg(message, platform::MsgDlgType::Error, platform::mbOK);
     return written;
 }
 
@@ -100,10 +112,8 @@ bool LogDBMgr::SaveCsv(const QString &fileName)
     std::string text = CsvHeader(columns);
     for (const auto &record : records_) {
         text += TimeText(*record);
-        for (const Column &column : columns) {
-            text += ',';
-            text += platform::CsvField(record->Values[static_cast<size_t>(column.log * ALOGPOINTRECORD::kColumnsPerLog + column.point)]);
-        }
+        for (const Column &column : columns)
+            AppendCell(text, *record, Slot(column.log, column.point));
         text += kLineEnd;
     }
     return WriteCsv(fileName, text);
@@ -116,13 +126,6 @@ bool LogDBMgr::SavePacketCsv(const QString &fileName)
     const std::vector<Column> columns = CsvColumns();
     std::string text = CsvHeader(columns);
 
-    // Work on copies of the values; the store stays as it is.
-    using Values = std::array<std::string, ALOGPOINTRECORD::kValueCount>;
-    std::vector<Values> values;
-    values.reserve(records_.size());
-    for (const auto &record : records_)
-        values.push_back(record->Values);
-
     // The busiest log (the lowest number on ties) and the position of its last record.
     const int busiest = static_cast<int>(std::max_element(counters_.begin(), counters_.end()) - counters_.begin());
     auto lastOf = [this](int log) {
@@ -134,52 +137,57 @@ bool LogDBMgr::SavePacketCsv(const QString &fileName)
     };
     const size_t lastBusiest = lastOf(busiest);
 
-    if (!records_.empty()) {
-        for (int c = 0; c < kLogCount; ++c) {
-            std::vector<size_t> logSlots;
-            for (const Column &column : columns) {
-                if (column.log == c)
-                    logSlots.push_back(static_cast<size_t>(c * ALOGPOINTRECORD::kColumnsPerLog + column.point));
-            }
-            const size_t lastC = lastOf(c);
-            size_t target = lastC;
-            if (lastBusiest < lastC) {
-                for (size_t k = lastBusiest; k < records_.size(); ++k) {
-                    if (records_[k]->LogNumber == c) {
-                        target = k;
-                        break;
-                    }
-                }
-            }
-            // Walking down from the target, a record without any of log c's values takes
-            // those of the nearest later record that has them.
-            std::vector<std::string> carry;
-            for (size_t slot : logSlots)
-                carry.push_back(values[target][slot]);
-            for (size_t k = target; k >= 1; --k) {
-                Values &earlier = values[k - 1];
-                bool empty = true;
-                for (size_t slot : logSlots)
-                    empty = empty && earlier[slot].empty();
-                if (c != busiest && empty) {
-                    for (size_t i = 0; i < logSlots.size(); ++i)
-                        earlier[logSlots[i]] = carry[i];
-                } else {
-                    for (size_t i = 0; i < logSlots.size(); ++i)
-                        carry[i] = earlier[logSlots[i]];
+    // Each other log c fills its cells of the busiest log's rows from a record of its own:
+    // from its target (its last record, or its first one after the busiest log's last)
+    // down, a row takes the values of the nearest later record of log c that has any of its
+    // chosen values, or the target's when none has. Rows after the target keep their own
+    // (empty) cells. sources[c] follows that record while the rows are walked down.
+    std::array<size_t, kLogCount> targets{};
+    std::array<size_t, kLogCount> sources{};
+    std::array<bool, kLogCount> filled{};
+    for (int c = 0; c < kLogCount && !records_.empty(); ++c) {
+        const size_t lastC = lastOf(c);
+        size_t target = lastC;
+        if (lastBusiest < lastC) {
+            for (size_t k = lastBusiest; k < records_.size(); ++k) {
+                if (records_[k]->LogNumber == c) {
+                    target = k;
+                    break;
                 }
             }
         }
+        targets[static_cast<size_t>(c)] = target;
+        sources[static_cast<size_t>(c)] = target;
+        filled[static_cast<size_t>(c)] = c != busiest;
     }
-
-    for (size_t k = 0; k < records_.size(); ++k) {
-        if (records_[k]->LogNumber != busiest)
-            continue;
-        text += TimeText(*records_[k]);
+    const auto hasChosenValue = [&columns](const ALOGPOINTRECORD &record, int log) {
         for (const Column &column : columns) {
-            text += ',';
-            text += platform::CsvField(values[k][static_cast<size_t>(column.log * ALOGPOINTRECORD::kColumnsPerLog + column.point)]);
+            if (column.log == log && !record.Values.Empty(Slot(log, column.point)))
+                return true;
         }
+        return false;
+    };
+
+    // The rows are built from the last record down and then put in order.
+    std::vector<std::string> rows;
+    for (size_t k = records_.size(); k-- > 0;) {
+        const ALOGPOINTRECORD &record = *records_[k];
+        if (record.LogNumber == busiest) {
+            std::string row = TimeText(record);
+            for (const Column &column : columns) {
+                const auto c = static_cast<size_t>(column.log);
+                const bool fromSource = filled[c] && k < targets[c];
+                AppendCell(row, fromSource ? *records_[sources[c]] : record, Slot(column.log, column.point));
+            }
+            rows.push_back(std::move(row));
+        }
+        // Record k is the nearest later record for the rows before it.
+        const auto c = static_cast<size_t>(record.LogNumber);
+        if (c < filled.size() && filled[c] && k < targets[c] && hasChosenValue(record, record.LogNumber))
+            sources[c] = k;
+    }
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+        text += *row;
         text += kLineEnd;
     }
     return WriteCsv(fileName, text);

@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QProgressBar>
-#include <QSaveFile>
 #include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -17,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
+#include "platform/savefile.h"
 
 namespace {
 
@@ -193,6 +193,13 @@ TfmUpgrade::TfmUpgrade(QWidget *mainWindow, UpgradeWindowMenu *menu, std::unique
     step2_1_ = MakeLabel(this, "Step2_1", QStringLiteral("Reading Back and Verify Firmware"));
     step2_2_ = MakeLabel(this, "Step2_2", QStringLiteral("Reboot Analyzer and Restart GUI"));
 
+    verdict_ = MakeLabel(this, "lblVerdict", QString());
+    verdict_->setWordWrap(true);
+    QFont verdictFont = verdict_->font();
+    verdictFont.setBold(true);
+    verdict_->setFont(verdictFont);
+    verdict_->hide();
+
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("Progress"));
     progress_->setAccessibleName(QStringLiteral("Progress"));
@@ -228,6 +235,7 @@ TfmUpgrade::TfmUpgrade(QWidget *mainWindow, UpgradeWindowMenu *menu, std::unique
     stepsLayout->addWidget(step2_);
     stepsLayout->addWidget(step2_1_);
     stepsLayout->addWidget(step2_2_);
+    stepsLayout->addWidget(verdict_);
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(progress_, 1);
     bottom->addWidget(hideB_);
@@ -311,17 +319,12 @@ void TfmUpgrade::BlinkSteps()
     blinkOn_ = !blinkOn_;
 }
 
-int TfmUpgrade::WriteStatusFile(const QString &path)
+int TfmUpgrade::WriteStatusFile(const QString &path, QString *message)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return 1;
     QByteArray text;
     for (const uint8_t stage : stages_)
         text += stage ? "1\n" : "0\n";
-    if (file.write(text) != text.size() || !file.commit())
-        return 2;
-    return 0;
+    return platform::SaveWhole(path, text, message) ? 0 : 1;
 }
 
 int TfmUpgrade::ReadStatusFile(const QString &path)
@@ -381,6 +384,22 @@ void TfmUpgrade::HideWithBackground()
     hide();
     if (back_)
         back_->hide();
+}
+
+void TfmUpgrade::SetVerdict(const QString &text)
+{
+    verdict_->setText(text);
+    verdict_->setAccessibleName(text);
+    verdict_->setVisible(!text.isEmpty());
+    const QSize hint = sizeHint();
+    resize(std::max(400, hint.width()), std::max(150, hint.height()));
+    if (isVisible())
+        CentreOnMainWindow(this);
+}
+
+QString TfmUpgrade::Verdict() const
+{
+    return verdict_->text();
 }
 
 void TfmUpgrade::HideBClick()

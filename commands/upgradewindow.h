@@ -107,8 +107,9 @@ public:
 
     void BuildSteps();
     void BlinkSteps();
-    // 0 written; 1 the file could not be opened; 2 a failure while writing.
-    int WriteStatusFile(const QString &path);
+    // 0 written; 1 the file could not be written (the old file is kept), with the file and
+    // the reason in *message.
+    int WriteStatusFile(const QString &path, QString *message = nullptr);
     // 0 read; 1 no file (a new one was written from the current flags); 3 a failure while
     // reading.
     int ReadStatusFile(const QString &path);
@@ -126,6 +127,10 @@ public:
     void ShowWithBackground();
     void HideWithBackground();
     TBack *Background() const { return back_; }
+
+    // What the verification found, shown under the steps; empty hides it.
+    void SetVerdict(const QString &text);
+    QString Verdict() const;
 
     void HideBClick();
     void Hide1Click();
@@ -150,6 +155,7 @@ private:
     QLabel *step2_ = nullptr;
     QLabel *step2_1_ = nullptr;
     QLabel *step2_2_ = nullptr;
+    QLabel *verdict_ = nullptr;
     QToolButton *hideB_ = nullptr;
     QProgressBar *progress_ = nullptr;
     QAction *hide1_ = nullptr;

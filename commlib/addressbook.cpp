@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QSaveFile>
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
@@ -12,6 +11,7 @@
 #include "commlib/connect_tcp.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
+#include "platform/savefile.h"
 
 namespace commlib {
 
@@ -168,18 +168,29 @@ int PortAddrMgr::IndexOf(const std::string &address) const
 int PortAddrMgr::SaveToFile(const std::string &fileName)
 {
     const QString path = QDir(folder_).filePath(QString::fromStdString(fileName));
+    if (unreadFiles_.contains(path)) {
+        lastError_ = QStringLiteral("The address book \"%1\" could not be read whole when it was opened, so it is not "
+                                    "written over; the change is not kept in the file.")
+                         .arg(QDir::toNativeSeparators(path));
+        return -1;
+    }
     QByteArray text;
     for (const _item &item : items_)
         text += QByteArray::fromStdString(item.address) + ',' + QByteArray::fromStdString(item.description) + ',' +
                 QByteArray::number(item.port) + '\n';
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit()) {
+    platform::FileSaver file(path);
+    if (file.Open() && file.Write(text) && file.Commit()) {
         lastError_.clear();
         return 0;
     }
-    lastError_ = QStringLiteral("The address book \"%1\" could not be written: %2").arg(path, file.errorString());
+    lastError_ = QStringLiteral("The address book \"%1\" could not be written: %2").arg(QDir::toNativeSeparators(path), file.Reason());
     std::fprintf(stderr, "%s\n", qPrintable(lastError_));
     return -1;
+}
+
+bool PortAddrMgr::Refused(const std::string &fileName) const
+{
+    return unreadFiles_.contains(QDir(folder_).filePath(QString::fromStdString(fileName)));
 }
 
 int PortAddrMgr::LoadFromFile(const std::string &fileName)
@@ -187,26 +198,33 @@ int PortAddrMgr::LoadFromFile(const std::string &fileName)
     MoveLegacyBook(QString::fromStdString(fileName));
     const QString path = QDir(folder_).filePath(QString::fromStdString(fileName));
     items_.clear();
+    unreadFiles_.removeAll(path);
+    // A book that is there but cannot be read whole is refused: the book stays empty and
+    // the file is never written over, so no entry of it is lost.
+    const auto refuse = [&](const QString &why) {
+        items_.clear();
+        unreadFiles_ << path;
+        lastError_ = QStringLiteral("The address book \"%1\" %2 It is not used, and not written over.")
+                         .arg(QDir::toNativeSeparators(path), why);
+        std::fprintf(stderr, "%s\n", qPrintable(lastError_));
+        return -1;
+    };
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.exists()) {
         lastError_ = QStringLiteral("fail to open file");
         std::fprintf(stderr, "fail to open file\n");
         return -1;
     }
-    if (file.size() > kMaxFileBytes) {
-        lastError_ = QStringLiteral("The address book \"%1\" is larger than %2 bytes and was not read.")
-                         .arg(path)
-                         .arg(kMaxFileBytes);
-        std::fprintf(stderr, "%s\n", qPrintable(lastError_));
-        return -1;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(QStringLiteral("could not be opened: %1.").arg(file.errorString()));
+    if (file.size() > kMaxFileBytes)
+        return refuse(QStringLiteral("is larger than %1 bytes.").arg(kMaxFileBytes));
     // A buffer of the file's size rather than of the limit (a megabyte for every book).
     const QByteArray content = file.read(std::min(file.size(), kMaxFileBytes) + 1);
-    if (file.error() != QFileDevice::NoError || content.size() > kMaxFileBytes) {
-        lastError_ = QStringLiteral("The address book \"%1\" could not be read: %2").arg(path, file.errorString());
-        std::fprintf(stderr, "%s\n", qPrintable(lastError_));
-        return -1;
-    }
+    if (file.error() != QFileDevice::NoError)
+        return refuse(QStringLiteral("could not be read: %1.").arg(file.errorString()));
+    if (content.size() > kMaxFileBytes)
+        return refuse(QStringLiteral("is larger than %1 bytes.").arg(kMaxFileBytes));
     for (QByteArray line : content.split('\n')) {
         if (line.endsWith('\r'))
             line.chop(1);
@@ -217,7 +235,7 @@ int PortAddrMgr::LoadFromFile(const std::string &fileName)
         if (fields.Count() != 3 || !LeadingPort(fields.GetToken(2), port))
             continue;
         if (Count() >= kMaxEntries)
-            break;
+            return refuse(QStringLiteral("holds more than %1 entries.").arg(kMaxEntries));
         AddItem(fields.GetToken(0), fields.GetToken(1), port);
     }
     lastError_.clear();
@@ -233,7 +251,8 @@ AddressBookEditor::AddressBookEditor(PortAddrMgr &book, QComboBox *ethAddr, QCom
 
 void AddressBookEditor::FormShow(const QString &storedAddress)
 {
-    book_.LoadFromFile(PortAddrMgr::kFileName);
+    if (book_.LoadFromFile(PortAddrMgr::kFileName) != 0 && book_.Refused(PortAddrMgr::kFileName))
+        Attention(book_.LastError());
     ethAddr_->clear();
     comDesc_->clear();
     for (int i = 0; i < book_.Count(); ++i) {

@@ -6,6 +6,7 @@
 // The file has no quoting, so a text with a comma or a line break cannot be stored; the
 // dialog's editor refuses such text instead of writing a line that would not read back.
 #include <QString>
+#include <QStringList>
 #include <string>
 #include <vector>
 
@@ -72,13 +73,18 @@ public:
 
     // Writes the whole book to the named file in the folder (through a temporary file
     // renamed over the old one). 0 on success; -1 when it could not be written, with the
-    // reason in LastError() and on the standard error stream.
+    // reason in LastError() and on the standard error stream. A file the last load refused
+    // is never written over.
     int SaveToFile(const std::string &fileName);
     // Empties the book and reads the named file of the folder. 0 on success; -1 when the
-    // file cannot be opened or is too large to be an address book (the book stays empty).
-    // Lines that are not exactly three comma-separated fields are skipped, and so are lines
-    // whose port is not a number from 0 to 65535.
+    // file is not there, or is there but cannot be read whole: it cannot be opened or read,
+    // is larger than kMaxFileBytes or holds more than kMaxEntries entries. Such a file is
+    // refused: the book stays empty, and the file is not written over until a later load
+    // reads it whole. Lines that are not exactly three comma-separated fields are skipped,
+    // and so are lines whose port is not a number from 0 to 65535.
     int LoadFromFile(const std::string &fileName);
+    // True when the last load of the named file of the folder refused it.
+    bool Refused(const std::string &fileName) const;
 
     // The folder of the file: the per-user data folder unless a test sets another.
     QString Folder() const { return folder_; }
@@ -92,6 +98,7 @@ private:
     void MoveLegacyBook(const QString &fileName);
 
     std::vector<_item> items_;
+    QStringList unreadFiles_;  // paths refused by their last load
     QString folder_;
     QString legacyFolder_;
     QString lastError_;
@@ -100,7 +107,8 @@ private:
 // The address book's part of the "Communications Setup" dialog: the editable boxes
 // "Analyzer IP Address:" (ethAddr) and "Description:" (comDesc) list the entries side by
 // side, "Port" (ledPort) shows the chosen entry's port. Every change of the book is written
-// to the file at once; a write that fails is reported in an "Attention" box.
+// to the file at once; a write that fails is reported in an "Attention" box, and so is a
+// book refused when the dialog opens (it is then not written over).
 class AddressBookEditor {
 public:
     AddressBookEditor(PortAddrMgr &book, QComboBox *ethAddr, QComboBox *comDesc, QLineEdit *ledPort);

@@ -1,12 +1,16 @@
 #include "comm.h"
 
+#include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
 
 #include "commlib/commsetup.h"
+#include "commlib/connection.h"
 #include "commlib/crc16.h"
+#include "platform/dialogs.h"
 #include "platform/mainform.h"
 #include "platform/messages.h"
 
@@ -40,6 +44,16 @@ QString CommErrText(int code)
     case crCancelled: return QStringLiteral("Cancelled by user.");
     default: return {};
     }
+}
+
+QString TComm::ErrText(int code) const
+{
+    const QString noConnection = code == crPortNotOpen ? commlib::NoConnectionText(settings_) : QString();
+    if (noConnection.isEmpty())
+        return CommErrText(code);
+    // A transaction on these links connects first when the port is closed, so the last
+    // connect's reason is the reason of this code.
+    return lastConnectError_.isEmpty() ? noConnection : lastConnectError_;
 }
 
 TComm::TComm(QWidget *parent) : QDialog(parent)
@@ -136,6 +150,8 @@ int TComm::SendReceive(const void *request, int requestLen, void *reply, int *re
 
 int TComm::RunTransaction(int requestLen, int action, bool progressTick)
 {
+    // A link transaction ends any gateway detection on this port.
+    gatewayDetection_ = false;
     const int type = settings_.connectType;
     if ((type == 2 || type == 3) && !port_.IsOpen())
         Connect();  // sets the connection state from its own result
@@ -396,6 +412,27 @@ void TComm::DeliverReply(const uint8_t *frame, int total)
     std::memset(replyBuffer_, 0, sizeof replyBuffer_);
     std::memcpy(replyBuffer_, frame + 2, static_cast<size_t>(length));
     if (settings_.writeReset && trace_.Running())
-        trace_.WriteToFile(settings_.append);
+        WriteTraceAfterReply();
     SetNakState(crSuccess);
+}
+
+void TComm::WriteTraceAfterReply()
+{
+    QString why;
+    if (trace_.WriteToFile(settings_.append, &why)) {
+        traceWriteFailed_ = false;
+        return;
+    }
+    // Told once until a write succeeds again; the lines stay in the log for the next try.
+    if (traceWriteFailed_)
+        return;
+    traceWriteFailed_ = true;
+    const QString text =
+        QStringLiteral("The link trace could not be written to \"%1\": %2\n\nIts lines are kept and written after the "
+                       "next reply; once the log is full its oldest lines go first.")
+            .arg(QDir::toNativeSeparators(QFileInfo(trace_.FilePath()).absoluteFilePath()), why);
+    // Shown once the reply has been handed on: a box here would hold the transaction.
+    QTimer::singleShot(0, this, [text] {
+        platform::Dialogs().MessageDlg(text, platform::MsgDlgType::Error, platform::mbOK);
+    });
 }

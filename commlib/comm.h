@@ -57,6 +57,8 @@ public:
     static constexpr int kAccumulatorSize = 1024;
     static constexpr int kMaxReplyBlock = 255;  // what the caller's reply buffer holds
     static constexpr int kMaxReplyFrame = kMaxReplyBlock + 4;
+    // The most gateway entries one detection lists; a gateway that sends more is cut here.
+    static constexpr int kMaxGatewayEntries = 256;
 
     explicit TComm(QWidget *parent = nullptr);
     ~TComm() override;
@@ -74,6 +76,9 @@ public:
     void ResetComm();
     void StartBackoffTimer();
     void DeliverReply(const uint8_t *frame, int total);
+    // "Write && Reset after success": the trace goes to its file after every reply; a
+    // failure is reported once until a write succeeds again.
+    void WriteTraceAfterReply();
 
     bool IsUserCancel() const { return userCancel_; }
     void SetUserCancel(bool cancel);
@@ -92,6 +97,10 @@ public:
     // a modem call hangs up) and sets the Winsock icon for the new one.
     void SelectConnectionType(int type);
     QString LastConnectError() const { return lastConnectError_; }
+    // The text of a result code for the link in use: a port that is not open is a com
+    // port only on a serial link; the Ethernet and dial-up links name the connection that
+    // is missing, and why when the last connect said.
+    QString ErrText(int code) const;
 
     // Asked before the window closes, whichever way it is closed (OK, the close box,
     // Escape): false keeps it open.
@@ -105,7 +114,9 @@ public:
     void CommPortWsConnect();
     void CommPortWsDisconnect();
     void CommPortWsError(int code, const QString &text);
-    // A gateway reply: the bytes after "CCI".
+    // A gateway reply: the bytes after "CCI". Taken only during a gateway detection (from
+    // "CCI Detect" until the port is next connected, closed or used for a transaction);
+    // others are dropped.
     void ParseCCIReply(const uint8_t *data, int count);
 
     // Gateway detection ("CCI Detect"): opens the Ethernet connection to the address and
@@ -114,7 +125,8 @@ public:
     bool CCIDetect();
     // Choosing a gateway entry: reconnects and tells the gateway the entry.
     bool CCISelect(const QString &entry);
-    // The entries of every reply since the last detection, in arrival order.
+    // The entries of every reply since the last detection, in arrival order; at most
+    // kMaxGatewayEntries.
     const QStringList &GatewayEntries() const { return gatewayEntries_; }
     // Why the last detection failed (a port that would not open, a station address out
     // of range); empty when it did not.
@@ -187,6 +199,8 @@ private:
     QString winsockMessage_;
     QStringList gatewayEntries_;
     QString gatewayMessage_;
+    bool gatewayDetection_ = false;
+    bool traceWriteFailed_ = false;
 };
 
 // The engine of this process: null before _Initialize and after _Cleanup.

@@ -1,5 +1,6 @@
 #include "commsettings.h"
 
+#include <QStringList>
 #include <variant>
 
 #include "commlib/socks_password.h"
@@ -105,7 +106,7 @@ void CommSettings::Load()
     Load(registry);
 }
 
-bool CommSettings::Save(platform::RegistryIni &registry) const
+bool CommSettings::Save(platform::RegistryIni &registry, QString *error) const
 {
     for (const Entry &e : kEntries) {
         const QString section = QString::fromLatin1(e.section);
@@ -118,14 +119,24 @@ bool CommSettings::Save(platform::RegistryIni &registry) const
                    e.member);
     }
     // The password goes to the user's secret store, never into the settings file.
-    const bool passwordKept = SaveSocksPassword(registry, proxyPassword);
-    return registry.Flush() && passwordKept;
+    QString passwordError;
+    const bool passwordKept = SaveSocksPassword(registry, proxyPassword, &passwordError);
+    const bool flushed = registry.Flush();
+    if (error) {
+        QStringList reasons;
+        if (!flushed)
+            reasons << registry.ErrorString();
+        if (!passwordKept)
+            reasons << passwordError;
+        *error = reasons.join(QLatin1Char('\n'));
+    }
+    return flushed && passwordKept;
 }
 
-bool CommSettings::Save() const
+bool CommSettings::Save(QString *error) const
 {
     platform::RegistryIni registry(QString::fromLatin1(kRegistryKey));
-    return Save(registry);
+    return Save(registry, error);
 }
 
 bool CommSettings::SetRetries(const QString &text)

@@ -73,10 +73,10 @@ struct CommSettings {
     // their check keep the current value.
     void Load(const platform::RegistryIni &registry);
     void Load();  // from the user's key
-    // Writes every value in the designed order; false when the file or the password could
-    // not be written.
-    bool Save(platform::RegistryIni &registry) const;
-    bool Save() const;
+    // Writes every value in a fixed order; false when the file or the password could not be
+    // written, with which and why in *error.
+    bool Save(platform::RegistryIni &registry, QString *error = nullptr) const;
+    bool Save(QString *error = nullptr) const;
 
     // Checked stores: false (and no change) for a text that is not a whole number in range.
     bool SetRetries(const QString &text);

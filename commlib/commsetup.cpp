@@ -1,6 +1,8 @@
 #include "commlib/commsetup.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,8 +34,8 @@ using commlib::CommSettings;
 
 namespace {
 
-const QString kLogSaveError =
-    QStringLiteral("Error saving the log file.\n\nMake sure the directory exists and that you can write to it.");
+const QString kLogSaveError = QStringLiteral(
+    "Error saving the log file \"%1\": %2\n\nMake sure the directory exists and that you can write to it.");
 const QString kWinsockCaption = QStringLiteral("Winsock Status:");
 const QString kOnlineHint = QStringLiteral("On line: log off to change the connection.");
 const QString kSerialPrefix = QStringLiteral("/dev/ttyS");
@@ -156,7 +158,7 @@ void SetSerialDevice(CommSettings &settings, const QString &device)
 TfrmCommSetup::TfrmCommSetup(TComm &comm) : QWidget(&comm), comm_(comm), settings_(comm.Settings())
 {
     setObjectName(QStringLiteral("frmCommSetup"));
-    // What "Reset Defaults" goes back to: the design values, with the Ethernet pairs that
+    // What "Reset Defaults" goes back to: the default values, with the Ethernet pairs that
     // were loaded at start.
     defaults_.wsAddress = settings_.wsAddress;
     defaults_.wsPort = settings_.wsPort;
@@ -706,8 +708,8 @@ bool TfrmCommSetup::FormClose()
 {
     if (!ValidateNumbers())
         return false;
-    if (!settings_.Save())
-        platform::Dialogs().MessageDlg(QStringLiteral("The communications settings could not be saved."),
+    if (QString why; !settings_.Save(&why))
+        platform::Dialogs().MessageDlg(QStringLiteral("The communications settings could not be saved.\n\n") + why,
                                        platform::MsgDlgType::Error, platform::mbOK);
     return true;
 }
@@ -875,11 +877,12 @@ void TfrmCommSetup::btnStartStopLogClick()
         ledLogFileName->setText(settings_.logFileName);
         settings_.maxLogSize = edMaxLogSize->text().trimmed();
         log.Start(settings_.logFileName, settings_.MaxLogSizeValue());
-    } else if (log.WriteToFile(settings_.append)) {
+    } else if (QString why; log.WriteToFile(settings_.append, &why)) {
         log.Stop();
     } else {
         // The log is kept, so that it can be sent again once the folder is there.
-        platform::Dialogs().MessageDlg(kLogSaveError, platform::MsgDlgType::Error, platform::mbOK);
+        platform::Dialogs().MessageDlg(kLogSaveError.arg(QDir::toNativeSeparators(QFileInfo(log.FilePath()).absoluteFilePath()), why),
+                                       platform::MsgDlgType::Error, platform::mbOK);
     }
     ShowLogControls();
 }

@@ -4,12 +4,14 @@
 #include <QTcpSocket>
 #include <memory>
 
+#include "commlib/callprogress.h"
 #include "commlib/comm.h"
 #include "commlib/commsettings.h"
 #include "commlib/connect_tcp.h"
 #include "commlib/gateway.h"
 #include "commlib/modem.h"
 #include "platform/dialogs.h"
+#include "platform/mainform.h"
 #include "platform/port.h"
 
 namespace commlib {
@@ -29,6 +31,34 @@ platform::Port::SerialSettings SerialSettingsOf(const CommSettings &settings)
     return serial;
 }
 
+ProxySettings ProxyOf(const CommSettings &settings)
+{
+    // The proxy applies only while "Use Proxy" is on: a version stored from an earlier use
+    // of a proxy does not send the link through it.
+    ProxySettings proxy;
+    if (settings.useProxy && settings.socksVersion >= 1 && settings.socksVersion <= 3) {
+        proxy.version = static_cast<SocksVersion>(settings.socksVersion);
+        proxy.address = settings.proxyAddress;
+        // A stored port out of range is no port (never one wrapped into range).
+        proxy.port = settings.proxyPort >= 1 && settings.proxyPort <= 65535 ? quint16(settings.proxyPort) : 0;
+        proxy.userName = settings.proxyUsername;
+        proxy.password = settings.proxyPassword;
+    }
+    return proxy;
+}
+
+QString NoConnectionText(const CommSettings &settings)
+{
+    if (settings.connectType != ctEthernet && settings.connectType != ctDialUp)
+        return {};
+    QString text = QStringLiteral("No connection to the analyzer at %1, port %2")
+                       .arg(settings.wsAddress.trimmed(), settings.wsPort.trimmed());
+    const ProxySettings proxy = ProxyOf(settings);
+    if (proxy.version != SocksVersion::None)
+        text += QStringLiteral(" through the SOCKS proxy at %1, port %2").arg(proxy.address.trimmed()).arg(proxy.port);
+    return text + QLatin1Char('.');
+}
+
 bool OpenConnection(platform::Port &port, const CommSettings &settings, QString &error)
 {
     switch (settings.connectType) {
@@ -39,19 +69,8 @@ bool OpenConnection(platform::Port &port, const CommSettings &settings, QString 
         error = port.ErrorString();
         return false;
     case ctEthernet: {
-        // The proxy applies only while "Use Proxy" is on: a version stored from an earlier
-        // use of a proxy does not send the link through it.
-        ProxySettings proxy;
-        if (settings.useProxy && settings.socksVersion >= 1 && settings.socksVersion <= 3) {
-            proxy.version = static_cast<SocksVersion>(settings.socksVersion);
-            proxy.address = settings.proxyAddress;
-            // A stored port out of range is no port (never one wrapped into range).
-            proxy.port = settings.proxyPort >= 1 && settings.proxyPort <= 65535 ? quint16(settings.proxyPort) : 0;
-            proxy.userName = settings.proxyUsername;
-            proxy.password = settings.proxyPassword;
-        }
         auto socket = std::make_unique<QTcpSocket>();
-        error = ConnectTcp(*socket, settings.wsAddress, settings.wsPort, proxy, kConnectTimeoutMs);
+        error = ConnectTcp(*socket, settings.wsAddress, settings.wsPort, ProxyOf(settings), kConnectTimeoutMs);
         if (!error.isEmpty())
             return false;
         if (port.Adopt(std::move(socket)))
@@ -104,7 +123,19 @@ bool TComm::DialModemCall()
     modem.dialNumber = settings_.dialNum;
     modem.maxAttempts = CheckedNumber(settings_.maxAttempts, 1, 100, 2);
     modem.retryWaitMs = CheckedNumber(settings_.timeBtwnAttempts, 1, 1000, 30) * 1000;
-    const DialResult result = DialModem(*line, modem, QString::number(settings_.baud));
+    DialResult result;
+    QString historyError;
+    {
+        // The "Call Progress" window stands over the host's main window while the dial runs.
+        CallProgress progress(qobject_cast<QWidget *>(platform::MainForm()), SerialSettingsOf(settings_).device,
+                              settings_.dialNum.trimmed(), settings_.createTapiLog);
+        result = DialModem(*line, modem, QString::number(settings_.baud), &progress);
+        historyError = progress.HistoryError();
+    }
+    if (!historyError.isEmpty()) {
+        Trace(historyError);
+        platform::Dialogs().MessageDlg(historyError, platform::MsgDlgType::Warning, platform::mbOK);
+    }
     if (!result.Connected()) {
         modemInfo_ = QStringLiteral("Not Connected");
         lastConnectError_ = result.text;
@@ -121,6 +152,7 @@ bool TComm::DialModemCall()
 
 int TComm::Connect()
 {
+    gatewayDetection_ = false;
     const int type = settings_.connectType;
     // A modem call that stands is kept: closing its line would hang it up.
     const bool callStands = type == ctModem && modemConnected_ && port_.IsOpen();
@@ -153,6 +185,7 @@ int TComm::Connect()
 
 void TComm::Disconnect(bool keepLink)
 {
+    gatewayDetection_ = false;
     if (!keepLink) {
         // For the modem, closing its line drops DTR, which hangs the call up.
         port_.Close();
@@ -173,6 +206,7 @@ void TComm::SelectConnectionType(int type)
     modemInfo_ = QStringLiteral("Not Connected");
     port_.Close();
     modemConnected_ = false;
+    gatewayDetection_ = false;
     if (connectState_ != connOffline) {
         SetConnectState(connOffline);
         SendStatus(csOffline);
@@ -193,6 +227,7 @@ void TComm::CommPortWsConnect()
 void TComm::CommPortWsDisconnect()
 {
     // The peer closed the connection: the next transaction connects again.
+    gatewayDetection_ = false;
     port_.Close();
     ShowSocketClosed();
 }
@@ -223,9 +258,11 @@ bool TComm::CCIDetect()
 {
     gatewayEntries_.clear();
     gatewayMessage_.clear();
+    gatewayDetection_ = false;
     emit GatewayChanged();
     if (!OpenGatewayPort())
         return false;
+    gatewayDetection_ = true;
     SendStatus(csIdle);
     receivedCount_ = 0;
     port_.Write(kGatewayDetectCommand.constData(), kGatewayDetectCommand.size());
@@ -235,8 +272,10 @@ bool TComm::CCIDetect()
 bool TComm::CCISelect(const QString &entry)
 {
     gatewayMessage_.clear();
-    if (!OpenGatewayPort())
+    if (!OpenGatewayPort()) {
+        gatewayDetection_ = false;
         return false;
+    }
     receivedCount_ = 0;
     const QByteArray command = GatewaySelectCommand(entry);
     port_.Write(command.constData(), command.size());
@@ -246,11 +285,19 @@ bool TComm::CCISelect(const QString &entry)
 
 void TComm::ParseCCIReply(const uint8_t *data, int count)
 {
+    // Only a detection asks a gateway anything: a reply at any other time is a peer's
+    // chatter, dropped.
+    if (!gatewayDetection_)
+        return;
     const GatewayReply reply = commlib::ParseCCIReply(reinterpret_cast<const char *>(data), count);
     switch (reply.kind) {
-    case GatewayReply::Kind::Entries:
-        gatewayEntries_ += reply.entries;
+    case GatewayReply::Kind::Entries: {
+        const qsizetype room = kMaxGatewayEntries - gatewayEntries_.size();
+        if (room <= 0)
+            return;
+        gatewayEntries_ += reply.entries.mid(0, room);
         break;
+    }
     case GatewayReply::Kind::Address:
         settings_.SetModbusNodeAddress(QString::number(reply.address));
         break;

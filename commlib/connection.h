@@ -4,6 +4,7 @@
 // functions here open the port itself.
 #include <QString>
 
+#include "commlib/connect_tcp.h"
 #include "platform/port.h"
 
 namespace commlib {
@@ -23,6 +24,15 @@ inline const QString kWinsockConnected = QStringLiteral("Winsock connected");
 // The serial device settings of the "Port Setup" group (used by Com Port Direct and by
 // the modem).
 platform::Port::SerialSettings SerialSettingsOf(const CommSettings &settings);
+
+// The SOCKS proxy the Ethernet link goes through: none unless "Use Proxy" is on with a
+// known version.
+ProxySettings ProxyOf(const CommSettings &settings);
+
+// The words of result code 5 ("port not open") for a link with no com port: the
+// Ethernet and dial-up types say which connection is missing (the analyzer's address and
+// port, through the proxy when one is used); the others have no such text (empty).
+QString NoConnectionText(const CommSettings &settings);
 
 // Opens the port for Com Port Direct (and no type chosen) or Ethernet. False, with the
 // reason in error, when the port could not be opened or the type is neither.

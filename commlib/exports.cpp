@@ -97,7 +97,9 @@ LINTREL_EXPORT int SendReceive(const void *request, int requestLen, void *reply,
 
 LINTREL_EXPORT std::string GetCommErrText(int code)
 {
-    return Guarded(std::string(), [code] { return CommErrText(code).toStdString(); });
+    return Guarded(std::string(), [code] {
+        return (LintrelComm ? LintrelComm->ErrText(code) : CommErrText(code)).toStdString();
+    });
 }
 
 LINTREL_EXPORT void SetUserCancel(bool cancel)

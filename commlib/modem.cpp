@@ -15,14 +15,19 @@ using Outcome = DialResult::Outcome;
 // Reads the modem's answer lines, skipping blank lines and the echo of our commands.
 class LineReader {
 public:
-    explicit LineReader(QIODevice &line) : line_(line) {}
+    LineReader(QIODevice &line, const DialObserver *observer) : line_(line), observer_(observer) {}
 
-    // Waits up to timeoutMs for a line that accept() takes; returns it, or an empty array.
+    bool Cancelled() const { return observer_ && observer_->Cancelled(); }
+
+    // Waits up to timeoutMs for a line that accept() takes; returns it, or an empty array
+    // (also when the dial is cancelled meanwhile).
     template <typename Accept>
     QByteArray WaitFor(int timeoutMs, Accept accept)
     {
         QByteArray found;
         PumpUntil([&] {
+            if (Cancelled())
+                return true;
             buffer_ += line_.readAll();
             if (buffer_.size() > 4096)  // a modem's answers are short; noise is dropped
                 buffer_.clear();
@@ -57,10 +62,13 @@ private:
     }
 
     QIODevice &line_;
+    const DialObserver *observer_;
     QByteArray buffer_;
 };
 
 DialResult Fail(Outcome outcome, const QString &text) { return DialResult{outcome, {}, text}; }
+
+const QString kCancelled = QStringLiteral("The call was cancelled.");
 
 bool Send(QIODevice &line, const QByteArray &command) { return line.write(command) == command.size(); }
 
@@ -72,6 +80,8 @@ DialResult Call(QIODevice &line, LineReader &reader, const ModemSettings &settin
         return Fail(Outcome::PortError, QStringLiteral("The modem's port cannot be written: %1").arg(line.errorString()));
     const QByteArray ready =
         reader.WaitFor(settings.commandTimeoutMs, [](const QByteArray &text) { return text == "OK" || text == "ERROR"; });
+    if (reader.Cancelled())
+        return Fail(Outcome::Cancelled, kCancelled);
     if (ready.isEmpty())
         return Fail(Outcome::NoResponse, QStringLiteral("The modem does not answer."));
     if (ready != "OK")
@@ -88,6 +98,11 @@ DialResult Call(QIODevice &line, LineReader &reader, const ModemSettings &settin
         return false;
     });
     const QByteArray upper = result.toUpper();
+    if (reader.Cancelled()) {
+        // Any character ends a dial in progress; closing the line then hangs up.
+        line.write("\r");
+        return Fail(Outcome::Cancelled, kCancelled);
+    }
     if (result.isEmpty())
         return Fail(Outcome::NoResponse, QStringLiteral("The modem gave no result for the call."));
     if (upper.startsWith("CONNECT")) {
@@ -118,7 +133,7 @@ bool IsValidDialNumber(const QString &number)
            dialString.match(trimmed).hasMatch();
 }
 
-DialResult DialModem(QIODevice &line, const ModemSettings &settings, const QString &fallbackRate)
+DialResult DialModem(QIODevice &line, const ModemSettings &settings, const QString &fallbackRate, DialObserver *observer)
 {
     if (!IsValidDialNumber(settings.dialNumber))
         return Fail(Outcome::BadNumber, settings.dialNumber.trimmed().isEmpty()
@@ -126,16 +141,23 @@ DialResult DialModem(QIODevice &line, const ModemSettings &settings, const QStri
                                             : QStringLiteral("The dial number holds characters a modem cannot dial."));
     if (!line.isOpen() || !line.isWritable())
         return Fail(Outcome::PortError, QStringLiteral("The modem's port is not open."));
-    LineReader reader(line);
+    LineReader reader(line, observer);
     DialResult result;
     const int attempts = std::max(1, settings.maxAttempts);
     for (int attempt = 1; attempt <= attempts; ++attempt) {
+        if (observer)
+            observer->Calling(attempt, attempts);
         result = Call(line, reader, settings, fallbackRate);
+        if (observer)
+            observer->CallEnded(attempt, result);
         const bool callAgain = result.outcome == Outcome::Busy || result.outcome == Outcome::NoCarrier ||
                                result.outcome == Outcome::NoAnswer;
         if (!callAgain || attempt == attempts)
             break;
-        PumpUntil([] { return false; }, settings.retryWaitMs);
+        if (observer)
+            observer->Waiting(settings.retryWaitMs);
+        if (PumpUntil([&reader] { return reader.Cancelled(); }, settings.retryWaitMs))
+            return Fail(Outcome::Cancelled, kCancelled);
     }
     return result;
 }

@@ -17,10 +17,15 @@ QString LoadSocksPassword(const platform::RegistryIni &settings)
     return platform::Secrets().Load(kSocksPasswordSecret);
 }
 
-bool SaveSocksPassword(platform::RegistryIni &settings, const QString &password)
+bool SaveSocksPassword(platform::RegistryIni &settings, const QString &password, QString *error)
 {
-    if (!platform::Secrets().Store(kSocksPasswordSecret, password))
+    if (!platform::Secrets().Store(kSocksPasswordSecret, password)) {
+        if (error) {
+            const QString why = platform::Secrets().LastError();
+            *error = QStringLiteral("The proxy password could not be kept") + (why.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + why);
+        }
         return false;
+    }
     settings.DeleteKey(kSection, kValue);
     return true;
 }

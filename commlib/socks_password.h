@@ -16,7 +16,7 @@ inline const QString kSocksPasswordSecret = QStringLiteral("Desktop640IX.Proxy.p
 
 QString LoadSocksPassword(const platform::RegistryIni &settings);
 // Keeps the password in the store and removes any "pw" value from the settings; false
-// (and the settings' value left alone) when the store could not keep it.
-bool SaveSocksPassword(platform::RegistryIni &settings, const QString &password);
+// (and the settings' value left alone) when the store could not keep it, with why in *error.
+bool SaveSocksPassword(platform::RegistryIni &settings, const QString &password, QString *error = nullptr);
 
 } // namespace commlib

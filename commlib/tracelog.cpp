@@ -1,8 +1,8 @@
 #include "tracelog.h"
 
 #include <QDateTime>
-#include <QFile>
-#include <QSaveFile>
+
+#include "platform/savefile.h"
 
 namespace commlib {
 
@@ -75,11 +75,17 @@ bool TraceLog::Contains(const QString &text) const
     return false;
 }
 
+QString TraceLog::FilePath() const
+{
+    // A name in the settings may separate its folders with backslashes: they are read as
+    // slashes.
+    QString path = fileName_;
+    return path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
 bool TraceLog::WriteToFile(bool append, QString *error)
 {
-    // The stored name uses the backslashes of the original installation.
-    QString path = fileName_;
-    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString path = FilePath();
     QByteArray content;
     for (const QString &entry : entries_)
         content += entry.toUtf8() + '\n';
@@ -87,16 +93,14 @@ bool TraceLog::WriteToFile(bool append, QString *error)
     if (append) {
         // An append-only log: only the new lines are written, at the end of the file
         // (with "Write && Reset after success" this runs after every reply).
-        QFile file(path);
-        written = file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(content) == content.size() &&
-                  file.flush();
-        if (!written && error)
-            *error = file.errorString();
+        // A write that fails part-way is taken back, so that the lines kept for the next
+        // try are not in the file twice.
+        written = platform::AppendWhole(path, content, error);
     } else {
-        QSaveFile file(path);
-        written = file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.commit();
+        platform::FileSaver file(path);
+        written = file.Open() && file.Write(content) && file.Commit();
         if (!written && error)
-            *error = file.errorString();
+            *error = file.Reason();
     }
     if (!written)
         return false;

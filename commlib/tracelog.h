@@ -28,6 +28,8 @@ public:
     QStringList Lines() const;
     bool Contains(const QString &text) const;
     QString FileName() const { return fileName_; }
+    // The file the log is written to: the name with '/' for the designed '\\'.
+    QString FilePath() const;
 
     // Writes the log to its file (appended to what the file holds, or replacing it) and
     // empties the log; the log keeps running. False, with the reason in error, when the

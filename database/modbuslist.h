@@ -48,8 +48,9 @@ public:
     // Opens a map file: 0, or a ModbusFileResult; a refused file changes nothing. The image
     // then mirrors the groups, without the entries whose points the database lacks.
     int LoadFromFile(const std::string &fileName);
-    // Saves the map as a map file: 0, or 1 when it cannot be written.
+    // Saves the map as a map file: 0, or 1 when it cannot be written (WriteError says why).
     int SaveToFile(const std::string &fileName);
+    std::string WriteError() const { return Adapter()->WriteError(); }
     void RebuildFromAdapter();
     // Writes every entry and the profile; the profile write's result.
     bool WriteToUnit();

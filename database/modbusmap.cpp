@@ -1,9 +1,9 @@
 #include "database/modbusmap.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 
+#include "platform/savefile.h"
 
 namespace {
 
@@ -248,13 +248,11 @@ void ModmapAdapter::RecomputeProfile()
 int ModmapAdapter::SaveToFile(const std::string &fileName)
 {
     RecomputeProfile();
-    QSaveFile file(QString::fromStdString(fileName));
-    if (!file.open(QIODevice::WriteOnly))
-        return mbfCannotWrite;
-    const auto size = static_cast<qint64>(image_.size());
-    if (file.write(reinterpret_cast<const char *>(image_.data()), size) != size || !file.commit())
-        return mbfCannotWrite;
-    return mbfOk;
+    QString message;
+    const QByteArray bytes(reinterpret_cast<const char *>(image_.data()), static_cast<qsizetype>(image_.size()));
+    const bool saved = platform::SaveWhole(QString::fromStdString(fileName), bytes, &message);
+    writeError_ = message.toStdString();
+    return saved ? mbfOk : mbfCannotWrite;
 }
 
 int ModmapAdapter::LoadFromFile(const std::string &fileName)

@@ -127,6 +127,8 @@ public:
 
     // Writes the image (profile recomputed first) to the file through a temporary file.
     int SaveToFile(const std::string &fileName);
+    // Why the last SaveToFile failed, naming the file; empty when it did not.
+    const std::string &WriteError() const { return writeError_; }
     // Reads a map file. The file must be exactly one image whose mode is known and whose
     // slots lie inside the image; otherwise the held image is left untouched.
     int LoadFromFile(const std::string &fileName);
@@ -137,6 +139,7 @@ public:
 
 private:
     ModmapAdapter() = default;
+    std::string writeError_;
     static int CountOf(const ModbusMapImage &image);
 
     ModbusMapImage image_{};

@@ -1,13 +1,13 @@
 #include "database/writelogrecords.h"
 
 #include <QDir>
-#include <QFile>
 #include <algorithm>
 
 #include "database/dbpoint.h"
 #include "database/valuetext.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/savefile.h"
 #include "platform/timetoken.h"
 #include "shell/securitychk.h"
 
@@ -34,18 +34,20 @@ void ChangeTrace::Append(const std::string &line)
 {
     if (failed_)
         return;
-    QFile file(path_);
-    bool ok = !path_.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Append);
-    if (ok) {
-        const std::string text = line + " \n";
-        ok = file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
-        file.close();
-        ok = ok && file.error() == QFileDevice::NoError;
+    if (path_.isEmpty()) {
+        Failed(QStringLiteral("There was a problem opening the WriteLog file \"%1\": there is no data folder to keep it in.")
+                   .arg(QString::fromLatin1(kFileName)));
+        return;
     }
-    if (!ok) {
-        failed_ = true;
-        platform::Dialogs().ShowMessage(QStringLiteral("There was a problem opening the WriteLog file"));
-    }
+    QString why;
+    if (!platform::AppendWhole(path_, QByteArray::fromStdString(line + " \n"), &why))
+        Failed(QStringLiteral("There was a problem opening the WriteLog file \"%1\": %2").arg(QDir::toNativeSeparators(path_), why));
+}
+
+void ChangeTrace::Failed(const QString &text)
+{
+    failed_ = true;
+    platform::Dialogs().ShowMessage(text);
 }
 
 void ChangeTrace::Append(const std::vector<std::string> &lines)

@@ -34,7 +34,8 @@ private:
 // One trace operation: one time stamp, taken when it starts, and the lines it appends. The
 // file is opened and closed for every line, so other programs may read it in between.
 // When the file cannot be written the user is told once per operation ("There was a
-// problem opening the WriteLog file") and the operation's remaining lines are dropped.
+// problem opening the WriteLog file", with the file and the reason) and the operation's
+// remaining lines are dropped.
 class ChangeTrace {
 public:
     static constexpr const char *kFileName = "LogWrite.dbg";
@@ -54,6 +55,8 @@ public:
     static QString DefaultPath();
 
 private:
+    void Failed(const QString &text);
+
     QString path_;
     std::string stamp_;
     bool failed_ = false;

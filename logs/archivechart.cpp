@@ -60,9 +60,14 @@ TArchiveChart::TArchiveChart(QWidget *parent) : QChartView(parent)
     Series2 = new QLineSeries(c);
     Series2->setName(QStringLiteral("Average"));
     Series2->setColor(Qt::blue);
-    Series2->setPointLabelsVisible(true);
-    Series2->setPointLabelsFormat(QStringLiteral("@yPoint"));
     c->addSeries(Series2);
+    // The mean's value is a label of its own: the line's point labels sit on its ends, at the
+    // plot's edges, where the plot cuts them in half.
+    meanLabel_ = new QGraphicsSimpleTextItem(c);
+    meanLabel_->setFont(Series2->pointLabelsFont());
+    meanLabel_->setBrush(Series2->pointLabelsColor());
+    meanLabel_->setZValue(1000);  // above the traces
+    meanLabel_->hide();
     Series3 = StatLine(c, QStringLiteral("Standard Deviation"), true);
     Series4 = StatLine(c, QStringLiteral("StdDev High"), false);
     Series5 = StatLine(c, QStringLiteral("%RSD"), true);
@@ -77,7 +82,32 @@ TArchiveChart::TArchiveChart(QWidget *parent) : QChartView(parent)
     setRubberBand(QChartView::RectangleRubberBand);
     connect(BottomAxis, &QValueAxis::rangeChanged, this, [this] { Redraw(); });
     connect(c, &QChart::plotAreaChanged, this, [this] { Redraw(); });
+    for (QValueAxis *axis : {BottomAxis, LeftAxis})
+        connect(axis, &QValueAxis::rangeChanged, this, [this] { PlaceMeanLabel(); });
+    connect(c, &QChart::plotAreaChanged, this, [this] { PlaceMeanLabel(); });
+    connect(Series2, &QXYSeries::pointsReplaced, this, [this] { PlaceMeanLabel(); });
+    connect(Series2, &QAbstractSeries::visibleChanged, this, [this] { PlaceMeanLabel(); });
     setAccessibleName(QStringLiteral("Archive Chart"));
+}
+
+void TArchiveChart::PlaceMeanLabel()
+{
+    const QRectF plot = chart()->plotArea();
+    const double mean = Series2->count() > 0 ? Series2->at(0).y() : 0;
+    if (Series2->count() == 0 || !Series2->isVisible() || plot.isEmpty() || mean < LeftAxis->min()
+        || mean > LeftAxis->max()) {
+        meanLabel_->hide();
+        return;
+    }
+    meanLabel_->setText(QString::number(mean));  // '.' as decimal point in every region
+    const double lineY = chart()->mapToPosition(QPointF(BottomAxis->min(), mean), Series2).y();
+    const QRectF text = meanLabel_->boundingRect();
+    // Above the line, or below it when the line runs along the plot's top.
+    double top = lineY - text.height();
+    if (top < plot.top())
+        top = lineY + 1;
+    meanLabel_->setPos(plot.left() + 4, std::min(top, plot.bottom() - text.height()));
+    meanLabel_->show();
 }
 
 TArchiveChart::Range TArchiveChart::Current() const

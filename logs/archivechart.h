@@ -5,6 +5,7 @@
 // pans; every zoom is reported through OnZoom, while ranges set through SetAxes report
 // nothing.
 #include <QChartView>
+#include <QGraphicsSimpleTextItem>
 #include <QLineSeries>
 #include <QPointF>
 #include <QValueAxis>
@@ -28,6 +29,9 @@ public:
     QLineSeries *Series5;  // "%RSD"
     QValueAxis *BottomAxis;
     QValueAxis *LeftAxis;
+    // The mean's value, written just above the mean line inside the plot's left edge, so
+    // that it shows whole at any zoom and size; hidden while the line is out of sight.
+    const QGraphicsSimpleTextItem *MeanLabel() const { return meanLabel_; }
 
     // The data trace: every point, in ascending X order. The trace draws what the plot's
     // pixel columns can show (the lowest and highest point of each column when there are
@@ -74,6 +78,8 @@ private:
     };
     Range Current() const;
     void Redraw();
+    void PlaceMeanLabel();
+    QGraphicsSimpleTextItem *meanLabel_;
     QList<QPointF> data_;
     double dataMinY_ = 0, dataMaxY_ = 0;
     bool redrawing_ = false;

@@ -272,7 +272,7 @@ void TfraArchiveViewer::WriteColour(const char *name, int value)
     platform::RegistryIni ini(QStringLiteral("Veltranix"));
     ini.WriteInteger(QStringLiteral("ArchiveChart"), QString::fromLatin1(name), value);
     if (!ini.Flush())
-        throw std::runtime_error("The chart colours could not be stored in the settings.");
+        throw std::runtime_error("The chart colours could not be stored in the settings.\n\n" + ini.ErrorString().toStdString());
 }
 
 void TfraArchiveViewer::mnuSetDataTraceColorClick()

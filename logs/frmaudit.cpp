@@ -92,7 +92,7 @@ TfrmAudit::TfrmAudit(QWidget *owner) : QFrame(owner), frameComm_(dynamic_cast<Fr
     };
     const ColumnSpec specs[] = {{"colSeq", "Seq", 45},           {"colTS", "Timestamp", 150},
                                 {"colEvent", "Event", 200},      {"colAlarm", "Description 1", 200},
-                                {"colState", "Description 2", 150}, {"colComment", "", 150}};
+                                {"colState", "Description 2", 150}, {"colComment", "Comment", 150}};
     for (const ColumnSpec &spec : specs) {
         const int c = gridAudit->AddColumn(QString::fromLatin1(spec.name), QString::fromLatin1(spec.header), spec.width);
         TGridColumn &column = gridAudit->Column(c);

@@ -39,6 +39,10 @@ PLATFORM_API bool TryStrToFloat(const QString &text, double &value);
 // General format, at most 15 significant digits, no exponent for ordinary magnitudes
 // (exponent form "1E20" beyond them), '.' as decimal point.
 PLATFORM_API QString FloatToStr(double value);
+// FloatToStr's text written to out (room for kFloatTextMax characters, no terminator);
+// returns its length.
+inline constexpr size_t kFloatTextMax = 48;
+PLATFORM_API size_t FloatToChars(double value, char *out);
 // Shortest text that reads back to the same single-precision value ("0.1", "1234567").
 PLATFORM_API QString SingleToStr(float value);
 
@@ -56,5 +60,9 @@ PLATFORM_API QString LongTimeFormat();
 // of day is exactly midnight, the long time alone when the value is below 1, otherwise the
 // short date, a blank and the long time.
 PLATFORM_API QString DateTimeToStr(TDateTime value);
+// The ISO 8601 text of a date-time to the whole second, the same in every region: the date,
+// a blank and the time ("2026-12-14 10:15:00"), the form spreadsheets of every region read
+// as a date-time. With dateAloneAtMidnight a time of exactly midnight gives the date alone.
+PLATFORM_API QString DateTimeToIsoStr(TDateTime value, bool dateAloneAtMidnight = false);
 
 } // namespace platform

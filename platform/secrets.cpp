@@ -6,11 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QRegularExpression>
 #include <cstdlib>
 
+#include "platform/savefile.h"
 #include "platform/settings.h"
 
 namespace platform {
@@ -54,23 +54,18 @@ bool FileSecretStore::Store(const QString &name, const QString &secret)
 {
     if (secret.isEmpty())
         return Erase(name);
-    if (!ValidName(name) || !QDir().mkpath(folder_))
+    lastError_.clear();
+    if (!ValidName(name)) {
+        lastError_ = QStringLiteral("\"%1\" is not a name a secret can be kept under.").arg(name);
         return false;
+    }
+    if (!QDir().mkpath(folder_)) {
+        lastError_ = QStringLiteral("The folder \"%1\" could not be made.").arg(QDir::toNativeSeparators(folder_));
+        return false;
+    }
     QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QSaveFile file(FilePath(name));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     // Owner-only before a byte of the secret is written, and so after the rename too.
-    if (!file.setPermissions(kOwnerOnly)) {
-        file.cancelWriting();
-        return false;
-    }
-    const QByteArray bytes = secret.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return SaveWhole(FilePath(name), secret.toUtf8(), &lastError_, kOwnerOnly);
 }
 
 QString FileSecretStore::Load(const QString &name) const
@@ -92,8 +87,12 @@ bool FileSecretStore::Erase(const QString &name)
 {
     if (!ValidName(name))
         return false;
+    lastError_.clear();
     QFile file(FilePath(name));
-    return !file.exists() || file.remove();
+    if (!file.exists() || file.remove())
+        return true;
+    lastError_ = QStringLiteral("Unable to remove \"%1\": %2").arg(QDir::toNativeSeparators(file.fileName()), file.errorString());
+    return false;
 }
 
 KeyringSecretStore::KeyringSecretStore(std::unique_ptr<FileSecretStore> fallback) : fallback_(std::move(fallback)) {}

@@ -17,6 +17,8 @@ public:
     // The secret kept under name, or empty.
     virtual QString Load(const QString &name) const = 0;
     virtual bool Erase(const QString &name) = 0;
+    // Why the last Store or Erase failed, naming the file; empty when it did not.
+    virtual QString LastError() const { return {}; }
 };
 
 // One file per secret, mode 0600, in a folder of mode 0700.
@@ -26,11 +28,13 @@ public:
     bool Store(const QString &name, const QString &secret) override;
     QString Load(const QString &name) const override;
     bool Erase(const QString &name) override;
+    QString LastError() const override { return lastError_; }
     QString FilePath(const QString &name) const;
     static QString DefaultFolder();  // "<config>/korrin/secrets"
 
 private:
     QString folder_;
+    QString lastError_;
 };
 
 // The desktop keyring (Secret Service, through libsecret) when one answers on the session
@@ -41,6 +45,7 @@ public:
     bool Store(const QString &name, const QString &secret) override;
     QString Load(const QString &name) const override;
     bool Erase(const QString &name) override;
+    QString LastError() const override { return fallback_->LastError(); }
     // True when a session bus is there to ask for a keyring.
     static bool SessionBusPresent();
 

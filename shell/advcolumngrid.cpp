@@ -13,7 +13,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSaveFile>
 #include <QStyledItemDelegate>
 #include <QXmlStreamWriter>
 #include <algorithm>
@@ -28,6 +27,7 @@
 #include "platform/convert.h"
 #include "platform/csv.h"
 #include "platform/dialogs.h"
+#include "platform/savefile.h"
 #include "platform/settings.h"
 #include "shell/gridfilter.h"
 
@@ -44,9 +44,9 @@ constexpr int kMaxRows = 2000000;
 // Writes bytes through a temporary file renamed over the target.
 void WriteWhole(const QString &fileName, const QByteArray &bytes)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        Fail(QStringLiteral("Unable to write \"%1\": %2").arg(fileName, file.errorString()));
+    QString message;
+    if (!platform::SaveWhole(fileName, bytes, &message))
+        Fail(message);
 }
 
 // The editors of combo columns: a drop-down list of the column's items, editable for an
@@ -933,16 +933,32 @@ std::vector<int> KAdvColumnGrid::ExportedRows(const std::vector<int> &columns) c
     return rows;
 }
 
+std::optional<platform::TDateTime> KAdvColumnGrid::CellDateTime(int column, int row) const
+{
+    if (row < 1 || Column(column).Key != TKeyKind::DateTime)
+        return std::nullopt;
+    double key = 0;
+    if (CellKey(column, row, key))
+        return key;
+    if (const std::optional<QDateTime> when = gridfilter::ParseDate(Cells(column, row)))
+        return platform::QDateTimeToDateTime(*when);
+    return std::nullopt;
+}
+
 void KAdvColumnGrid::SaveToCSV(const QString &fileName, QChar delimiter) const
 {
-    // The byte-order mark tells spreadsheets that the file is UTF-8.
+    // The byte-order mark tells spreadsheets that the file is UTF-8. Cells are written as
+    // shown (numbers with '.'), except date-times: ISO 8601, which spreadsheets of every
+    // region read as dates, where the region's own date would be text in another region.
     std::string text = "\xEF\xBB\xBF";
     const std::vector<int> columns = ShownColumns();
     for (int row : ExportedRows(columns)) {
         for (size_t i = 0; i < columns.size(); ++i) {
             if (i > 0)
                 text += delimiter.toLatin1();
-            text += platform::CsvField(Cells(columns[i], row).toStdString(), delimiter.toLatin1());
+            const std::optional<platform::TDateTime> when = CellDateTime(columns[i], row);
+            const QString cell = when ? platform::DateTimeToIsoStr(*when) : Cells(columns[i], row);
+            text += platform::CsvField(cell.toStdString(), delimiter.toLatin1());
         }
         text += "\r\n";
     }
@@ -985,21 +1001,13 @@ void KAdvColumnGrid::SaveToXLS(const QString &fileName, const QString &sheetName
             const QString text = Cells(c, row);
             const TKeyKind kind = row > 0 ? Column(c).Key : TKeyKind::Text;
             double key = 0;
-            const bool keyed = kind != TKeyKind::Text && CellKey(c, row, key);
             QString type = QStringLiteral("String"), data = text;
-            if (kind == TKeyKind::Number && (keyed || platform::TryStrToFloat(text, key))) {
+            if (kind == TKeyKind::Number && (CellKey(c, row, key) || platform::TryStrToFloat(text, key))) {
                 type = QStringLiteral("Number");
                 data = platform::FloatToStr(key);
-            } else if (kind == TKeyKind::DateTime) {
-                std::optional<QDateTime> when;
-                if (keyed)
-                    when = platform::DateTimeToQDateTime(key);
-                else
-                    when = gridfilter::ParseDate(text);
-                if (when) {
-                    type = QStringLiteral("DateTime");
-                    data = when->toString(QStringLiteral("yyyy-MM-ddThh:mm:ss.zzz"));
-                }
+            } else if (const std::optional<platform::TDateTime> when = CellDateTime(c, row)) {
+                type = QStringLiteral("DateTime");
+                data = platform::DateTimeToQDateTime(*when).toString(QStringLiteral("yyyy-MM-ddThh:mm:ss.zzz"));
             }
             xml.writeStartElement(ns, QStringLiteral("Cell"));
             if (type == QLatin1String("DateTime"))
@@ -1067,7 +1075,7 @@ void KAdvColumnGrid::SaveColumnSizes() const
     for (int c = 0; c < ColCount(); ++c)
         registry.WriteInteger(sizeSection_, QStringLiteral("Col%1").arg(c), columnWidth(c));
     if (!registry.Flush())
-        qWarning("Column widths could not be stored in %s", qPrintable(registry.FileName()));
+        qWarning("Column widths could not be stored: %s", qPrintable(registry.ErrorString()));
 }
 
 void KAdvColumnGrid::LoadColumnSizes()

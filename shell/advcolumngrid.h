@@ -18,9 +18,11 @@
 #include <QTableView>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "controls/Kcomponentcommon.h"
+#include "platform/convert.h"
 #include "platform/messages.h"
 
 class KGridModel;
@@ -213,6 +215,9 @@ private:
     std::vector<int> ShownColumns() const;
     // The rows the exports write: the rows shown without the empty ones at the end.
     std::vector<int> ExportedRows(const std::vector<int> &columns) const;
+    // The date-time of a data cell of a date-time column, for the exports: its key, or the
+    // date its text names; nothing for a text that names none.
+    std::optional<platform::TDateTime> CellDateTime(int column, int row) const;
 
     KGridModel *model_;
     struct CompiledFilters;

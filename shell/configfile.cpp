@@ -2,8 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
-#include <QSaveFile>
 #include <QUtf8StringView>
 #include <QXmlStreamAttributes>
 #include <QXmlStreamReader>
@@ -27,6 +25,7 @@
 #include "platform/clock.h"
 #include "platform/convert.h"
 #include "platform/dialogs.h"
+#include "platform/savefile.h"
 #include "shell/securitychk.h"
 #include "shell/statemgr.h"
 
@@ -53,6 +52,10 @@ const char *const kReadFailedText =
 const char *const kRefusedEditText = "A value on the pages was refused; nothing was saved.";
 const char *const kNoPointsText =
     "This is not a configuration file: its document <%1> holds no point section (RosettaPoints).";
+const char *const kEmptyPointsText =
+    "This is not a configuration file: its point section (RosettaPoints) holds no point.";
+const char *const kOtherRootText =
+    "This is not a configuration file: its document is <%1>, not <ConfigurationDatabase>.";
 
 // Profile slot names of the map element's four children, by mode.
 const std::array<const char *, 4> kEnronSlots = {"COILS", "SHORTS", "LONGS", "FLOATS"};
@@ -584,16 +587,17 @@ bool ConfigFile::WriteConfigFile(const QString &fileName)
         lastError_ = QStringLiteral("The point database holds no configuration blocks.");
         return false;
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        lastError_ = file.errorString();
+    platform::FileSaver file(fileName);
+    if (!file.Open()) {
+        lastError_ = file.Reason();
         return false;
     }
-    QXmlStreamWriter xml(&file);
+    QXmlStreamWriter xml(file.Device());
     Writer out(xml);
     out.Start("ConfigurationDatabase");
-    out.Attr("Time", QLocale::system().toString(platform::CurrentClock().Now(),
-                                                 QStringLiteral("MMMM d, yyyy h:mm:ss AP")));
+    // When the file was written, in ISO 8601 whatever the desktop's language; only
+    // informational, never read back.
+    out.Attr("Time", platform::CurrentClock().Now().toString(Qt::ISODate));
     out.Attr("Version", QLatin1String(kVersion));
     out.Start("RosettaPoints");
     out.WriteRosettaPoints(db_);
@@ -611,16 +615,12 @@ bool ConfigFile::WriteConfigFile(const QString &fileName)
     out.WriteTimerXConfiguration(timers->GetImage());
     out.End();
     out.End();
-    if (xml.hasError()) {
-        // The file is discarded: a point text holds a character XML cannot carry, or the
-        // device failed.
-        lastError_ = file.error() != QFileDevice::NoError
-                         ? file.errorString()
-                         : QStringLiteral("A point value holds a character that an XML document cannot carry.");
-        return false;
-    }
-    if (!file.commit()) {
-        lastError_ = file.errorString();
+    // The file is discarded when the device failed, or a point text holds a character XML
+    // cannot carry.
+    if (xml.hasError())
+        file.Abandon(QStringLiteral("A point value holds a character that an XML document cannot carry."));
+    if (!file.Commit()) {
+        lastError_ = file.Reason();
         return false;
     }
     return true;
@@ -632,11 +632,18 @@ int ConfigFile::ReadConfigFile(const QString &fileName)
     WaitWindow wait(window_);
     try {
         const Element root = ParseDocument(fileName);
+        // Any other XML document (an archive file, say) would load nothing and then be
+        // overwritten by the next Save: a configuration has its own root element and always
+        // holds its points.
+        if (root.name != QLatin1String("ConfigurationDatabase"))
+            throw ReadFailure(QString::fromLatin1(kOtherRootText).arg(root.name));
         std::vector<Section> sections;
         bool hasPoints = false;
         for (const Element &child : root.children) {
             const QString &name = child.name;
             if (name == QLatin1String("RosettaPoints")) {
+                if (child.children.empty())
+                    throw ReadFailure(QString::fromLatin1(kEmptyPointsText));
                 hasPoints = true;
                 configPointCount_ = static_cast<int>(child.children.size());
                 sections.emplace_back(ReadRosettaPoints(child, db_));
@@ -656,8 +663,6 @@ int ConfigFile::ReadConfigFile(const QString &fileName)
                 sections.emplace_back(ReadTimerXConfiguration(child));
             }
         }
-        // Any other XML document (an archive file, say) would load nothing and then be
-        // overwritten by the next Save: a configuration always holds its points.
         if (!hasPoints)
             throw ReadFailure(QString::fromLatin1(kNoPointsText).arg(root.name));
         // Everything checked: store the sections in document order.

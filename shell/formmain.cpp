@@ -21,6 +21,7 @@
 #include "commands/logdb.h"
 #include "commands/polling.h"
 #include "commands/servicecommands.h"
+#include "controls/Kcomponentcommon.h"
 #include "controls/Kstatusbar.h"
 #include "database/analogoutput.h"
 #include "database/commdbpointfacade.h"
@@ -29,6 +30,7 @@
 #include "platform/dialogs.h"
 #include "platform/help.h"
 #include "platform/mainform.h"
+#include "platform/power.h"
 #include "shell/formmain_parts.h"
 #include "shell/framereg.h"
 #include "shell/securitychk.h"
@@ -53,8 +55,8 @@ TFormMain::TFormMain(Options options) : QMainWindow(nullptr), options_(std::move
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(kCaption);
     setAccessibleName(kCaption);
-    // The pages are laid out for the design's small dialog font (8 points), so that every
-    // page shows all its controls at the window's design size.
+    // The pages are laid out for a small dialog font (8 points), so that every page shows
+    // all its controls in the window at its opening size (below).
     QFont small = font();
     small.setPointSize(8);
     setFont(small);
@@ -106,6 +108,20 @@ TFormMain::TFormMain(Options options) : QMainWindow(nullptr), options_(std::move
             QCoreApplication::quit();
     });
     connect(qApp, &QGuiApplication::lastWindowClosed, quitSoon, qOverload<>(&QTimer::start));
+    // Keys and mouse buttons in this window are the user's next action, which ends the
+    // outcome of the last one in the status line.
+    qApp->installEventFilter(this);
+
+    // The system about to suspend reaches the window as the power broadcast message.
+    suspendWatch_ = new platform::SuspendWatch(options_.suspendBus, this);
+    connect(suspendWatch_, &platform::SuspendWatch::AboutToSuspend, this,
+            [this] { platform::Perform(this, WM_POWERBROADCAST, PBT_APMSUSPEND, 0); });
+
+    // The program starts off line; the buttons follow the link state from here on.
+    LinkState::Release();
+    LinkState::Instance().SetListener([this](LinkStatus before, LinkStatus now) {
+        Guarded([&] { LinkChanged(before, now); });
+    });
 
     SecurityChk::Instance();  // fixes the data folder and the start folder
     StateMgr::Instance()->SetWindow(this);
@@ -218,6 +234,7 @@ void TFormMain::FormDestroy()
     }
     StateMgr::Instance()->SetWindow(nullptr);
     StateMgr::Release();
+    LinkState::Release();
     platform::CleanupHelp();
     if (coreCreated_)
         LogDBMgr::Release();
@@ -261,8 +278,9 @@ void TFormMain::tbtnExitClick()
 {
     if (FrameRegistry::Instance()->ActivePageIndex() == page::Analysis)
         StopPolling(false);
-    if (!RestartRequested && Action(QStringLiteral("tbtnLogoff"))->isEnabled() && !ConfirmLogoff())
+    if (!RestartRequested && Connected() && !ConfirmLogoff())
         return;
+    leaving_ = true;
     EndDirectControl();
     Action(QStringLiteral("tbtnLogoff"))->setEnabled(false);
     PollingHalted = true;
@@ -275,7 +293,7 @@ bool TFormMain::FormCloseQuery()
 {
     if (FrameRegistry::Instance()->ActivePageIndex() == page::Analysis)
         StopPolling(false);
-    if (Action(QStringLiteral("tbtnLogoff"))->isEnabled() && !ConfirmLogoff())
+    if (!leaving_ && Connected() && !ConfirmLogoff())
         return false;
     EndDirectControl();
     if (coreCreated_) {
@@ -289,6 +307,7 @@ void TFormMain::closeEvent(QCloseEvent *event)
 {
     bool canClose = true;
     Guarded([&] { canClose = FormCloseQuery(); });
+    leaving_ = false;
     if (canClose) {
         HideWait();
         event->accept();
@@ -306,10 +325,21 @@ void TFormMain::Restart()
     close();
 }
 
+bool TFormMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress) && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->window() == this)
+        UserActs();
+    return QMainWindow::eventFilter(watched, event);
+}
+
 bool TFormMain::event(QEvent *event)
 {
     if (event->type() == QEvent::StatusTip && statusLine_) {
-        statusLine_->SetPanelText(HintPanel, static_cast<QStatusTipEvent *>(event)->tip());
+        // A control's reason for refusing the user's entry keeps panel 0 until the user acts
+        // on it: a hint, or the mouse leaving a button, does not take its place.
+        if (!ControlErrorShowing(this))
+            statusLine_->SetPanelText(HintPanel, static_cast<QStatusTipEvent *>(event)->tip());
         return true;
     }
     return QMainWindow::event(event);

@@ -14,6 +14,7 @@
 
 #include "commands/command.h"
 #include "commands/framecomm.h"
+#include "commands/linkstate.h"
 #include "commands/upgradeprocedure.h"
 #include "halcrest/halcrest.h"
 #include "platform/clock.h"
@@ -35,6 +36,9 @@ class QToolBar;
 class TfrmChanges;
 class TfrmSplash;
 class TKStatusBar;
+namespace platform {
+class SuspendWatch;
+}
 
 // Set only by TFormMain::Restart; the program entry starts the program again when it is
 // set after the message loop has ended.
@@ -49,6 +53,7 @@ struct TFormMainOptions {
     std::unique_ptr<AccessPrompts> prompts;               // null: the real dialogs
     QString halcrestFile = QString::fromLatin1(halcrest::kLibraryFile);
     TfrmSplash *splash = nullptr;                         // stepped while it is set
+    QString suspendBus;                                   // the D-Bus bus of the suspend notice; empty: the system bus
 };
 
 
@@ -118,6 +123,8 @@ public:
     bool IsUpgradeWindowChecked() const override;
     // The toolbar's firmware upgrade and the "Upgrade Window" menu item.
     void tbtnUpgradeClick();
+    // How the latest upgrade from the toolbar ended.
+    const CommandResult &LastUpgrade() const { return lastUpgrade_; }
     void UpgradeWindowClick();
     // UpgradeStepsHost (besides what the other hosts share with it)
     UpgradeHost &Upgrade() override { return *this; }
@@ -205,6 +212,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // Long hints of toolbar buttons and menu items show in panel 0 of the status line.
     bool event(QEvent *event) override;
 
@@ -224,10 +232,18 @@ private:
     void CancelLinkForExit();
     void StopPolling(bool pollingEnabled);
     CommandResult Run(const char *command);
+    // On line, as the link state says.
     bool Connected() const;
+    // The window's side of a change of the link state.
+    void LinkChanged(LinkStatus before, LinkStatus now);
     void ShowOffLine();
     // The outcome of a write in the status line, where it stays until the next action.
     void ShowWriteResult(const CommandResult &result, const QString &success = QStringLiteral("Write Successful"));
+    // The special panel's text: a command's working text, or the outcome of the user's last
+    // action (StatusMessage), which shows again whenever a command clears its text, until
+    // the user's next action (a key or a mouse button in the window) ends it.
+    void ShowStatus(const QString &text, bool working);
+    void UserActs();
     // Text of the special panel, given the room it needs.
     void ShowSpecialText(const QString &text);
     void ReadOnlyMode();
@@ -239,6 +255,8 @@ private:
     void OnCurrentTabChanged(int tab);
     // The wait window's Cancel, passed on to the work that showed it.
     void WaitCancelPressed();
+    // Shows the wait window's Cancel button; a press calls cancel (until HideWait).
+    void OfferWaitCancel(std::function<void()> cancel);
     QAction *AddAction(const char *name, const QString &hint, bool enabled = true);
     // Enables an action unless this build lacks what it would run.
     void Enable(const QString &name, bool enabled);
@@ -258,9 +276,13 @@ private:
     TKStatusBar *statusLine_ = nullptr;
     QProgressBar *statusProgress_ = nullptr;
     QLabel *specialPanel_ = nullptr;
+    QString heldStatus_;         // the outcome of the user's last action
+    bool workingShown_ = false;  // the special panel shows a command's working text
     std::unique_ptr<ConfigFile> configFile_;
     TfrmChanges *changes_ = nullptr;
     TfmUpgrade *fmUpgrade_ = nullptr;
+    CommandResult lastUpgrade_;
+    platform::SuspendWatch *suspendWatch_ = nullptr;  // delivers the power notice (WM_POWERBROADCAST)
 
     // Entry points of the GUI-routines library.
     platform::SharedLibrary halcrestLib_;
@@ -280,12 +302,14 @@ private:
     int txIcon_ = 0;
     int progressMax_ = 0;
     bool waitFollowsProgress_ = false;
+    bool waitOwnBar_ = false;            // a command moves the wait window's bar itself
     std::function<void()> waitCancel_;  // while the wait window shows its Cancel for a command
     int startTicks_ = 0;
     int statusRepaints_ = 0;
     int shownPage_ = -1;
     bool coreCreated_ = false;
     bool unregistered_ = false;
+    bool leaving_ = false;  // the user confirmed leaving while logged on
 };
 
 // The main window while it exists.

@@ -7,6 +7,7 @@
 #include <QTabWidget>
 
 #include "commands/commandnames.h"
+#include "database/communications.h"
 #include "database/database.h"
 #include "platform/dialogs.h"
 #include "shell/formmain_parts.h"
@@ -70,15 +71,25 @@ void TFormMain::tbtnLogonClick()
     bar->setMaximum(coreCreated_ ? DataBase::Instance()->CountReadAllRequests() + 12 : 12);
     bar->SetSteps(1);
     ShowProgressWait();
-    Action(QStringLiteral("tbtnLogon"))->setEnabled(false);
-    Enable(QStringLiteral("tbtnUpgrade"), false);
-    Enable(QStringLiteral("tbtnComm"), false);
+    // A logon against an analyzer that does not answer can be given up: Cancel ends the
+    // transaction that waits, and the logon with it. Afterwards the link takes transactions
+    // again, unless the program is closing (it cancels the link before it presses Cancel).
+    auto pressed = std::make_shared<bool>(false);
+    if (coreCreated_)
+        OfferWaitCancel([pressed] {
+            if (Communications::Instance()->IsUserCancel())
+                return;
+            *pressed = true;
+            Communications::Instance()->SetUserCancel(true);
+        });
+    // The logon begins: its button and the off-line tools are disabled until it ends.
+    LinkState::Instance().Set(LinkStatus::LoggingOn);
 
     Run(cmdname::Logon);
+    if (*pressed)
+        Communications::Instance()->SetUserCancel(false);
 
     if (!Connected()) {
-        Enable(QStringLiteral("tbtnUpgrade"), true);
-        Enable(QStringLiteral("tbtnComm"), true);
         HideWait();
         return;
     }
@@ -128,8 +139,6 @@ void TFormMain::tbtnLogoffClick()
     Run(cmdname::Logoff);
     SecurityChk::Instance()->SetReadOnly(true);
     StateMgr::Instance()->SetReadOnlyMode();
-    if (coreCreated_)
-        DataBase::Instance()->GetWriteLogRecords().Clear();
     ShowOffLine();
 }
 
@@ -178,9 +187,12 @@ void TFormMain::mnuChangePasswordClick()
                                        platform::MsgDlgType::Warning, platform::mbOK);
         return;
     }
-    if (!check->SetPassword(change->newText))
-        platform::Dialogs().MessageDlg(QStringLiteral("The new password could not be stored; the old password stays."),
-                                       platform::MsgDlgType::Error, platform::mbOK);
+    if (!check->SetPassword(change->newText)) {
+        QString text = QStringLiteral("The new password could not be stored; the old password stays.");
+        if (!check->WriteError().isEmpty())
+            text += QStringLiteral("\n\n") + check->WriteError();
+        platform::Dialogs().MessageDlg(text, platform::MsgDlgType::Error, platform::mbOK);
+    }
 }
 
 void TFormMain::UpdateTabVisibility()

@@ -7,8 +7,10 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QProgressBar>
 
+#include "controls/Kcomponentcommon.h"
 #include "controls/Kstatusbar.h"
 #include "platform/clock.h"
 #include "shell/formmain_parts.h"
@@ -22,18 +24,25 @@ namespace {
 constexpr int kPanelWidths[] = {509, 150, 100, 175, 21, 21, 21};
 
 // Link icons by index: off line, idle, sending or receiving (the active side), no
-// response, and a spare.
+// response, and a spare. Each is drawn once: the lamps change with every request.
 QPixmap LinkLamp(int index)
 {
     static const QColor colours[] = {QColor(0x90, 0x90, 0x90), QColor(0x1b, 0x6e, 0x20), QColor(0x3c, 0xf0, 0x3c),
                                      QColor(0xe0, 0x20, 0x20), QColor(0xf0, 0xd0, 0x20)};
-    QPixmap pixmap(14, 14);
+    const int colour = index >= 0 && index < 5 ? index : 0;
+    const QString key = QStringLiteral("korrin-link-lamp-%1").arg(colour);
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
+    pixmap = QPixmap(14, 14);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QColor(0x30, 0x30, 0x30));
-    painter.setBrush(colours[index >= 0 && index < 5 ? index : 0]);
+    painter.setBrush(colours[colour]);
     painter.drawEllipse(1, 1, 12, 12);
+    painter.end();
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 
@@ -89,11 +98,18 @@ void TFormMain::SetIcons(int rx, int tx)
     ++statusRepaints_;
     if (!statusLine_)
         return;
-    if (auto *label = statusLine_->findChild<QLabel *>(QStringLiteral("Panel%1").arg(RxPanel)))
-        label->setPixmap(LinkLamp(rx));
-    if (auto *label = statusLine_->findChild<QLabel *>(QStringLiteral("Panel%1").arg(TxPanel)))
-        label->setPixmap(LinkLamp(tx));
-    statusLine_->update();
+    // Only a lamp whose colour changes gets its picture (and so a repaint of its panel); the
+    // rest of the status line stays as it is. A link state comes with every request.
+    const auto show = [this](int panel, int index) {
+        const int colour = index >= 0 && index < 5 ? index : 0;
+        auto *label = statusLine_->findChild<QLabel *>(QStringLiteral("Panel%1").arg(panel));
+        if (!label || label->property("lampColour") == colour)
+            return;
+        label->setPixmap(LinkLamp(colour));
+        label->setProperty("lampColour", colour);
+    };
+    show(RxPanel, rx);
+    show(TxPanel, tx);
 }
 
 void TFormMain::ShowCommState(int state)
@@ -107,7 +123,9 @@ void TFormMain::ShowCommState(int state)
     const int tx = kPairs[state][1];
     if (rx == rxIcon_ && tx == txIcon_)
         return;
-    if (state <= 1)
+    // The link going idle clears panel 0, but not a control's reason for refusing the user's
+    // entry: that stays until the user acts on it.
+    if (state <= 1 && !ControlErrorShowing(this))
         statusLine_->SetPanelText(HintPanel, QString());
     SetIcons(rx, tx);
 }
@@ -123,7 +141,7 @@ void TFormMain::OnCommProgress(int step)
         statusProgress_->setValue(0);
     }
     // A command that shows its own steps on the wait window moves the bar itself.
-    if (waitFollowsProgress_ && !waitCancel_) {
+    if (waitFollowsProgress_ && !waitOwnBar_) {
         TWait *wait = Wait();
         const int next = wait->Progress->value() + 1;
         wait->Progress->setValue(next > wait->Progress->maximum() ? 0 : next);
@@ -152,21 +170,36 @@ void TFormMain::SetText(std::string action, std::string text)
 {
     if (action != "StatusLineSpecialPanel")
         return;
-    QPalette colours = specialPanel_->palette();
     if (text.empty()) {
         statusProgress_->setValue(0);
-        colours.setColor(QPalette::Window, palette().color(QPalette::Button));
-    } else {
-        colours.setColor(QPalette::Window, Qt::white);
+        // A command's work is over: the outcome of the user's last action shows again.
+        ShowStatus(heldStatus_, false);
+        return;
     }
-    specialPanel_->setPalette(colours);
-    ShowSpecialText(QString::fromStdString(text));
+    ShowStatus(QString::fromStdString(text), true);
 }
 
 void TFormMain::StatusMessage(const QString &text)
 {
+    heldStatus_ = text;
+    ShowStatus(text, false);
+}
+
+void TFormMain::UserActs()
+{
+    if (heldStatus_.isEmpty())
+        return;
+    heldStatus_.clear();
+    if (!workingShown_)
+        ShowStatus(QString(), false);
+}
+
+void TFormMain::ShowStatus(const QString &text, bool working)
+{
+    // A command's working text shows on white; an outcome, or nothing, on the panel's colour.
+    workingShown_ = working;
     QPalette colours = specialPanel_->palette();
-    colours.setColor(QPalette::Window, palette().color(QPalette::Button));
+    colours.setColor(QPalette::Window, working ? QColor(Qt::white) : palette().color(QPalette::Button));
     specialPanel_->setPalette(colours);
     ShowSpecialText(text);
 }

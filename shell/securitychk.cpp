@@ -3,11 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <tomcrypt.h>
 
 #include "platform/paths.h"
+#include "platform/savefile.h"
 #include "platform/settings.h"
 
 namespace {
@@ -141,6 +141,7 @@ bool SecurityChk::CheckPassword(const QString &text)
 
 bool SecurityChk::SetPassword(const QString &text)
 {
+    writeError_.clear();
     const auto digest = PasswordDigest(text);
     if (!digest)
         return false;
@@ -183,19 +184,14 @@ int SecurityChk::ReadDigest(const QString &fileName)
 
 int SecurityChk::WriteDigest(const QString &fileName)
 {
+    writeError_.clear();
     const QString path = DataPath(fileName);
-    if (path.isEmpty())
-        return 1;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return 1;
-    const auto written = file.write(reinterpret_cast<const char *>(digest_.data()),
-                                    static_cast<qint64>(digest_.size()));
-    if (written != static_cast<qint64>(digest_.size())) {
-        file.cancelWriting();
+    if (path.isEmpty()) {
+        writeError_ = QStringLiteral("There is no data folder to keep \"%1\" in.").arg(fileName);
         return 1;
     }
-    return file.commit() ? 0 : 1;
+    const QByteArray bytes(reinterpret_cast<const char *>(digest_.data()), static_cast<qsizetype>(digest_.size()));
+    return platform::SaveWhole(path, bytes, &writeError_) ? 0 : 1;
 }
 
 void SecurityChk::InitDataFolder() { GetDataFolder(); }

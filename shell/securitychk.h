@@ -50,6 +50,8 @@ public:
     // buffer, or write the buffer to it: 0 for success, 1 for failure.
     int ReadDigest(const QString &fileName);
     int WriteDigest(const QString &fileName);
+    // Why the last write of a digest failed, naming the file; empty when it did not.
+    QString WriteError() const { return writeError_; }
 
     // The user's application-data folder, created when missing; empty when there is none.
     // Looked up at every use, so it always follows the per-user location in force.
@@ -71,4 +73,5 @@ private:
     bool readOnly_ = true;
     Digest digest_{};
     QString startFolder_;
+    QString writeError_;
 };

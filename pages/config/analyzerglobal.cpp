@@ -158,7 +158,7 @@ TfraAnalyzerGlobal::TfraAnalyzerGlobal(QWidget *owner) : QFrame(owner)
     };
 
     // The alarms with the tape and display settings under them; the site, general, version
-    // and bypass settings in a column beside them. So the page fits the window's design size.
+    // and bypass settings in a column beside them. So the page fits the window at its opening size.
     auto *side = new QVBoxLayout;
     side->addWidget(site);
     side->addWidget(BuildGeneral());
@@ -493,7 +493,8 @@ void TfraAnalyzerGlobal::SwitchUnit(bool metric)
 
 void TfraAnalyzerGlobal::btnTapeResetClick()
 {
-    if (!Host().Connected() || edtTapeLengthResetor->text().isEmpty())
+    // What is written is the number typed; anything else is refused with its reason.
+    if (!Host().Connected() || edtTapeLengthResetor->DoNumberEdits())
         return;
     WriteSinglePoint(kTapeRemain, edtTapeLengthResetor->text().toUtf8().constData());
 }

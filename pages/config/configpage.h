@@ -19,7 +19,7 @@ class QWidget;
 class ConfigPageHost {
 public:
     virtual ~ConfigPageHost() = default;
-    // True while an analyzer is connected (the main window's logon button is disabled).
+    // True while an analyzer is connected (the link state is on line).
     virtual bool Connected() const = 0;
 };
 
@@ -47,7 +47,8 @@ std::string BitText(int bit, bool set, int maskBits);
 double LeadingFloat(const char *text);
 uint32_t LeadingUInt32(const char *text);
 
-// Names a widget by its design name and gives it an accessible name.
+// Sets a widget's object name (what tests and the layout checks find it by) and its
+// accessible name.
 template <class W>
 W *Named(W *widget, const char *name, const QString &accessible)
 {

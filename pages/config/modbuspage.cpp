@@ -932,8 +932,10 @@ void TfraModbus::mnuSaveModbusListClick()
         return;
     }
     ShowStatus(QString());
-    platform::Dialogs().MessageDlg(QStringLiteral("Error saving file \"%1\"\n%2")
-                                       .arg(spec.FileName, QString::fromStdString(ModbusFileResultText(result))),
+    QString why = QString::fromStdString(ModbusFileResultText(result));
+    if (list && !list->WriteError().empty())
+        why += QLatin1Char('\n') + QString::fromStdString(list->WriteError());
+    platform::Dialogs().MessageDlg(QStringLiteral("Error saving file \"%1\"\n%2").arg(spec.FileName, why),
                                    platform::MsgDlgType::Error, platform::mbOK);
 }
 

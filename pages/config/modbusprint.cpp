@@ -224,6 +224,11 @@ PainterCanvas::PainterCanvas(QPainter &painter, QPaintDevice &device, std::funct
     : painter_(painter), device_(device), newPage_(std::move(newPage))
 {
     painter_.setPen(QPen(Qt::black));
+    // Letters without ligatures: a PDF of the listing then holds "fl" as two letters, and a
+    // search for "float" finds it (a ligature glyph stands for the one character U+FB02).
+    QFont font = painter_.font();
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    painter_.setFont(font);
 }
 
 int PainterCanvas::PageWidth() const

@@ -87,7 +87,7 @@ TfraAOCalibration::TfraAOCalibration(QWidget *owner, int output) : QFrame(owner)
     setObjectName(QStringLiteral("fraAOCalibration%1").arg(output));
     setAccessibleName(QStringLiteral("Analog Output %1 Calibration").arg(n));
     // Laid out tight: three frames side by side and two rows of them fit the main window
-    // at its design size.
+    // at its opening size.
     auto *main = new QVBoxLayout(this);
     main->setContentsMargins(0, 0, 0, 0);
     main->setSpacing(3);
@@ -277,9 +277,22 @@ void TfraAOCalibration::SetDirectControl(bool on)
 {
     directControl_ = on;
     btnCalibrateAO1->setEnabled(on);
-    if (!on)
+    if (!on) {
         btnCalibrateAO1->setChecked(false);
+        ClearTestFields();
+    }
     btnCalibrateAO1Click();
+}
+
+void TfraAOCalibration::ClearTestFields()
+{
+    // With direct control off no test and no calibration runs: nothing is left showing a
+    // percentage, an expected current or a meter reading as if one still did.
+    ledCalTestPercent->setText(QStringLiteral("0"));
+    udTest->setValue(0);
+    for (QLineEdit *field : std::initializer_list<QLineEdit *>{ledTestRaw, labMeterReadingZero, edMeterReadingSpan,
+                                                                edMeterReadingFS})
+        field->clear();
 }
 
 bool TfraAOCalibration::ReleaseBypass()

@@ -44,7 +44,9 @@ public:
     bool Busy = false;
 
     // Direct control switched on or off by the page: the calibrate toggle follows it (off
-    // releases the toggle), and the calibration controls with it.
+    // releases the toggle), and the calibration controls with it. Off also ends any test:
+    // the test percentage goes back to 0, the test current and the meter readings are
+    // emptied.
     void SetDirectControl(bool on);
     bool DirectControl() const { return directControl_; }
     // Writes "False" to both mode points when the frame set either, so that nothing stays
@@ -101,6 +103,7 @@ private:
     // Enter in an edit writes the text of the edit named.
     void WriteOnEnter(TKEdit *edit, TKEdit *written);
     void UpdateControls();
+    void ClearTestFields();
     // The edit's text as a count 0 to 65535, a current, or a percentage 0 to 100; nothing
     // (and the reason shown) when it is not one.
     std::optional<int> Count(TKEdit *edit, const QString &what) const;

@@ -1,11 +1,10 @@
 #include "pages/status/dispplace.h"
 
 #include <QByteArray>
-#include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include "platform/paths.h"
+#include "platform/savefile.h"
 
 namespace dispplace {
 
@@ -32,13 +31,7 @@ int Places()
 bool Write(int value, QString *error)
 {
     const QString path = FilePath();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::number(value)) < 0 || !file.commit()) {
-        if (error)
-            *error = QStringLiteral("Unable to write \"%1\": %2").arg(QDir::toNativeSeparators(path), file.errorString());
-        return false;
-    }
-    return true;
+    return platform::SaveWhole(path, QByteArray::number(value), error);
 }
 
 } // namespace dispplace

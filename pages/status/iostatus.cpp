@@ -4,7 +4,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QVBoxLayout>
 
 #include "controls/Kedit.h"
@@ -267,7 +266,5 @@ void TfrmIOStatus::PowerStatusDBPointValueChanged(TKImage *lamp, QLabel *label, 
 void TfrmIOStatus::ReadingDBPointValueChanged(TKEdit *edit, const char *value, bool &doDefault)
 {
     doDefault = false;
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    edit->setText(locale.toString(pagehost::FloatValue(value), 'f', 3));
+    edit->setText(QString::number(pagehost::FloatValue(value), 'f', 3));
 }

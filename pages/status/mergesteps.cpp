@@ -15,6 +15,7 @@
 #include "pages/status/boardtester.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
+#include "platform/savefile.h"
 #include "shell/upgradestepshost.h"
 
 namespace {
@@ -157,9 +158,17 @@ bool MergeSteps::WriteCopy(UpgradeStepsHost &host, const QString &suffix, bool f
     QString why;
     bool written = false;
     if (fromOldConfig) {
-        QFile::remove(path);
-        written = QFile::copy(DataPath(OldConfigFileName), path);
-        why = QStringLiteral("the copy failed");
+        // Copied through the whole-file save, so a copy cut short by a full disk is never
+        // taken for the old configuration.
+        QFile source(DataPath(OldConfigFileName));
+        if (!source.open(QIODevice::ReadOnly)) {
+            why = QStringLiteral("\"%1\" could not be read: %2").arg(source.fileName(), source.errorString());
+        } else {
+            const QByteArray bytes = source.readAll();
+            platform::FileSaver copy(path);
+            written = source.error() == QFileDevice::NoError && copy.Open() && copy.Write(bytes) && copy.Commit();
+            why = source.error() != QFileDevice::NoError ? source.errorString() : copy.Reason();
+        }
     } else {
         written = host.WriteConfigFile(path, why);
     }
@@ -201,8 +210,8 @@ void MergeSteps::btnReadOldConfigClick()
 
         window.SetStage(0, 1);
         Steps(0, -1, Step::Done);
-        if (window.WriteStatusFile(DataPath(UpgradeStatusFileName)) != 0)
-            Message(QStringLiteral("Unable to write ") + DataPath(UpgradeStatusFileName) + QStringLiteral("."));
+        if (QString message; window.WriteStatusFile(DataPath(UpgradeStatusFileName), &message) != 0)
+            Message(message);
         WriteCopy(*host, QString::fromLatin1(kPreMerge), true);
         // The firmware is not written yet: only the saved configuration is recorded.
         HoldButtons(false, false, true, true);
@@ -215,14 +224,15 @@ void MergeSteps::btnWriteFirmwareClick()
     UpgradeStepsHost *host = Host();
     if (!host || !host->UpgradeWindow())
         return;
-    // The toolbar's upgrade, with the page's other steps held while it runs; it connects
-    // when needed, asks for the update-mode password, checks every transfer and ends
-    // with the analyzer's reboot and the program's restart.
-    HoldButtons(true, true, false, true);
+    // The upgrade procedure as the page runs it: it connects when needed, asks for the
+    // update-mode password, holds the page's other steps while it works, shows no mode
+    // texts, stays logged on after a refused or failed write so that the step can be run
+    // again, and ends with the analyzer's reboot and the program's restart.
     Run([&] {
-        UpgradeProcedure(MyActiveObjectEngine::Instance(), host->Comm(), host->Upgrade(), *host->UpgradeWindow()).Run();
+        UpgradeProcedure(MyActiveObjectEngine::Instance(), host->Comm(), host->Upgrade(), *host->UpgradeWindow(),
+                         UpgradeOptions::Page([this](bool running) { HoldButtons(running, true, false, true); }))
+            .Run();
     });
-    HoldButtons(false, true, false, true);
 }
 
 void MergeSteps::btnMergeFirmwareClick()
@@ -294,8 +304,8 @@ void MergeSteps::btnMergeFirmwareClick()
         QFile::remove(oldConfig);
         for (int n = 0; n < 3; ++n)
             window.SetStage(n, 0);
-        if (window.WriteStatusFile(DataPath(UpgradeStatusFileName)) != 0)
-            Message(QStringLiteral("Unable to write ") + DataPath(UpgradeStatusFileName) + QStringLiteral("."));
+        if (QString message; window.WriteStatusFile(DataPath(UpgradeStatusFileName), &message) != 0)
+            Message(message);
         for (int g = 0; g < 3; ++g)
             Steps(g, -1, Step::Pending);
         if (host->Upgrade().IsUpgradeWindowChecked()) {

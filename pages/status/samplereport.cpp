@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QSaveFile>
 #include <QTextLayout>
 #include <QTextOption>
 #include <QXmlStreamReader>
@@ -15,6 +14,7 @@
 #include <map>
 
 #include "platform/paths.h"
+#include "platform/savefile.h"
 
 namespace {
 
@@ -180,15 +180,10 @@ QStringList SampleReportLines(const SampleReportContent &c)
     return lines;
 }
 
-bool WriteSampleReport(const QString &path, const SampleReportContent &content)
+bool WriteSampleReport(const QString &path, const SampleReportContent &content, QString *message)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     const QByteArray text = (SampleReportLines(content).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
-    if (file.write(text) != text.size())
-        return false;
-    return file.commit();
+    return platform::SaveWhole(path, text, message);
 }
 
 void DrawSampleReport(QPainter &p, int pageWidth, int pageHeight, const SampleReportContent &c,

@@ -25,8 +25,9 @@ QString ReportAlarmName(int pointId, bool on);
 // Lines of the saved report (the alarm line only when there is an alarm name).
 QStringList SampleReportLines(const SampleReportContent &content);
 // Writes the lines to path with CR LF line ends through a temporary file renamed over the
-// old one; false when the file could not be written (the old file is then left as it was).
-bool WriteSampleReport(const QString &path, const SampleReportContent &content);
+// old one; false when the file could not be written (the old file is then left as it was),
+// with the file and the reason in *message.
+bool WriteSampleReport(const QString &path, const SampleReportContent &content, QString *message = nullptr);
 
 // Draws the report on a page of the given size in device pixels. newPage starts a new
 // page and returns its number (called when the text reaches the foot of a page); the

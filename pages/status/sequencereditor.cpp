@@ -23,6 +23,7 @@
 #include <cstring>
 #include <exception>
 
+#include "commands/linkstate.h"
 #include "controls/Kcheckbox.h"
 #include "controls/Klabel.h"
 #include "controls/Klabelededit.h"
@@ -32,7 +33,6 @@
 #include "database/expressscan.h"
 #include "database/sequencer.h"
 #include "pages/status/pagehost.h"
-#include "shell/statemgr.h"
 
 namespace {
 
@@ -138,8 +138,8 @@ void TfrSequencer::BuildForm()
     // The digital-input request of the manual sequencer.
     auto *request = Named(new QGroupBox(QStringLiteral("Digital Input Manual Sequencer Request"), this),
                           "gbManualRequest", QStringLiteral("Digital Input Manual Sequencer Request"));
-    // The enable on its own line and the inputs under it, so the page fits the window's
-    // design size.
+    // The enable on its own line and the inputs under it, so the page fits the window at
+    // its opening size.
     auto *requestLines = new QVBoxLayout(request);
     chkManualModeEnable = Named(new QCheckBox(QStringLiteral("Digital Input Manual Sequencer Request Enable"), request),
                                 "chkManualModeEnable",
@@ -254,7 +254,7 @@ QString TfrSequencer::EntryText(int stream, int run)
 
 bool TfrSequencer::OffLine()
 {
-    return !StateMgr::Instance()->IsConnected();
+    return !LinkState::Instance().OnLine();
 }
 
 bool TfrSequencer::EditLocked() const

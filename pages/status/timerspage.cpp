@@ -76,6 +76,7 @@ TfrmTimerSetup::TfrmTimerSetup(int number, QWidget *parent) : QFrame(parent), nu
     edHours->setAccessibleName(QStringLiteral("Hour"));
     edHours->SetDataType(dtPosInt);
     edHours->SetRangeEdit(true);
+    edHours->Required = true;  // written with the table: an emptied entry is refused, never 0
     edHours->RangeLow = 0;
     edHours->RangeHigh = 23;
     edHours->setText(QStringLiteral("8"));
@@ -88,6 +89,7 @@ TfrmTimerSetup::TfrmTimerSetup(int number, QWidget *parent) : QFrame(parent), nu
     edMinute->setAccessibleName(QStringLiteral("Minute"));
     edMinute->SetDataType(dtPosInt);
     edMinute->SetRangeEdit(true);
+    edMinute->Required = true;  // written with the table: an emptied entry is refused, never 0
     edMinute->RangeLow = 0;
     edMinute->RangeHigh = 59;
     edMinute->setText(QStringLiteral("0"));
@@ -115,7 +117,7 @@ TfrmTimerSetup::TfrmTimerSetup(int number, QWidget *parent) : QFrame(parent), nu
         runBoxes[i]->setObjectName(QStringLiteral("S%1%2").arg(stream).arg(QString::fromLatin1(kind.suffix)));
         runBoxes[i]->setAccessibleName(caption.trimmed());
         // Two streams side by side, streams 3 and 4 under them: a timer with four streams
-        // still fits the window's design width.
+        // still fits the window's opening width.
         al->addWidget(runBoxes[i], 1 + i % 5 + 5 * (i / 10), (i / 5) % 2);
     }
     layout->addWidget(analysis);

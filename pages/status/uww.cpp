@@ -53,7 +53,7 @@ const char *const kAnalysisStates[] = {
     "Update Stream",   "No Stream Run",  "Manual Tape Advance", "Coloured Card Cal.",
 };
 
-// A data-aware control bound to a point, named as the design names it.
+// A data-aware control bound to a point, under the given object name.
 template <class T>
 T *Bind(T *control, const char *name, TDbId id)
 {
@@ -332,15 +332,13 @@ void TfraWW::ActivatePage()
 
 QString TfraWW::FormatResult(double value) const
 {
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    if (ResultFormat.isEmpty()) {
-        QString text = platform::FloatToStr(value);
-        return text.replace(QLatin1Char('.'), locale.decimalPoint());
-    }
+    // '.' as decimal point whatever the desktop's region, as on every page and in every
+    // edit, so that a result shown can be typed back.
+    if (ResultFormat.isEmpty())
+        return platform::FloatToStr(value);
     const qsizetype point = ResultFormat.indexOf(QLatin1Char('.'));
     const int decimals = point < 0 ? 0 : static_cast<int>(ResultFormat.size() - point - 1);
-    return locale.toString(value, 'f', decimals);
+    return QString::number(value, 'f', decimals);
 }
 
 void TfraWW::LastResultDBPointValueChanged(TKEdit *edit, const char *value, bool &doDefault)
@@ -555,8 +553,9 @@ void TfraWW::RunCounterDBPointValueChanged(const char *value)
         SaveArmed = true;
     if (due(SaveArmed, chkSaveReport)) {
         const QString path = ReportBaseName + QString::number(SavedCount) + QStringLiteral(".rpt");
-        if (!WriteSampleReport(path, ReportContent()))
-            platform::Dialogs().MessageDlg(QStringLiteral("Unable to save the report file \"%1\".").arg(path),
+        QString why;
+        if (!WriteSampleReport(path, ReportContent(), &why))
+            platform::Dialogs().MessageDlg(QStringLiteral("Unable to save the report file \"%1\".\n\n%2").arg(path, why),
                                            platform::MsgDlgType::Error, platform::mbOK);
         ++SavedCount;
         edtSaveCount->setText(QString::number(SaveLimit - SavedCount));

@@ -46,4 +46,12 @@ void ShortNoResponseWait()
     }
 }
 
+void LongestNoResponseWait()
+{
+    if (TComm *engine = Comm()) {
+        engine->Settings().backoffTimer = QString::number(commlib::CommSettings::kBackoffMax);
+        engine->Settings().retries = QString::number(commlib::CommSettings::kRetriesMax);
+    }
+}
+
 } // namespace sim

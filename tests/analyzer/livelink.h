@@ -26,5 +26,8 @@ bool AimLink(quint16 port, uint8_t station);
 // requests that must be answered have been sent: a prompt answer on a busy machine could
 // otherwise come too late. It lasts as long as the library's link engine.
 void ShortNoResponseWait();
+// The longest waits the setup dialog accepts (backoff 10000 ticks, 100 attempts): a silent
+// analyzer then holds a transaction for a very long time.
+void LongestNoResponseWait();
 
 } // namespace sim

@@ -62,8 +62,16 @@ int main(int argc, char **argv)
                                     QStringLiteral("The link drops at this block (0 is the first) of a log or event "
                                                    "memory download: no block read from there on is answered."),
                                     QStringLiteral("k"));
+    const QCommandLineOption modem(QStringList{QStringLiteral("modem")},
+                                   QStringLiteral("With --pty: a modem stands in front of the analyzer. The program "
+                                                  "dials it (connection type \"Modem\", any dial number); a dial is "
+                                                  "answered after two seconds."));
+    const QCommandLineOption modemAnswer(QStringList{QStringLiteral("modem-answer")},
+                                         QStringLiteral("The modem's answer to a dial: \"CONNECT 9600\" (default), or a "
+                                                        "failure such as BUSY, \"NO CARRIER\" or \"NO ANSWER\"."),
+                                         QStringLiteral("text"), QStringLiteral("CONNECT 9600"));
     parser.addOptions({tcp, pty, address, baud, blank, modbusMode, refuseLog, catalogueHex, shortReplies, logSize,
-                       eventSize, dropAt});
+                       eventSize, dropAt, modem, modemAnswer});
     parser.process(app);
 
     bool ok = false;
@@ -115,6 +123,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "korrin-analyzer: choose --tcp <port> or --pty\n");
         return 2;
     }
+    if ((parser.isSet(modem) || parser.isSet(modemAnswer)) && !parser.isSet(pty)) {
+        std::fprintf(stderr, "korrin-analyzer: a modem answers on the pseudo-terminal: add --pty\n");
+        return 2;
+    }
 
     sim::SimAnalyzer analyzer;
     analyzer.SetAddress(static_cast<uint8_t>(station));
@@ -148,6 +160,10 @@ int main(int argc, char **argv)
         std::printf("listening on 127.0.0.1:%u and [::1]:%u (localhost)\n", port, port);
     }
     if (parser.isSet(pty)) {
+        if (parser.isSet(modem) || parser.isSet(modemAnswer)) {
+            analyzer.SetModem(true, 2000);
+            analyzer.Modem().SetDialResult(parser.value(modemAnswer).toLatin1());
+        }
         const QString device = analyzer.OpenPty();
         if (device.isEmpty()) {
             std::fprintf(stderr, "korrin-analyzer: cannot open a pseudo-terminal\n");

@@ -105,7 +105,9 @@ private:
 
 class PtyLink : public Link {
 public:
-    PtyLink(SimAnalyzer *analyzer, int master, int slave) : Link(analyzer), master_(master), slave_(slave)
+    // With a modem, the line carries AT commands until a call stands.
+    PtyLink(SimAnalyzer *analyzer, int master, int slave, HayesModem *modem, int answerDelayMs)
+        : Link(analyzer), master_(master), slave_(slave), modem_(modem), answerDelayMs_(answerDelayMs)
     {
         notifier_ = new QSocketNotifier(master_, QSocketNotifier::Read, this);
         QObject::connect(notifier_, &QSocketNotifier::activated, this, [this] { OnReadable(); });
@@ -137,13 +139,29 @@ private:
         char buffer[1024];
         const ssize_t n = ::read(master_, buffer, sizeof buffer);
         if (n > 0)
-            analyzer_->Receive(this, QByteArray(buffer, static_cast<qsizetype>(n)));
+            Take(QByteArray(buffer, static_cast<qsizetype>(n)));
         else if (n == 0 || (errno != EAGAIN && errno != EINTR))
             notifier_->setEnabled(false);
+    }
+    void Take(const QByteArray &bytes)
+    {
+        if (!modem_) {
+            analyzer_->Receive(this, bytes);
+            return;
+        }
+        const HayesModem::Output out = modem_->Take(bytes);
+        if (out.dialled && answerDelayMs_ > 0)
+            QTimer::singleShot(answerDelayMs_, this, [this, answer = out.answer] { Send(answer); });
+        else if (!out.answer.isEmpty())
+            Send(out.answer);
+        if (!out.data.isEmpty())
+            analyzer_->Receive(this, out.data);
     }
 
     int master_;
     int slave_;  // held open so the terminal never hangs up between clients
+    HayesModem *modem_;
+    int answerDelayMs_;
     QSocketNotifier *notifier_ = nullptr;
 };
 
@@ -223,8 +241,16 @@ QString SimAnalyzer::OpenPty()
         ::cfmakeraw(&raw);
         ::tcsetattr(slave, TCSANOW, &raw);
     }
-    links_.emplace_back(new PtyLink(this, master, slave));
+    links_.emplace_back(new PtyLink(this, master, slave, modemOn_ ? &modem_ : nullptr, modemDelayMs_));
     return QString::fromLocal8Bit(name);
+}
+
+void SimAnalyzer::SendUnasked(const QByteArray &bytes)
+{
+    for (auto &link : links_) {
+        if (link)
+            link->Send(bytes);
+    }
 }
 
 void SimAnalyzer::DisconnectClients()

@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "hayesmodem.h"
+
 class QTcpServer;
 
 namespace sim {
@@ -107,6 +109,17 @@ public:
     quint16 ListenTcp(quint16 port = 0);
     // Opens a pseudo-terminal; returns the device path a serial port opens (empty on failure).
     QString OpenPty();
+    // Sends bytes on every link at once, unasked (a peer that chatters).
+    void SendUnasked(const QByteArray &bytes);
+    // Pseudo-terminals opened from now on put the analyzer's modem in front of it: the
+    // program dials with AT commands, and once the call stands the frames pass. The
+    // result of a dial comes answerDelayMs after the dial command, as a call takes its time.
+    void SetModem(bool on, int answerDelayMs = 0)
+    {
+        modemOn_ = on;
+        modemDelayMs_ = answerDelayMs;
+    }
+    HayesModem &Modem() { return modem_; }
     // Hangs up on every TCP client (the server keeps listening).
     void DisconnectClients();
     void Close();
@@ -153,6 +166,9 @@ private:
     QTcpServer *server_ = nullptr;
     QTcpServer *server6_ = nullptr;
     std::vector<QPointer<Link>> links_;
+    HayesModem modem_;
+    bool modemOn_ = false;
+    int modemDelayMs_ = 0;
     bool gateway_ = false;
     QList<QByteArray> gatewayEntries_;
     QByteArray gatewayAddress_;

@@ -6,7 +6,7 @@
 
 #include "logdb_fixture.h"
 #include "platform/dialogs.h"
-#include "support/defaultlocale.h"
+#include "support/commalocale.h"
 #include "support/pythonreader.h"
 
 using namespace logtest;
@@ -85,9 +85,10 @@ protected:
         store->RebuildLogLists();
     }
 
+    // The time stamp of the records' morning as the CSV holds it: ISO 8601 in every region.
     static std::string Time(int minute)
     {
-        return platform::DateTimeToStr(platform::EncodeDateTime(2026, 12, 14, 10, minute)).toStdString();
+        return QStringLiteral("2026-12-14 10:%1:00").arg(minute, 2, 10, QLatin1Char('0')).toStdString();
     }
 
     QString Path(const char *name) const { return folder.filePath(QString::fromLatin1(name)); }
@@ -216,10 +217,12 @@ TEST_F(LogCsv, CellsWithCommasStayInTheirColumn)
 }
 
 // Python's csv module reads the cells as written: a text a spreadsheet would take for a
-// formula keeps its leading apostrophe, numbers stay numbers, the year has four digits.
+// formula keeps its leading apostrophe, numbers stay numbers with '.', and the time stamp is
+// ISO 8601 with the whole year, also when written on a comma-decimal desktop.
 TEST_F(LogCsv, SpreadsheetsReadNoFormulaAndTheWholeYear)
 {
-    const testsupport::DefaultLocale english(QLocale(QLocale::English, QLocale::UnitedStates));
+    testsupport::CommaDecimalLocale german;
+    ASSERT_TRUE(german.Ok()) << "no comma-decimal locale (the locales package and localedef make one)";
     database.points[10].description = "-Offset";
     auto record = std::make_unique<ALOGPOINTRECORD>();
     record->Time = platform::EncodeDateTime(2031, 1, 2);
@@ -231,7 +234,7 @@ TEST_F(LogCsv, SpreadsheetsReadNoFormulaAndTheWholeYear)
     const testsupport::PythonRead read = testsupport::ReadCsvWithPython(Path("formula.csv"));
     ASSERT_TRUE(read.error.isEmpty()) << read.error.toStdString();
     EXPECT_EQ(read.rows, QJsonDocument::fromJson(R"([["TimeStamp", "'-Offset", "Span", "Status", "Alarm"],
-                                                    ["1/2/2031", "'=1+2", "-0.5", "", ""]])").array())
+                                                    ["2031-01-02 00:00:00", "'=1+2", "-0.5", "", ""]])").array())
         << QJsonDocument(read.rows).toJson().toStdString();
 }
 

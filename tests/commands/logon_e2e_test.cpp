@@ -16,6 +16,7 @@
 
 #include "commands/activeobjectengine.h"
 #include "commands/commandregistry.h"
+#include "commands/linkstate.h"
 #include "commands/polling.h"
 #include "commands/programconnection.h"
 #include "commlib/comm.h"
@@ -63,15 +64,7 @@ public:
     void SetFlag(std::string action, bool value) override
     {
         flags.push_back(action + "=" + (value ? "true" : "false"));
-        if (action == "tbtnLogon")
-            logonEnabled = value;
-        else if (action == "tbtnLogoff")
-            logoffEnabled = value;
-        else if (action == "SetLogOn")
-            StateMgr::Instance()->SetLogOn();
-        else if (action == "SetLogOff")
-            StateMgr::Instance()->SetLogOff();
-        else if (action == "SetDatabaseConfigFileTypeID")
+        if (action == "SetDatabaseConfigFileTypeID")
             DataBase::Instance()->SetConfigFileTypeID("Veltranix DataBase Config v1.00a");
         else if (action == "DisablePages")
             disableGroup(pages);
@@ -93,6 +86,17 @@ public:
     platform::TDateTime GetDate(std::string action, int32_t value) override
     {
         return action == "TimestampTokenToDate" ? tokenToDate(static_cast<uint32_t>(value)) : 0;
+    }
+
+    // The buttons and the state manager follow the link state.
+    void Follow(LinkStatus now)
+    {
+        logonEnabled = now == LinkStatus::OffLine;
+        logoffEnabled = now == LinkStatus::OnLine;
+        if (now == LinkStatus::OnLine)
+            StateMgr::Instance()->SetLogOn();
+        else if (now == LinkStatus::OffLine)
+            StateMgr::Instance()->SetLogOff();
     }
 
     // The library's link status and progress.
@@ -167,6 +171,7 @@ protected:
         engine.SetFrameComm(&window);
         StateMgr::Instance();
         DataBase::Instance();
+        LinkState::Instance().SetListener([this](LinkStatus, LinkStatus now) { window.Follow(now); });
         window.logonEnabled = false;  // the logon handler disables the button first
     }
 
@@ -177,6 +182,7 @@ protected:
         CommDBPointFacade::Release();
         Communications::Release();
         StateMgr::Release();
+        LinkState::Release();
         platform::SetMainForm(nullptr);
         platform::SetDialogs(nullptr);
         PollingHalted = false;
@@ -305,6 +311,7 @@ TEST_F(LogonEndToEnd, ALogonThatFailsAfterConnectingLeavesNothingConnected)
         std::function<void(sim::SimAnalyzer &)> arrange;
         int lastLinkState;  // a status message the library sent the window, or -1
         int requests;       // requests the analyzer received in all, or -1 for any number
+        bool cancelled;     // the user's cancel: no error box, "Logon cancelled."
     };
     const std::vector<Case> cases = {
         {"the analyzer goes silent while synchronising",
@@ -321,7 +328,7 @@ TEST_F(LogonEndToEnd, ALogonThatFailsAfterConnectingLeavesNothingConnected)
                  }
              });
          },
-         4, -1},
+         4, -1, false},
         {"the user cancels while synchronising",
          [](sim::SimAnalyzer &a) {
              QObject::connect(&a, &sim::SimAnalyzer::ReplySent, &a, [answered = 0]() mutable {
@@ -329,7 +336,7 @@ TEST_F(LogonEndToEnd, ALogonThatFailsAfterConnectingLeavesNothingConnected)
                      Communications::Instance()->SetUserCancel(true);
              });
          },
-         -1, 30},
+         -1, 30, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -341,12 +348,17 @@ TEST_F(LogonEndToEnd, ALogonThatFailsAfterConnectingLeavesNothingConnected)
         const size_t boxes = dialogs->Records().size();
 
         Run("Logon");
-        ASSERT_EQ(dialogs->Records().size(), boxes + 1);
-        EXPECT_EQ(dialogs->Records().back().text, "Communication error!");
+        if (c.cancelled) {
+            EXPECT_EQ(dialogs->Records().size(), boxes);
+            EXPECT_EQ(window.status, (Texts{"Logon...", "Logon cancelled."}));
+        } else {
+            ASSERT_EQ(dialogs->Records().size(), boxes + 1);
+            EXPECT_EQ(dialogs->Records().back().text, "Communication error!");
+            EXPECT_EQ(window.status, (Texts{"Logon...", "Logon error.", ""}));
+        }
         if (c.lastLinkState >= 0) {
             EXPECT_NE(std::find(window.linkStates.begin(), window.linkStates.end(), c.lastLinkState), window.linkStates.end());
         }
-        EXPECT_EQ(window.status, (Texts{"Logon...", "Logon error.", ""}));
         EXPECT_TRUE(window.logonEnabled);
         EXPECT_FALSE(StateMgr::Instance()->IsConnected());
         EXPECT_FALSE(DataBase::Instance()->IsSynchronised());

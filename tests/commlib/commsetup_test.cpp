@@ -106,7 +106,7 @@ protected:
     TfrmCommSetup *form = nullptr;
 };
 
-TEST_F(SetupTest, FirstStartShowsTheDesignValuesAndClosingWritesEveryValue)
+TEST_F(SetupTest, FirstStartShowsTheDefaultValuesAndClosingWritesEveryValue)
 {
     Open();
     EXPECT_EQ(comm->windowTitle(), QStringLiteral("Communications Setup"));
@@ -198,14 +198,16 @@ TEST_F(SetupTest, ConnectionTypeShowsItsGroup)
         }
         EXPECT_EQ(form->btnCCIDetect->isEnabled(), c.cciDetect);
         EXPECT_EQ(form->StatusBar()->PanelText(1), QString::fromLatin1(c.winsockCaption));
-        const QString shot = QDir(testsupport::ShotsFolder()).filePath(QString::fromLatin1(c.shot));
-        ASSERT_TRUE(testsupport::GrabToPng(comm.get(), shot));
-        EXPECT_GT(testsupport::DistinctColours(shot), 4);
+        comm->adjustSize();
+        const testsupport::Picture shot(comm.get(), QString::fromLatin1(c.shot));
+        ASSERT_TRUE(shot.Saved());
+        EXPECT_TRUE(shot.ShowsWhole(form->*c.group));
     }
     form->btnDiagnosticsClick();
-    EXPECT_TRUE(form->gbLogging->isVisible());
+    comm->adjustSize();
+    const testsupport::Picture diagnostics(comm.get(), QStringLiteral("commsetup_diagnostics.png"));
+    EXPECT_TRUE(diagnostics.ShowsWhole(form->gbLogging));
     EXPECT_EQ(form->btnDiagnostics->text(), QStringLiteral("Hide Diagnostics"));
-    ASSERT_TRUE(testsupport::GrabToPng(comm.get(), QDir(testsupport::ShotsFolder()).filePath(QStringLiteral("commsetup_diagnostics.png"))));
     form->btnDiagnosticsClick();
     EXPECT_FALSE(form->gbLogging->isVisible());
 }
@@ -326,6 +328,75 @@ TEST_F(SetupTest, AddressBookFillsTheEthernetBoxes)
     QFile file(book);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("10.0.0.9,10.0.0.9,4001\n"));
+}
+
+// A settings file QSettings cannot read: set aside with a message when the library reads
+// it, the dialog shows the defaults, and OK saves a good file instead of failing every time.
+TEST_F(SetupTest, AnUnreadableSettingsFileIsSetAsideAndOkSavesAGoodOne)
+{
+    const QString path = KeyFile();
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Comm\n\x01\x02 garbage\n[[\n");
+    }
+    Open();
+    ASSERT_EQ(dialogs->Records().size(), 1u);
+    EXPECT_TRUE(dialogs->Texts().first().contains(QStringLiteral("could not be read")) && dialogs->Texts().first().contains(path))
+        << qPrintable(dialogs->Texts().first());
+    EXPECT_TRUE(QFile::exists(path + QStringLiteral(".unreadable")));
+    EXPECT_EQ(form->edRetries->text(), QStringLiteral("2"));
+
+    Retype(form->edRetries, QStringLiteral("5"));
+    QTest::mouseClick(form->btnOK, Qt::LeftButton);
+    EXPECT_EQ(dialogs->Records().size(), 1u) << qPrintable(dialogs->Texts().join(QLatin1Char('|')));
+    QSettings ini(path, QSettings::IniFormat);
+    EXPECT_EQ(ini.status(), QSettings::NoError);
+    EXPECT_EQ(ini.value(QStringLiteral("Comm/Retries")).toString(), QStringLiteral("5"));
+}
+
+// A book the dialog cannot read whole (more entries than it takes, or more bytes) is
+// refused with a message when the dialog opens, and OK never writes over it.
+TEST_F(SetupTest, ABookTooLargeToReadWholeIsRefusedAndNeverWrittenOver)
+{
+    struct Case {
+        const char *name;
+        QByteArray content;
+        const char *why;
+    };
+    QByteArray manyEntries;
+    for (int i = 0; i <= commlib::PortAddrMgr::kMaxEntries; ++i)
+        manyEntries += "10.1." + QByteArray::number(i / 256) + '.' + QByteArray::number(i % 256) + ",Line,502\n";
+    const Case cases[] = {
+        {"10,001 entries", manyEntries, "holds more than 10000 entries"},
+        {"over 1 MB", "10.0.0.1,Line,502\n" + QByteArray(commlib::PortAddrMgr::kMaxFileBytes, '#'),
+         "is larger than 1048576 bytes"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString book = StoreEthernet(QStringLiteral("10.0.0.1"), QStringLiteral("502"));
+        {
+            QFile file(book);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.content);
+        }
+        const qsizetype before = dialogs->Records().size();
+        Open();
+        ASSERT_GT(dialogs->Records().size(), before);
+        const platform::ScriptedDialogService::Record &refusal = dialogs->Records()[before];
+        EXPECT_EQ(refusal.caption, QStringLiteral("Attention"));
+        EXPECT_TRUE(refusal.text.contains(QDir::toNativeSeparators(book)) && refusal.text.contains(QLatin1String(c.why)))
+            << qPrintable(refusal.text);
+        EXPECT_EQ(form->ethAddr->count(), 0);
+
+        // OK with an address the book does not hold would add it: the book is not written.
+        form->ethAddr->setEditText(QStringLiteral("10.0.0.9"));
+        QTest::mouseClick(form->btnOK, Qt::LeftButton);
+        QFile file(book);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll() == c.content);
+        EXPECT_TRUE(dialogs->Texts().last().contains(QStringLiteral("not written over"))) << qPrintable(dialogs->Texts().last());
+    }
 }
 
 TEST_F(SetupTest, DeletingAnEntryShowsThePortOfTheEntryThatTakesItsPlace)
@@ -457,9 +528,12 @@ TEST_F(SetupTest, TraceLogControls)
     form->btnPauseLogClick();
     EXPECT_EQ(form->btnPauseLog->text(), QStringLiteral("Pause"));
 
-    // A folder that does not exist: the error box, and the log is kept to send again.
+    // A folder that does not exist: the error box with the file and the reason, and the log
+    // is kept to send again.
     form->btnStartStopLogClick();
-    EXPECT_TRUE(dialogs->Texts().last().startsWith(QStringLiteral("Error saving the log file.")));
+    EXPECT_TRUE(dialogs->Texts().last().startsWith(
+        QStringLiteral("Error saving the log file \"%1\": No such file or directory").arg(dir.filePath(QStringLiteral("missing/comm.log")))))
+        << qPrintable(dialogs->Texts().last());
     EXPECT_TRUE(comm->TraceLog().Contains(QStringLiteral("first comment")));
     EXPECT_EQ(form->btnStartStopLog->text(), QStringLiteral("Send Log to File"));
 

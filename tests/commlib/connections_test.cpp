@@ -1,12 +1,15 @@
 // Every connection type end to end: the library loaded as the program loads it, a
 // transaction through each kind of link to the simulated analyzer.
+#include <QDir>
 #include <QTcpSocket>
 #include <memory>
 
+#include "commlib/callprogress.h"
 #include "commlib/connection.h"
 #include "linkfixture.h"
 #include "peers.h"
 #include "platform/dialogs.h"
+#include "platform/paths.h"
 
 using namespace linktest;
 
@@ -99,6 +102,43 @@ TEST_F(ConnectionTest, WrongProxyPasswordFailsClearlyAndStaysOffline)
         EXPECT_FALSE(line.contains(QStringLiteral("wrong-one")));
 }
 
+TEST_F(ConnectionTest, APortThatIsNotOpenIsNamedForTheLinkInUse)
+{
+    // Before any connect was tried, the link names the connection it would make.
+    comm->Settings().connectType = commlib::ctEthernet;
+    comm->Settings().wsAddress = QStringLiteral("10.1.2.3");
+    comm->Settings().wsPort = QStringLiteral("4001");
+    UseProxy(3, 1080);
+    EXPECT_EQ(api.GetCommErrText(5),
+              "No connection to the analyzer at 10.1.2.3, port 4001 through the SOCKS proxy at 127.0.0.1, port 1080.");
+
+    const quint16 closed = testpeers::FreeLoopbackPort();
+    const QString closedText = QString::number(closed);
+    const struct {
+        const char *name;
+        int type;
+        int proxyVersion;
+        QString text;  // what the text of code 5 begins with
+    } cases[] = {
+        {"serial", commlib::ctComPortDirect, 0, QStringLiteral("Com port not open.")},
+        {"no type chosen", commlib::ctNone, 0, QStringLiteral("Com port not open.")},
+        {"Ethernet", commlib::ctEthernet, 0, QStringLiteral("No connection to the analyzer at 127.0.0.1, port ") + closedText},
+        {"Ethernet through a proxy", commlib::ctEthernet, 3, QStringLiteral("The SOCKS proxy")},
+        {"dial-up", commlib::ctDialUp, 0, commlib::kDialUpUnavailable},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        comm->Settings().connectType = c.type;
+        comm->Settings().comDevice = QStringLiteral("/nonexistent/tty");
+        comm->Settings().wsAddress = QStringLiteral("127.0.0.1");
+        comm->Settings().wsPort = closedText;
+        UseProxy(c.proxyVersion, closed);
+        EXPECT_EQ(Transact(sim::MakeBlock(kEcho, kPayload)), 5);
+        const QString text = QString::fromStdString(api.GetCommErrText(5));
+        EXPECT_TRUE(text.startsWith(c.text)) << text.toStdString();
+    }
+}
+
 TEST_F(ConnectionTest, DroppedEthernetLinkReconnectsOnTheNextTransaction)
 {
     PointAtAnalyzer();
@@ -177,6 +217,38 @@ TEST_F(ConnectionTest, GatewayDetectionListsEntriesAndSetsTheStationAddress)
     EXPECT_EQ(analyzer.Requests().back().station, 17);
 }
 
+// A peer that keeps sending gateway replies: outside a detection they are dropped, and one
+// detection lists a bounded number of entries however many come.
+TEST_F(ConnectionTest, GatewayRepliesAreTakenOnlyDuringADetectionAndTheListIsBounded)
+{
+    PointAtAnalyzer();
+    ASSERT_EQ(api.CommConnect(), 0);
+    comm->TraceLog().Start(QStringLiteral("unused.log"), 1000000);
+    // Each reply is sent once the one before it has been read.
+    const auto send = [&](const QByteArray &reply) {
+        const int before = TraceCount(QStringLiteral("TriggerAvail"));
+        analyzer.SendUnasked(reply);
+        ASSERT_TRUE(PumpUntil([&] { return TraceCount(QStringLiteral("TriggerAvail")) > before; }));
+    };
+    QByteArray sixty = "CCIC";
+    for (int i = 0; i < 60; ++i)
+        sixty += "entry " + QByteArray::number(i) + ',';
+
+    for (int i = 0; i < 20; ++i)
+        send(sixty);
+    send("CCIA42");
+    EXPECT_TRUE(comm->GatewayEntries().isEmpty());
+    EXPECT_EQ(comm->Settings().ModbusAddressValue(), 1);
+
+    analyzer.SetGateway({"Analyzer A"}, "17");
+    ASSERT_TRUE(comm->CCIDetect());
+    ASSERT_TRUE(PumpUntil([&] { return comm->GatewayEntries().size() == 1; }));
+    for (int i = 0; i < 5; ++i)
+        send(sixty);
+    EXPECT_EQ(comm->GatewayEntries().size(), TComm::kMaxGatewayEntries);  // 1 + 5 x 60 came
+    EXPECT_EQ(comm->GatewayEntries().first(), QStringLiteral("Analyzer A"));
+}
+
 TEST_F(ConnectionTest, GatewayStationAddressOutOfRangeFailsTheDetection)
 {
     PointAtAnalyzer();
@@ -225,6 +297,23 @@ TEST_F(ModemTest, DialConnectsAndCarriesTransactions)
     EXPECT_FALSE(api.IsOnline());
     EXPECT_FALSE(comm->CommPort().IsOpen());
     EXPECT_EQ(comm->ModemInfo(), QStringLiteral("Not Connected"));
+}
+
+TEST_F(ModemTest, ACallHistoryThatCannotBeWrittenIsReportedAndTheCallStands)
+{
+    auto *dialogs = new platform::ScriptedDialogService;
+    platform::SetDialogs(std::unique_ptr<platform::DialogService>(dialogs));
+    comm->Settings().createTapiLog = true;
+    const QString history = platform::DataFile(commlib::kCallHistoryFile);
+    ASSERT_TRUE(QDir().mkpath(history));  // a folder where the file should be
+    EXPECT_EQ(api.CommConnect(), 0);
+    ExpectEchoTransaction();
+    ASSERT_EQ(dialogs->Records().size(), 1u);
+    EXPECT_EQ(dialogs->Records()[0].type, platform::MsgDlgType::Warning);
+    EXPECT_TRUE(dialogs->Records()[0].text.startsWith(
+        QStringLiteral("The modem's call history could not be written to ") + history))
+        << dialogs->Records()[0].text.toStdString();
+    platform::SetDialogs(nullptr);
 }
 
 TEST_F(ModemTest, ChoosingAnotherTypeHangsUp)

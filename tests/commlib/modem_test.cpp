@@ -92,6 +92,47 @@ TEST(ModemDial, RefusesANumberThatWouldCarryAnotherCommand)
         settings.dialNumber = QString::fromLatin1(number);
         EXPECT_EQ(commlib::DialModem(port, settings).outcome, Outcome::BadNumber) << number;
     }
-    commlib::PumpUntil([] { return false; }, 20);
-    EXPECT_TRUE(modem.Commands().isEmpty());
+    // A good dial afterwards: the modem received its commands and nothing before them.
+    EXPECT_TRUE(commlib::DialModem(port, Settings()).Connected());
+    EXPECT_EQ(modem.Commands(), (QList<QByteArray>{"AT", "ATDT555 0142"}));
+}
+
+TEST(ModemDial, EveryCallIsReportedAndACancelEndsTheWaitBetweenCalls)
+{
+    // Records what the dial reports; cancels once it waits to call again when asked to.
+    struct Recorder : commlib::DialObserver {
+        QStringList events;
+        bool cancelWhenWaiting = false;
+        bool cancelled = false;
+        void Calling(int attempt, int attempts) override { events << QStringLiteral("call %1/%2").arg(attempt).arg(attempts); }
+        void CallEnded(int attempt, const DialResult &result) override
+        {
+            events << QStringLiteral("end %1: %2").arg(attempt).arg(result.text);
+        }
+        void Waiting(int) override
+        {
+            events << QStringLiteral("wait");
+            cancelled = cancelWhenWaiting;
+        }
+        bool Cancelled() const override { return cancelled; }
+    };
+    const QString noCarrier = QStringLiteral("NO CARRIER: the call did not connect.");
+
+    testpeers::SimulatedModem modem;
+    modem.SetDialResult("NO CARRIER");
+    QSerialPort port;
+    ASSERT_TRUE(OpenLine(port, modem));
+    Recorder all;
+    EXPECT_EQ(commlib::DialModem(port, Settings(3), {}, &all).outcome, Outcome::NoCarrier);
+    EXPECT_EQ(all.events, (QStringList{"call 1/3", "end 1: " + noCarrier, "wait", "call 2/3", "end 2: " + noCarrier,
+                                       "wait", "call 3/3", "end 3: " + noCarrier}));
+
+    Recorder stopped;
+    stopped.cancelWhenWaiting = true;
+    commlib::ModemSettings patient = Settings(3);
+    patient.retryWaitMs = 600000;  // only the cancel ends this wait
+    const DialResult result = commlib::DialModem(port, patient, {}, &stopped);
+    EXPECT_EQ(result.outcome, Outcome::Cancelled);
+    EXPECT_EQ(stopped.events, (QStringList{"call 1/3", "end 1: " + noCarrier, "wait"}));
+    EXPECT_EQ(modem.Dials(), 4);
 }

@@ -217,30 +217,11 @@ void SimulatedModem::ReadLine()
     const ssize_t n = ::read(pty_.MasterFd(), buffer, sizeof buffer);
     if (n <= 0)
         return;
-    const QByteArray chunk(buffer, n);
-    if (isOnline_) {
-        if (online_)
-            online_(chunk);
-        return;
-    }
-    pending_ += chunk;
-    qsizetype end;
-    while ((end = pending_.indexOf('\r')) >= 0) {
-        const QByteArray command = pending_.left(end).trimmed();
-        pending_.remove(0, end + 1);
-        if (command.isEmpty())
-            continue;
-        commands_ << command;
-        if (silent_)
-            continue;
-        if (command.toUpper().startsWith("ATD")) {
-            ++dials_;
-            Send("\r\n" + dialResult_ + "\r\n");
-            isOnline_ = dialResult_.startsWith("CONNECT");
-        } else {
-            Send("\r\nOK\r\n");
-        }
-    }
+    const sim::HayesModem::Output out = modem_.Take(QByteArray(buffer, n));
+    if (!out.answer.isEmpty())
+        Send(out.answer);
+    if (!out.data.isEmpty() && online_)
+        online_(out.data);
 }
 
 } // namespace testpeers

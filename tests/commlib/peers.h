@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+#include "hayesmodem.h"
+
 class QSocketNotifier;
 class QTcpServer;
 class QTcpSocket;
@@ -88,25 +90,20 @@ public:
     bool IsOpen() const { return pty_.IsOpen(); }
     QString DevicePath() const { return pty_.DevicePath(); }
 
-    void SetDialResult(const QByteArray &result) { dialResult_ = result; }
-    void SetSilent(bool silent) { silent_ = silent; }
+    void SetDialResult(const QByteArray &result) { modem_.SetDialResult(result); }
+    void SetSilent(bool silent) { modem_.SetSilent(silent); }
     void SetOnlineHandler(std::function<void(const QByteArray &)> handler) { online_ = std::move(handler); }
     void Send(const QByteArray &bytes);
 
-    const QList<QByteArray> &Commands() const { return commands_; }
-    int Dials() const { return dials_; }
-    bool Online() const { return isOnline_; }
+    const QList<QByteArray> &Commands() const { return modem_.Commands(); }
+    int Dials() const { return modem_.Dials(); }
+    bool Online() const { return modem_.Online(); }
 
 private:
     void ReadLine();
     PtyPair pty_;
     QSocketNotifier *notifier_ = nullptr;
-    QByteArray pending_;
-    QByteArray dialResult_ = "CONNECT 9600";
-    bool silent_ = false;
-    bool isOnline_ = false;
-    int dials_ = 0;
-    QList<QByteArray> commands_;
+    sim::HayesModem modem_;
     std::function<void(const QByteArray &)> online_;
 };
 

@@ -214,6 +214,23 @@ TEST_F(ProtocolTest, HandlerCanKeepAValueFromShowing)
     EXPECT_EQ(second->text(), QStringLiteral("next"));
 }
 
+// A poll that reports the value an edit shows leaves the edit as it is: the user's
+// selection (to copy the value) survives it; a new value replaces the text.
+TEST_F(ProtocolTest, AValueTheEditShowsAlreadyIsNotSetAgain)
+{
+    Register(&form, &glue);
+    glue.Publish(1, "12.5");
+    edit->selectAll();
+    int changes = 0;
+    QObject::connect(edit, &QLineEdit::textChanged, [&] { ++changes; });
+    glue.Publish(1, "12.5");
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("12.5"));
+    glue.Publish(1, "13");
+    EXPECT_EQ(edit->text(), QStringLiteral("13"));
+    EXPECT_FALSE(edit->hasSelectedText());
+    EXPECT_EQ(changes, 1);
+}
+
 TEST_F(ProtocolTest, SaveWritesEveryControlsValue)
 {
     Register(&form, &glue);
@@ -254,6 +271,9 @@ TEST_F(ProtocolTest, BitBoxesWriteTheirBitOrItsComplement)
     for (const BitCase &c : cases) {
         KBitCheckBox *box = c.wide ? static_cast<KBitCheckBox *>(check32) : check;
         box->WatchBitNumber = c.bit;
+        // The user changed the box from what the analyzer reported.
+        box->setChecked(!c.checked);
+        box->MarkReported();
         box->setChecked(c.checked);
         glue.puts.clear();
         platform::TMessage put{platform::KM_PUT, 0, 0, 0};
@@ -313,6 +333,8 @@ TEST_F(ProtocolTest, VetoesAndGuardsKeepValuesUnwritten)
 
     // A read-only edit neither writes nor asks its handler; a handler can keep a write back.
     int asked = 0;
+    edit->setText(QStringLiteral("5"));
+    labeled->setText(QStringLiteral("typed"));
     edit->setReadOnly(true);
     edit->OnPutToDatabase = [&](QObject *, bool &, char) { ++asked; };
     char z = 0;

@@ -6,7 +6,6 @@
 #include <QLocale>
 #include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -15,6 +14,7 @@
 #include "shell/advcolumngrid.h"
 #include "tests/logs/archive_fixture.h"
 #include "tests/support/commalocale.h"
+#include "tests/support/defaultlocale.h"
 
 namespace {
 
@@ -144,6 +144,7 @@ TEST_F(ArchiveFile, BadFilesAreRefusedWholeAndNothingHeldChanges)
         {"enable not a byte", file("<Log ParametersInLog=\"-1\" Enabled=\"300\"/>", good)},
         {"missing attribute", file("<Log Enabled=\"0\"/>", good)},
         {"log number not a number", file(sixth, "<Point ParametersInLog=\"0\"><TimeStamp/><LogNum>a</LogNum></Point>")},
+        {"log number with two signs", file(sixth, "<Point ParametersInLog=\"0\"><TimeStamp/><LogNum>+-0</LogNum></Point>")},
     };
     Download();
     const Snapshot before = Take();
@@ -251,16 +252,21 @@ TEST_F(ArchiveFile, TimeStampsAreWrittenTheSameInEveryLocaleAndOldRegionalOnesSt
         EXPECT_NEAR(std::get<1>(after.records[i]), std::get<1>(before.records[i]), 1e-6) << i;
     EXPECT_FALSE(dialogs->Texts().contains("Invalide Time Stamp found."));
 
-    // A file of an earlier version holds the regional formats of the system it was written on.
-    const QLocale system = QLocale::system();
-    const QString regional = system.toString(QDate(2026, 3, 5), QLocale::ShortFormat) + " "
-                             + system.toString(QTime(17, 4, 9), system.timeFormat(QLocale::LongFormat).remove(QRegularExpression("\\s*t+")).trimmed());
-    const QString old = Path("old.xml");
-    WriteFile(old, "<LOGDB><Point ParametersInLog=\"1\"><TimeStamp>" + regional.toUtf8()
-                       + "</TimeStamp><LogNum>0</LogNum><Colum0>7</Colum0></Point></LOGDB>");
-    ASSERT_TRUE(Load(old));
-    ASSERT_EQ(store->Records().size(), 1u);
-    EXPECT_NEAR(store->Records()[0]->Time, platform::EncodeDateTime(2026, 3, 5, 17, 4, 9), 1e-6) << regional.toStdString();
+    // A file of an earlier version holds the regional formats of the system it was written
+    // on, read on a system of that region.
+    const std::pair<QLocale, const char *> regions[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), "3/5/26 5:04:09 PM"},
+        {QLocale(QLocale::German, QLocale::Germany), "05.03.26 17:04:09"},
+    };
+    for (const auto &[locale, regional] : regions) {
+        const testsupport::DefaultLocale region(locale);
+        const QString old = Path("old.xml");
+        WriteFile(old, "<LOGDB><Point ParametersInLog=\"1\"><TimeStamp>" + QByteArray(regional)
+                           + "</TimeStamp><LogNum>0</LogNum><Colum0>7</Colum0></Point></LOGDB>");
+        ASSERT_TRUE(Load(old)) << regional;
+        ASSERT_EQ(store->Records().size(), 1u);
+        EXPECT_NEAR(store->Records()[0]->Time, platform::EncodeDateTime(2026, 3, 5, 17, 4, 9), 1e-6) << regional;
+    }
 }
 
 TEST_F(ArchiveFile, FilesDeeperOrLargerThanTheFormatAreRefusedWithoutBuildingThem)
@@ -278,6 +284,10 @@ TEST_F(ArchiveFile, FilesDeeperOrLargerThanTheFormatAreRefusedWithoutBuildingThe
          "more elements than"},
         {"a record with too many values", "<LOGDB><Point ParametersInLog=\"1\"><TimeStamp/><LogNum>0</LogNum>"
                                           + QByteArray("<Colum0>1</Colum0>").repeated(8) + "</Point></LOGDB>", "more elements than a record"},
+        {"a document type whose entities expand",
+         "<!DOCTYPE LOGDB [<!ENTITY a \"1234567890\">" + QByteArray("<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">")
+             + "]><LOGDB><Point ParametersInLog=\"1\"><TimeStamp/><LogNum>0</LogNum><Colum0>&b;</Colum0></Point></LOGDB>",
+         "declares a document type"},
     };
     for (const Case &c : cases) {
         const QString path = Path("hostile.xml");

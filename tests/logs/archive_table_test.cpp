@@ -19,6 +19,7 @@
 #include "logs/archivechart.h"
 #include "shell/advcolumngrid.h"
 #include "tests/logs/archive_fixture.h"
+#include "tests/support/defaultlocale.h"
 #include "tests/support/grab.h"
 
 namespace {
@@ -32,7 +33,11 @@ protected:
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QCoreApplication::sendEvent(page->edtDispRange, &press);
     }
-    QString ShortDate(int y, int m, int d) const { return QLocale::system().toString(QDate(y, m, d), QLocale::ShortFormat); }
+    // Dates show in the region's short date with a four-digit year; the tests state it for
+    // one region, whatever the machine's.
+    const testsupport::DefaultLocale english{QLocale(QLocale::English, QLocale::UnitedStates)};
+    static QString ShortDate(QDate date) { return date.toString(QStringLiteral("M/d/yyyy")); }
+    static QString ShortDate(int y, int m, int d) { return ShortDate(QDate(y, m, d)); }
 };
 
 TEST_F(ArchiveTable, ActivationMakesPageOneCurrentWithWaitAndNoPoints)
@@ -173,9 +178,7 @@ TEST_F(ArchiveTable, DateFiltersGiveTheRangeOfTheItem)
         page->Today = [&] { return c.today; };
         QString condition = "*";
         page->gridArchiveFilterSelect(page->colTS, 0, c.item, condition);
-        const QLocale l = QLocale::system();
-        EXPECT_EQ(condition, ">" + l.toString(c.start, QLocale::ShortFormat) + " & <" + l.toString(c.end, QLocale::ShortFormat))
-            << c.item;
+        EXPECT_EQ(condition, ">" + ShortDate(c.start) + " & <" + ShortDate(c.end)) << c.item;
     }
 }
 
@@ -281,13 +284,20 @@ TEST_F(ArchiveTable, TabsSwapTheTableAndChartButtons)
     EXPECT_TRUE(page->btnGraphSelCol->isVisible());
 }
 
-TEST_F(ArchiveTable, Screenshot)
+// The filled page as the user sees it: the log and the count above the table, and the table
+// in sight whole.
+TEST_F(ArchiveTable, TheFilledPageShowsTheLogTheCountAndTheTable)
 {
     Configure(0, {20, 29, 327});
     AddRecords(0, 30, 3);
     page->resize(900, 500);
     page->UpdateLogView();
-    EXPECT_TRUE(testsupport::GrabToPng(page.get(), testsupport::ShotsFolder() + "/archive_table.png"));
+    const testsupport::Picture shot(page.get(), QStringLiteral("archive_table.png"));
+    ASSERT_TRUE(shot.Saved());
+    EXPECT_TRUE(shot.ShowsText(page->cbArchive, QStringLiteral("On Run")));
+    EXPECT_TRUE(shot.ShowsText(page->LogRecordNum, QStringLiteral("30")));
+    EXPECT_TRUE(shot.ShowsText(page->edtDispRange, QStringLiteral("30")));
+    EXPECT_TRUE(shot.ShowsWhole(Grid()));
 }
 
 // A plain RFC 4180 reader, written apart from the grid's writer.
@@ -374,7 +384,8 @@ TEST_F(ArchiveTable, AHundredThousandRowsFilterSortHideCopyAndExportAgreeWithThe
             << "line " << i;
     }
 
-    // The grid's CSV export holds the rows and columns shown, read back by a reader of its own.
+    // The grid's CSV export holds the rows and columns shown, read back by a reader of its
+    // own; the time stamps in ISO 8601, whatever the region shows.
     const QString path = Path("table.csv");
     Grid()->SaveToCSV(path);
     QFile file(path);
@@ -386,7 +397,7 @@ TEST_F(ArchiveTable, AHundredThousandRowsFilterSortHideCopyAndExportAgreeWithThe
     EXPECT_EQ(rows[0].mid(0, 2), (QStringList{"Seq", "Timestamp"}));
     for (int shown = 1; shown <= 90000; ++shown) {
         const int record = expected(shown);
-        const QStringList want{QString::number(record), platform::DateTimeToStr(start + (record - 1) / 24.0),
+        const QStringList want{QString::number(record), platform::DateTimeToIsoStr(start + (record - 1) / 24.0),
                                QStringLiteral("%1.0").arg(record), QStringLiteral("%1.1").arg(record),
                                "", "", "", "", "", ""};
         if (rows[static_cast<size_t>(shown)] != want) {

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QTest>
 #include <QCoreApplication>
 #include <QToolButton>
@@ -24,6 +25,7 @@
 #include "shell/advcolumngrid.h"
 #include "shell/securitychk.h"
 #include "shell/smallforms.h"
+#include "tests/support/defaultlocale.h"
 #include "tests/support/grab.h"
 
 namespace {
@@ -147,9 +149,10 @@ TEST_F(EventPage, NoClickIsHandledInTheMiddleOfARefresh)
 TEST_F(EventPage, DateFiltersGiveShortDateRanges)
 {
     platform::SetClock(std::make_shared<platform::ManualClock>(QDateTime(QDate(2026, 1, 15), QTime(10, 30))));
+    // The region's short date with a four-digit year, stated for one region.
+    const testsupport::DefaultLocale english(QLocale(QLocale::English, QLocale::UnitedStates));
     const auto range = [](QDate a, QDate b) {
-        QLocale locale;
-        return ">" + locale.toString(a, QLocale::ShortFormat) + " & <" + locale.toString(b, QLocale::ShortFormat);
+        return ">" + a.toString(QStringLiteral("M/d/yyyy")) + " & <" + b.toString(QStringLiteral("M/d/yyyy"));
     };
     struct Case {
         const char *item;
@@ -234,7 +237,11 @@ TEST_F(EventPage, GridFileRoundTripAndExportsReadBack)
     const QList<QByteArray> lines = csv.readAll().split('\n');
     ASSERT_EQ(lines.size(), 4);  // the heading, the two events, and nothing after the last line end
     EXPECT_TRUE(lines[3].isEmpty()) << lines[3].toStdString();
-    EXPECT_TRUE(lines[0].startsWith("\xEF\xBB\xBFSeq,Timestamp,Event,Description 1,Description 2"));
+    // Every column titled; the time stamps in ISO 8601, which spreadsheets of every region read.
+    EXPECT_EQ(lines[0].toStdString(), "\xEF\xBB\xBFSeq,Timestamp,Event,Description 1,Description 2,Comment\r");
+    const QRegularExpression stamp(QStringLiteral("^\\d,\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d,"));
+    for (int i : {1, 2})
+        EXPECT_TRUE(stamp.match(QString::fromUtf8(lines[i])).hasMatch()) << lines[i].toStdString();
     EXPECT_TRUE(lines[1].contains(",Latch change,Latch 4,Condition On")) << lines[1].toStdString();
     EXPECT_TRUE(lines[2].contains(",Bypass,,Condition Off")) << lines[2].toStdString();
 

@@ -95,11 +95,30 @@ TEST(Convert, DateTimesCountDaysFrom1899)
     EXPECT_DOUBLE_EQ(EncodeDateTime(2000, 1, 1, 12), 36526.5);
     const QDateTime back = DateTimeToQDateTime(36526.5);
     EXPECT_EQ(back, QDateTime(QDate(2000, 1, 1), QTime(12, 0)));
-    // Midnight shows the date alone; a value below 1 the time alone.
-    const QLocale locale = QLocale::system();
-    EXPECT_EQ(DateTimeToStr(EncodeDateTime(2017, 4, 14)), locale.toString(QDate(2017, 4, 14), QLocale::ShortFormat));
-    EXPECT_FALSE(DateTimeToStr(0.5).contains(QLatin1Char('/')));
-    EXPECT_TRUE(DateTimeToStr(EncodeDateTime(2017, 4, 14, 8, 30, 15)).contains(QStringLiteral("30")));
+    // A value below 1 shows the time alone (midnight the date alone: every region, below).
+    const testsupport::DefaultLocale english(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(DateTimeToStr(0.5), QStringLiteral("12:00:00 PM"));
+    EXPECT_EQ(DateTimeToStr(EncodeDateTime(2017, 4, 14, 8, 30, 15)), QStringLiteral("4/14/2017 8:30:15 AM"));
+}
+
+TEST(Convert, IsoDateTimesToTheWholeSecond)
+{
+    struct Case {
+        TDateTime value;
+        bool dateAloneAtMidnight;
+        const char *text;
+    };
+    const Case cases[] = {
+        {EncodeDateTime(2026, 12, 14, 10, 15, 7), false, "2026-12-14 10:15:07"},
+        {EncodeDateTime(2026, 12, 14), false, "2026-12-14 00:00:00"},
+        {EncodeDateTime(2026, 12, 14), true, "2026-12-14"},
+        {EncodeDateTime(2026, 12, 14, 10, 15, 7), true, "2026-12-14 10:15:07"},
+        // Half a millisecond before midnight rounds into the next day.
+        {EncodeDateTime(2026, 12, 14) + 1 - 0.5 / 86400000, false, "2026-12-15 00:00:00"},
+        {EncodeDateTime(31, 1, 2, 8, 5), false, "0031-01-02 08:05:00"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(DateTimeToIsoStr(c.value, c.dateAloneAtMidnight).toStdString(), c.text);
 }
 
 TEST(Convert, DateTextsCarryFourDigitYearsInEveryRegion)

@@ -1,10 +1,13 @@
-// The archive page's CSV exports as a user makes them: the archive downloaded from the
+// The archive page's CSV exports as a user makes them, and with the configuration file as
+// written on a comma-decimal desktop: the archive downloaded from the
 // analyzer, a right click on the archive grid, "Save as Legal CSV" or "Save as Packet CSV"
 // from its menu, a file name, the columns ticked in "CSV File Configuration" and "Save && Exit"
 // clicked. Python's csv module reads the files back. The packet export first, so that the
 // legal file after it shows the archive unchanged; closing the chooser otherwise writes nothing.
 #include <QComboBox>
 #include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -18,7 +21,9 @@
 #include "shell/advcolumngrid.h"
 #include "shell/smallforms.h"
 #include "support/clicktab.h"
+#include "support/commalocale.h"
 #include "support/pythonreader.h"
+#include "support/toolbar.h"
 #include "support/whenshown.h"
 
 namespace programtest {
@@ -65,6 +70,17 @@ protected:
         QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, at);
         return archive->popArchGrid->isVisible() ? archive->popArchGrid : nullptr;
     }
+    // Clicks an item of the grid's menu, opened with a right click; false when the menu or
+    // the item is missing.
+    bool ChooseFromGridMenu(TfraArchiveViewer *archive, const char *text)
+    {
+        QMenu *menu = RightClickGrid(archive);
+        QAction *item = menu ? Item(menu, text) : nullptr;
+        if (!item)
+            return false;
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        return true;
+    }
     static QAction *Item(QMenu *menu, const char *text)
     {
         for (QAction *action : menu->actions())
@@ -109,6 +125,12 @@ protected:
         EXPECT_EQ(records.back().kind, platform::ScriptedDialogService::Kind::Save);
         EXPECT_EQ(records.back().file.Filter, QStringLiteral("CSV File (*.csv)|*.CSV"));
     }
+    // The CSV's time stamp of a record of the analyzer's morning, 09:mm:ss: ISO 8601 in
+    // every region, whatever the page shows.
+    static QString Stamp(int minute, int second)
+    {
+        return QStringLiteral("2026-12-17 09:%1:%2").arg(minute, 2, 10, QLatin1Char('0')).arg(second, 2, 10, QLatin1Char('0'));
+    }
     static std::string Show(const QList<QStringList> &rows)
     {
         std::string out;
@@ -152,11 +174,7 @@ TEST_F(ArchiveCsvTest, BothMenuItemsWriteTheChosenColumnsOfTheDownloadedArchive)
         QTest::keyClick(grid->viewport(), Qt::Key_Space);
         QTest::mouseClick(chooser->SaveExit, Qt::LeftButton);
     });
-    QMenu *menu = RightClickGrid(archive);
-    ASSERT_TRUE(menu);
-    QAction *packetItem = Item(menu, "Save as Packet CSV");
-    ASSERT_TRUE(packetItem);
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(packetItem).center());
+    ASSERT_TRUE(ChooseFromGridMenu(archive, "Save as Packet CSV"));
     EXPECT_TRUE(untickSensor.Done());
     ExpectOnlyTheSaveDialog(asked);
     EXPECT_EQ(offered.join(u'|').toStdString(),
@@ -168,7 +186,7 @@ TEST_F(ArchiveCsvTest, BothMenuItemsWriteTheChosenColumnsOfTheDownloadedArchive)
     QList<QStringList> expected{{QStringLiteral("TimeStamp"), name(sim::LiveRun::kLastSample),
                                  name(sim::LiveRun::kRunCounter), name(kPurgeTime)}};
     for (int k = 0; k < 30; ++k)
-        expected << QStringList{first[k][0], first[k][1], first[k][3], k < 26 ? second[(k + 4) / 10][1] : QString()};
+        expected << QStringList{Stamp(k, 0), first[k][1], first[k][3], k < 26 ? second[(k + 4) / 10][1] : QString()};
     testsupport::PythonRead read = testsupport::ReadCsvWithPython(packet);
     ASSERT_TRUE(read.error.isEmpty()) << read.error.toStdString();
     EXPECT_EQ(Show(Strings(read.rows)), Show(expected));
@@ -180,7 +198,7 @@ TEST_F(ArchiveCsvTest, BothMenuItemsWriteTheChosenColumnsOfTheDownloadedArchive)
     dialogs->PushFile(legal);
     testsupport::WhenShown<TfmCSVConfig> saveAll(
         [](TfmCSVConfig *chooser) { QTest::mouseClick(chooser->SaveExit, Qt::LeftButton); });
-    menu = RightClickGrid(archive);
+    QMenu *menu = RightClickGrid(archive);
     ASSERT_TRUE(menu);
     QAction *legalItem = Item(menu, "Save as Legal CSV");
     ASSERT_TRUE(legalItem);
@@ -193,9 +211,9 @@ TEST_F(ArchiveCsvTest, BothMenuItemsWriteTheChosenColumnsOfTheDownloadedArchive)
     expected = {{QStringLiteral("TimeStamp"), name(sim::LiveRun::kLastSample), name(sim::LiveRun::kSensorMv),
                  name(sim::LiveRun::kRunCounter), name(kPurgeTime)}};
     for (int k = 0; k < 30; ++k) {
-        expected << (first[k] + QStringList{QString()});
+        expected << (QStringList{Stamp(k, 0)} + first[k].mid(1) + QStringList{QString()});
         if (k == 5 || k == 15 || k == 25)  // the second log's record half a minute later
-            expected << QStringList{second[k / 10][0], {}, {}, {}, second[k / 10][1]};
+            expected << QStringList{Stamp(k, 30), {}, {}, {}, second[k / 10][1]};
     }
     read = testsupport::ReadCsvWithPython(legal);
     ASSERT_TRUE(read.error.isEmpty()) << read.error.toStdString();
@@ -211,14 +229,77 @@ TEST_F(ArchiveCsvTest, BothMenuItemsWriteTheChosenColumnsOfTheDownloadedArchive)
     testsupport::WhenShown<TfmCSVConfig> escape([](TfmCSVConfig *chooser) {
         QTest::keyClick(chooser->focusWidget() ? chooser->focusWidget() : chooser, Qt::Key_Escape);
     });
-    menu = RightClickGrid(archive);
-    ASSERT_TRUE(menu);
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(legalItem).center());
+    ASSERT_TRUE(ChooseFromGridMenu(archive, "Save as Legal CSV"));
     EXPECT_TRUE(escape.Done());
     EXPECT_FALSE(fmCSVConfig()->isVisible());
     ExpectOnlyTheSaveDialog(asked);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), before);
+    EXPECT_TRUE(Complaints().isEmpty()) << Complaints().join(u'\n').toStdString();
+}
+
+// On a German desktop (a comma as decimal point, dates day first) the CSV export and the
+// configuration file hold ISO 8601 time stamps and '.' as decimal point, as Python's csv
+// module and XML parser read them: the files read the same on a desktop of any region.
+TEST_F(ArchiveCsvTest, OnACommaDecimalDesktopTheFilesHoldIsoTimeStampsAndPointDecimals)
+{
+    testsupport::CommaDecimalLocale german;
+    ASSERT_TRUE(german.Ok()) << "no comma-decimal locale (the locales package and localedef make one)";
+    // A setting with a fraction, for the configuration file: the first persistent float point.
+    DataBase *db = DataBase::Instance();
+    TDbId setting = 0;
+    for (int n = 0; n < db->GetPointCount() && setting == 0; ++n) {
+        const DatabasePoint *point = db->PointAt(n);
+        if ((point->GetUsage() & 0x04) && db->GetPointType(point->GetId()) == 0)
+            setting = point->GetId();
+    }
+    ASSERT_NE(setting, 0);
+    sim::SetPointNumber(model, setting, 12.375);
+    Logon();
+    TfraArchiveViewer *archive = Download();
+    ASSERT_TRUE(archive);
+
+    const QString csv = dir.filePath(QStringLiteral("german.csv"));
+    dialogs->PushFile(csv);
+    testsupport::WhenShown<TfmCSVConfig> saveAll(
+        [](TfmCSVConfig *chooser) { QTest::mouseClick(chooser->SaveExit, Qt::LeftButton); });
+    ASSERT_TRUE(ChooseFromGridMenu(archive, "Save as Legal CSV"));
+    ASSERT_TRUE(saveAll.Done());
+    const testsupport::PythonRead rows = testsupport::ReadCsvWithPython(csv);
+    ASSERT_TRUE(rows.error.isEmpty()) << rows.error.toStdString();
+    const QList<QStringList> cells = Strings(rows.rows);
+    ASSERT_EQ(cells.size(), 31) << Show(cells);  // the heading and thirty runs
+    const QRegularExpression number(QStringLiteral("^-?\\d+(\\.\\d+)?$"));
+    int fractions = 0;
+    for (int k = 0; k < 30; ++k) {
+        const QStringList &row = cells[k + 1];
+        ASSERT_EQ(row.size(), 4) << Show(cells);
+        EXPECT_EQ(row[0].toStdString(), Stamp(k, 0).toStdString());
+        for (int c = 1; c < row.size(); ++c)
+            EXPECT_TRUE(number.match(row[c]).hasMatch()) << row[c].toStdString();
+        fractions += row[1].contains(QLatin1Char('.'));
+    }
+    EXPECT_GT(fractions, 0) << Show(cells);  // the sample results have decimals
+
+    const QString cfg = dir.filePath(QStringLiteral("german.cfg"));
+    dialogs->PushFile(cfg);
+    ASSERT_TRUE(testsupport::ClickToolbarButton(*window, window->Action(QStringLiteral("tbtnSaveAs"))));
+    const testsupport::PythonRead elements = testsupport::ReadXmlWithPython(cfg);
+    ASSERT_TRUE(elements.error.isEmpty()) << elements.error.toStdString();
+    ASSERT_FALSE(elements.rows.isEmpty());
+    const QJsonArray root = elements.rows[0].toArray();
+    EXPECT_EQ(root[0].toString(), QStringLiteral("ConfigurationDatabase"));
+    const QString time = root[1].toObject()[QStringLiteral("Time")].toString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d$")).match(time).hasMatch())
+        << time.toStdString();
+    QString value;
+    for (const QJsonValue &element : elements.rows) {
+        const QJsonObject attributes = element.toArray()[1].toObject();
+        if (element.toArray()[0].toString() == QLatin1String("Point")
+            && attributes[QStringLiteral("UniqueId")].toString() == QString::number(setting))
+            value = attributes[QStringLiteral("Value")].toString();
+    }
+    EXPECT_EQ(value.toStdString(), "12.375");
     EXPECT_TRUE(Complaints().isEmpty()) << Complaints().join(u'\n').toStdString();
 }
 

@@ -1,10 +1,11 @@
-// Every page of the main window at its design size (1005 x 740) and maximized on a
+// Every page of the main window at its opening size (1005 x 740) and maximized on a
 // 1280 x 1024 screen, with one stream and with four, logged on in update mode so that every
 // control shows (the Factory page's code given too): no two shown controls of one parent
 // overlap, every shown control lies inside the page's visible area (or inside a list or
 // another scroll area of the page), captions and values are not cut.
 // Every tab of a tab control on a page is looked at in turn. The grabs (of each page as it
-// first shows) are left in the shots folder for a person to look at.
+// first shows) are left in the shots folder for a person to look at. On a comma-decimal
+// desktop every page and tab shows its numbers with a decimal point.
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -16,10 +17,14 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QRegularExpression>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
+#include <functional>
 
 #include "program_fixture.h"
 #include "support/clicktab.h"
+#include "support/commalocale.h"
 #include "support/grab.h"
 
 namespace programtest {
@@ -123,11 +128,13 @@ QStringList Faults(QWidget *page, const QRect &visible)
 }
 
 // Faults of every view of the page: each tab of each tab control under root shown in turn,
-// and the tab controls on that tab visited the same way.
-QStringList FaultsOfEveryView(QWidget *page, QWidget *root, const QRect &visible, const QString &view)
+// and the tab controls on that tab visited the same way; faults tells what is wrong with
+// the page as it shows.
+using PageFaults = std::function<QStringList(QWidget *page)>;
+QStringList FaultsOfEveryView(QWidget *page, QWidget *root, const PageFaults &faults, const QString &view)
 {
     QStringList out;
-    for (const QString &fault : Faults(page, visible))
+    for (const QString &fault : faults(page))
         out << view + fault;
     for (QTabWidget *tabs : root->findChildren<QTabWidget *>()) {
         QWidget *p = tabs->parentWidget();
@@ -142,7 +149,7 @@ QStringList FaultsOfEveryView(QWidget *page, QWidget *root, const QRect &visible
             testsupport::ClickTabAt(tabs, i);
             QApplication::processEvents();
             if (tabs->currentIndex() == i)
-                out << FaultsOfEveryView(page, tabs->widget(i), visible, view + tabs->tabText(i) + QStringLiteral(": "));
+                out << FaultsOfEveryView(page, tabs->widget(i), faults, view + tabs->tabText(i) + QStringLiteral(": "));
             else
                 out << view + QStringLiteral("tab \"%1\" does not open").arg(tabs->tabText(i));
         }
@@ -162,17 +169,23 @@ const QStringList kPages = {
     QStringLiteral("TabSheetFC"),  QStringLiteral("TabSheetBT"),
 };
 
-// The parameter is the analyzer's stream count: four streams show every stream's boxes.
-class PageLayout : public ProgramTest, public ::testing::WithParamInterface<int> {};
-
-TEST_P(PageLayout, EveryPageShowsAllItsControlsAtTheDesignSizeAndMaximized)
+// The factory access code made the update-mode password, so the Factory page shows its
+// controls once logged on.
+void FactoryCodeIsThePassword()
 {
-    sim::SetPointNumber(model, DataBase::kStreamsId, GetParam() - 1);
-    // The factory access code is the update-mode password, so the Factory page shows its controls.
     platform::RegistryIni(QStringLiteral("Korrin"))
         .WriteString(QStringLiteral("Access"), QStringLiteral("FactoryCodeMD5"),
                      platform::RegistryIni(QStringLiteral("Korrin"))
                          .ReadString(QStringLiteral("Access"), QStringLiteral("MasterPasswordMD5"), QString()));
+}
+
+// The parameter is the analyzer's stream count: four streams show every stream's boxes.
+class PageLayout : public ProgramTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PageLayout, EveryPageShowsAllItsControlsAtTheOpeningSizeAndMaximized)
+{
+    sim::SetPointNumber(model, DataBase::kStreamsId, GetParam() - 1);
+    FactoryCodeIsThePassword();
     Logon();
     for (const QSize size : {QSize(1005, 740), QSize(1280, 1024)}) {
         QStringList checked;
@@ -205,12 +218,87 @@ TEST_P(PageLayout, EveryPageShowsAllItsControlsAtTheDesignSizeAndMaximized)
             const QRect visible(QPoint(0, 0), scroller->viewport()->size());
             EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible());
             EXPECT_FALSE(scroller->verticalScrollBar()->isVisible());
-            QStringList faults = FaultsOfEveryView(page, page, visible, QString());
+            QStringList faults =
+                FaultsOfEveryView(page, page, [&visible](QWidget *shown) { return Faults(shown, visible); }, QString());
             faults.removeDuplicates();
             EXPECT_EQ(faults.join(QLatin1Char('\n')).toStdString(), "");
         }
         EXPECT_EQ(checked, kPages);
     }
+}
+
+// Numbers written with a decimal comma among what a page shows (its edits, captions, boxes
+// and the cells of its lists as their delegates show them); numbers with a decimal point
+// are counted in points.
+QStringList CommaDecimals(QWidget *page, int &points)
+{
+    static const QRegularExpression comma(QStringLiteral("\\d,\\d")), point(QStringLiteral("\\d\\.\\d"));
+    QStringList out;
+    const auto look = [&](const QWidget *w, const QString &text) {
+        if (comma.match(text).hasMatch())
+            out << Describe(w) + QStringLiteral(" shows \"%1\"").arg(text);
+        points += point.match(text).hasMatch() ? 1 : 0;
+    };
+    for (QWidget *w : page->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(page))
+            continue;
+        if (auto *edit = qobject_cast<QLineEdit *>(w))
+            look(w, edit->text());
+        else if (auto *label = qobject_cast<QLabel *>(w))
+            look(w, label->text());
+        else if (auto *button = qobject_cast<QAbstractButton *>(w))
+            look(w, button->text());
+        else if (auto *combo = qobject_cast<QComboBox *>(w))
+            look(w, combo->currentText());
+        else if (auto *spin = qobject_cast<QAbstractSpinBox *>(w))
+            look(w, spin->text());
+        else if (auto *view = qobject_cast<QAbstractItemView *>(w); view && view->model()) {
+            const std::function<void(const QModelIndex &)> cells = [&](const QModelIndex &parent) {
+                const QAbstractItemModel *m = view->model();
+                for (int r = 0; r < std::min(m->rowCount(parent), 500); ++r)
+                    for (int c = 0; c < m->columnCount(parent); ++c) {
+                        const QModelIndex index = m->index(r, c, parent);
+                        auto *delegate = qobject_cast<QStyledItemDelegate *>(view->itemDelegateForIndex(index));
+                        const QVariant value = index.data(Qt::DisplayRole);
+                        look(w, delegate ? delegate->displayText(value, view->locale()) : value.toString());
+                        if (c == 0)
+                            cells(index);
+                    }
+            };
+            cells(QModelIndex());
+        }
+    }
+    return out;
+}
+
+// On a comma-decimal desktop every page shows its numbers with a decimal point, as the edits
+// take them and the files hold them: one convention on every page.
+TEST_F(ProgramTest, EveryPageShowsPointDecimalsOnACommaDecimalDesktop)
+{
+    testsupport::CommaDecimalLocale german;
+    ASSERT_TRUE(german.Ok()) << "no comma-decimal locale (the locales package and localedef make one)";
+    FactoryCodeIsThePassword();
+    Logon();
+    QStringList faults, withPoints;
+    for (int tab = 0; tab < window->PageControl()->count(); ++tab) {
+        if (!window->PageControl()->isTabVisible(tab))
+            continue;
+        QWidget *sheet = window->PageControl()->widget(tab);
+        ASSERT_TRUE(testsupport::ClickTabAt(window->PageControl(), tab));
+        QApplication::processEvents();
+        auto *scroller = sheet->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_TRUE(scroller) << sheet->objectName().toStdString();
+        int points = 0;
+        const auto commas = [&points](QWidget *shown) { return CommaDecimals(shown, points); };
+        faults << FaultsOfEveryView(scroller->widget(), scroller->widget(), commas, sheet->objectName() + QStringLiteral(": "));
+        if (points > 0)
+            withPoints << sheet->objectName();
+    }
+    faults.removeDuplicates();
+    EXPECT_EQ(faults.join(QLatin1Char('\n')).toStdString(), "");
+    // The pages of live readings show decimals, so the look above had numbers to see.
+    for (const char *page : {"TabSheetWW", "TabSheetIOStatus", "TabSheetAI"})
+        EXPECT_TRUE(withPoints.contains(QLatin1String(page))) << page << " in " << withPoints.join(u' ').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, PageLayout, ::testing::Values(1, 4),

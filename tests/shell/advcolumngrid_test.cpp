@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -366,48 +367,55 @@ TEST_F(GridTest, CsvAndSpreadsheetHoldTheRowsAndColumnsShown)
 }
 
 // Python's csv module and XML parser read what a spreadsheet would: cells typed by their
-// column, formulas kept as text, no empty row at the end.
+// column, formulas kept as text, no empty row at the end, and the regional date-times the
+// grid shows written the same in every region (ISO 8601 in the CSV).
 TEST_F(GridTest, ExportsReadBackInPythonTypedByColumnAndWithoutFormulas)
 {
-    const testsupport::DefaultLocale english(QLocale(QLocale::English, QLocale::UnitedStates));
-    const QString when = platform::DateTimeToStr(platform::EncodeDateTime(2031, 1, 2, 10, 15, 7));
     Fill({"Seq", "Timestamp", "Code", "Value", "Note"},
-         {{"1", when, "00123", "1.5", "=1+2"},
+         {{"1", "", "00123", "1.5", "=1+2"},
           {"2", "Invalid", "-5", "", "Zürich, \"Süd\""},
-          {"3", when, "+41", "n/a", "@SUM(A1)"},
+          {"3", "", "+41", "n/a", "@SUM(A1)"},
           {"", "", "", "", ""}});  // the empty row a table keeps for the next entry
     grid->Column(0).Key = TKeyKind::Number;
     grid->Column(1).Key = TKeyKind::DateTime;
     grid->Column(3).Key = TKeyKind::Number;
+    for (const QLocale &region : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany)}) {
+        const testsupport::DefaultLocale pinned(region);
+        SCOPED_TRACE(region.name().toStdString());
+        // The date-time as the grid shows it in the region.
+        const QString when = platform::DateTimeToStr(platform::EncodeDateTime(2031, 1, 2, 10, 15, 7));
+        grid->SetCells(1, 1, when);
+        grid->SetCells(1, 3, when);
 
-    const QString csv = folder.filePath(QStringLiteral("events.csv"));
-    grid->SaveToCSV(csv);
-    QFile csvFile(csv);
-    ASSERT_TRUE(csvFile.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(csvFile.readAll().startsWith("\xEF\xBB\xBF"));
-    const testsupport::PythonRead csvRead = testsupport::ReadCsvWithPython(csv);
-    ASSERT_TRUE(csvRead.error.isEmpty()) << csvRead.error.toStdString();
-    const QJsonArray expectedCsv = QJsonDocument::fromJson(QStringLiteral(R"json([
-        ["Seq", "Timestamp", "Code", "Value", "Note"],
-        ["1", "%1", "00123", "1.5", "'=1+2"],
-        ["2", "Invalid", "-5", "", "Zürich, \"Süd\""],
-        ["3", "%1", "+41", "n/a", "'@SUM(A1)"]])json").arg(when).toUtf8()).array();
-    EXPECT_EQ(csvRead.rows, expectedCsv) << QJsonDocument(csvRead.rows).toJson().toStdString();
+        const QString csv = folder.filePath(QStringLiteral("events.csv"));
+        grid->SaveToCSV(csv);
+        QFile csvFile(csv);
+        ASSERT_TRUE(csvFile.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(csvFile.readAll().startsWith("\xEF\xBB\xBF"));
+        const testsupport::PythonRead csvRead = testsupport::ReadCsvWithPython(csv);
+        ASSERT_TRUE(csvRead.error.isEmpty()) << csvRead.error.toStdString();
+        const QJsonArray expectedCsv = QJsonDocument::fromJson(QByteArray(R"json([
+            ["Seq", "Timestamp", "Code", "Value", "Note"],
+            ["1", "2031-01-02 10:15:07", "00123", "1.5", "'=1+2"],
+            ["2", "Invalid", "-5", "", "Zürich, \"Süd\""],
+            ["3", "2031-01-02 10:15:07", "+41", "n/a", "'@SUM(A1)"]])json")).array();
+        EXPECT_EQ(csvRead.rows, expectedCsv) << QJsonDocument(csvRead.rows).toJson().toStdString();
 
-    const QString xls = folder.filePath(QStringLiteral("events.xls"));
-    grid->SaveToXLS(xls);
-    const testsupport::PythonRead xlsRead = testsupport::ReadSpreadsheetWithPython(xls);
-    ASSERT_TRUE(xlsRead.error.isEmpty()) << xlsRead.error.toStdString();
-    const QJsonArray expectedXls = QJsonDocument::fromJson(QByteArray(R"json([
-        [["String", "Seq", null], ["String", "Timestamp", null], ["String", "Code", null], ["String", "Value", null],
-         ["String", "Note", null]],
-        [["Number", 1, null], ["DateTime", "2031-01-02 10:15:07", "DateTime"], ["String", "00123", null],
-         ["Number", 1.5, null], ["String", "=1+2", null]],
-        [["Number", 2, null], ["String", "Invalid", null], ["String", "-5", null], ["", null, null],
-         ["String", "Zürich, \"Süd\"", null]],
-        [["Number", 3, null], ["DateTime", "2031-01-02 10:15:07", "DateTime"], ["String", "+41", null],
-         ["String", "n/a", null], ["String", "@SUM(A1)", null]]])json")).array();
-    EXPECT_EQ(xlsRead.rows, expectedXls) << QJsonDocument(xlsRead.rows).toJson().toStdString();
+        const QString xls = folder.filePath(QStringLiteral("events.xls"));
+        grid->SaveToXLS(xls);
+        const testsupport::PythonRead xlsRead = testsupport::ReadSpreadsheetWithPython(xls);
+        ASSERT_TRUE(xlsRead.error.isEmpty()) << xlsRead.error.toStdString();
+        const QJsonArray expectedXls = QJsonDocument::fromJson(QByteArray(R"json([
+            [["String", "Seq", null], ["String", "Timestamp", null], ["String", "Code", null], ["String", "Value", null],
+             ["String", "Note", null]],
+            [["Number", 1, null], ["DateTime", "2031-01-02 10:15:07", "DateTime"], ["String", "00123", null],
+             ["Number", 1.5, null], ["String", "=1+2", null]],
+            [["Number", 2, null], ["String", "Invalid", null], ["String", "-5", null], ["", null, null],
+             ["String", "Zürich, \"Süd\"", null]],
+            [["Number", 3, null], ["DateTime", "2031-01-02 10:15:07", "DateTime"], ["String", "+41", null],
+             ["String", "n/a", null], ["String", "@SUM(A1)", null]]])json")).array();
+        EXPECT_EQ(xlsRead.rows, expectedXls) << QJsonDocument(xlsRead.rows).toJson().toStdString();
+    }
 }
 
 TEST_F(GridTest, ColumnWidthsLiveInTheRegistryRowsMoveAndTicksShowTheirTexts)
@@ -499,15 +507,41 @@ TEST_F(GridTest, RowsHeldElsewhereFilterAndSortByTheirKeysAndEmptyWithoutACopy)
     EXPECT_EQ(sorted, (QStringList{"9", "9.5", "10", "A", "b"}));
 }
 
-TEST_F(GridTest, Picture)
+// The title of a column with filter entries carries an arrow at its right end, drawn in the
+// title's colour, and in blue while a condition of its own hides rows.
+TEST_F(GridTest, TheFilterArrowShowsOnFilterColumnsAndTurnsBlueWhileItFilters)
 {
     Fill({"Seq", "Log Name", "Timestamp"}, {{"1", "Log 1", "2024-03-05 10:00:00"}, {"2", "Log 2", "2024-03-05 10:05:00"}});
-    grid->Column(1).FilterItems = {{"[All]", "*"}};
-    grid->resize(300, 120);
+    grid->Column(1).FilterItems = {{"[All]", "*"}, {"Log 1", "=Log 1"}};
+    grid->resize(420, 120);
+    for (int column = 0; column < 3; ++column)
+        grid->setColumnWidth(column, 130);  // the titles stand clear of the arrows
     grid->show();
-    const QString png = testsupport::ShotsFolder() + QStringLiteral("/column_grid.png");
-    ASSERT_TRUE(testsupport::GrabToPng(grid, png));
-    EXPECT_GT(testsupport::DistinctColours(png), 2);
+    QHeaderView *titles = grid->horizontalHeader();
+    // Pixels of the colour at the right end of a column's title, across its middle.
+    const auto arrowPixels = [&](const testsupport::Picture &shot, int column, const QColor &colour) {
+        const int right = titles->sectionViewportPosition(column) + titles->sectionSize(column) - 1;
+        int count = 0;
+        for (int y = titles->height() / 2 - 2; y <= titles->height() / 2 + 2; ++y)
+            for (int x = right - 16; x < right - 1; ++x)
+                count += shot.ColourAt(titles->viewport(), QPoint(x, y)) == colour ? 1 : 0;
+        return count;
+    };
+    const QColor ink = titles->palette().color(QPalette::ButtonText), blue(0, 0, 255);
+
+    const testsupport::Picture all(grid, QStringLiteral("column_grid.png"));
+    ASSERT_TRUE(all.Saved());
+    EXPECT_GT(arrowPixels(all, 1, ink), 5);
+    EXPECT_EQ(arrowPixels(all, 1, blue), 0);
+    for (int column : {0, 2})
+        EXPECT_EQ(arrowPixels(all, column, ink), 0) << column;
+
+    grid->SetFilterActive(true);
+    grid->SetFilter(1, QStringLiteral("=Log 1"));
+    ASSERT_EQ(grid->ShownRowCount(), 1);
+    const testsupport::Picture filtered(grid, QStringLiteral("column_grid_filtered.png"));
+    EXPECT_GT(arrowPixels(filtered, 1, blue), 5);
+    EXPECT_EQ(arrowPixels(filtered, 1, ink), 0);
 }
 
 } // namespace

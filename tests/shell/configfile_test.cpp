@@ -1,7 +1,7 @@
 // The configuration file: a save read back leaves every section as it was, an independent
-// XML reader finds the document as designed, a refused file changes nothing, the toolbar's
-// Save, Save As and Open behave as the user expects, and an opened file is written into the
-// simulated analyzer through the real Lintrel.
+// XML reader finds the document's elements and attributes, a refused file changes nothing,
+// the toolbar's Save, Save As and Open behave as the user expects, and an opened file is
+// written into the simulated analyzer through the real Lintrel.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -188,7 +188,7 @@ TEST_F(ConfigFileTest, ASaveReadBackRestoresEverySectionByteForByte)
     EXPECT_TRUE(db->GetTimerXManager()->IsLoaded());
 }
 
-TEST_F(ConfigFileTest, AnIndependentReaderFindsTheDocumentAsDesigned)
+TEST_F(ConfigFileTest, AnIndependentReaderFindsEveryElementAndAttribute)
 {
     const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
     if (xmllint.isEmpty())
@@ -214,7 +214,7 @@ TEST_F(ConfigFileTest, AnIndependentReaderFindsTheDocumentAsDesigned)
     const std::pair<const char *, const char *> expected[] = {
         {"name(/*)", "ConfigurationDatabase"},
         {"string(/*/@Version)", "1.00a"},
-        {"string(/*/@Time)", "March 4, 2021 3:07:09 PM"},
+        {"string(/*/@Time)", "2021-03-04T15:07:09"},
         {"count(/*/*)", "5"},
         {"concat(name(/*/*[1]),name(/*/*[2]),name(/*/*[3]),name(/*/*[4]),name(/*/*[5]))",
          "RosettaPointsModbusListLogConfigurationSequencerConfigurationTimerXConfiguration"},
@@ -235,9 +235,9 @@ TEST_F(ConfigFileTest, AnIndependentReaderFindsTheDocumentAsDesigned)
     for (const auto &[xpath, value] : expected)
         EXPECT_EQ(query(QLatin1String(xpath)).toStdString(), value) << xpath;
 
-    // Attributes stand in their designed order, and the writer adds nothing of its own.
+    // Attributes stand in their fixed order, and the writer adds nothing of its own.
     const QString text = ReadAll(path);
-    EXPECT_TRUE(text.startsWith(QLatin1String("<ConfigurationDatabase Time=\"March 4, 2021 3:07:09 PM\" Version=\"1.00a\">")));
+    EXPECT_TRUE(text.startsWith(QLatin1String("<ConfigurationDatabase Time=\"2021-03-04T15:07:09\" Version=\"1.00a\">")));
     EXPECT_FALSE(text.contains(QLatin1Char('\n')));
     const char *orders[] = {
         R"(<Point UniqueId="\d+" Name="[^"]*" Value="[^"]*"/>)",
@@ -283,10 +283,9 @@ TEST_F(ConfigFileTest, ReadingFollowsPositionsAndTakesWhatItMust)
         {"a missing timer section leaves the timers alone",
          replace("<TimerXConfiguration>.*</TimerXConfiguration>", ""),
          [](DataBase &d, const Snapshot &, const Snapshot &h) { EXPECT_EQ(d.GetTimerXManager()->GetImage(), h.timers); }},
-        {"any root name, other children ignored, letters in a log's Enable read as 0",
+        {"other children ignored, letters in a log's Enable read as 0",
          [](QString t) {
-             t.replace(QLatin1String("<ConfigurationDatabase "), QLatin1String("<Other "));
-             t.replace(QLatin1String("</ConfigurationDatabase>"), QLatin1String("<Extra x=\"y\"/></Other>"));
+             t.replace(QLatin1String("</ConfigurationDatabase>"), QLatin1String("<Extra x=\"y\"/></ConfigurationDatabase>"));
              return t.replace(QRegularExpression(QLatin1String(R"(<LOG Enable="\d+")")), QLatin1String("<LOG Enable=\"on\""));
          },
          [](DataBase &d, const Snapshot &, const Snapshot &) {
@@ -388,6 +387,9 @@ TEST_F(ConfigFileTest, ARefusedFileChangesNothingAndSaysWhy)
                                                              QLatin1String("ScheduleHour=\"300\""))},
         {"another XML document", QStringLiteral("<LOGDB><ArchiveNames><Log>x</Log></ArchiveNames><Point/></LOGDB>")},
         {"no point section", QString(base).replace(QRegularExpression(QLatin1String("<RosettaPoints>.*</RosettaPoints>")), QString())},
+        {"an empty point section", QString(base).replace(QRegularExpression(QLatin1String("<RosettaPoints>.*</RosettaPoints>")),
+                                                         QLatin1String("<RosettaPoints/>"))},
+        {"another root", QString(base).replace(QLatin1String("ConfigurationDatabase"), QLatin1String("LOGDB"))},
         {"nesting without end", QStringLiteral("<a>").repeated(100) + QStringLiteral("</a>").repeated(100)},
         {"entity expansion", QStringLiteral("<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
                                             "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
@@ -430,7 +432,7 @@ TEST_F(ConfigFileTest, SaveWritesTheKnownFileWithoutAskingAndSaveAsAsksOnlyInIts
                                 "Status Configuration successfully saved to file \"" + path.toStdString() + "\""}));
     EXPECT_TRUE(ReadAll(path).startsWith(QLatin1String("<ConfigurationDatabase ")));
 
-    // Save As: the dialog as designed, which itself asks before it lets an existing file be
+    // Save As: the save dialog, which itself asks before it lets an existing file be
     // chosen; no second question follows. Cancelled, it writes nothing.
     const QString other = Path("other.cfg");
     WriteText(other, QStringLiteral("old"));

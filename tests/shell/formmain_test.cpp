@@ -26,6 +26,7 @@
 
 #include "commands/activeobjectengine.h"
 #include "commands/commandservices.h"
+#include "commands/linkstate.h"
 #include "commands/logdb.h"
 #include "commands/polling.h"
 #include "commands/programconnection.h"
@@ -334,7 +335,9 @@ TEST_F(MainWindowTest, ProgressWrapsPastItsMaximumAndTheWaitBarFollowsOnceLogged
     EXPECT_EQ(window->StatusProgress()->value(), 0);
     EXPECT_EQ(window->WaitProgress()->value(), 0);  // not following yet
 
-    window->SetFlag("tbtnLogon", true);  // the wait window follows from now on
+    // A logon that ends off line: the wait window follows from now on.
+    LinkState::Instance().Set(LinkStatus::LoggingOn);
+    LinkState::Instance().Set(LinkStatus::OffLine);
     platform::Perform(window.get(), platform::KM_COMMPROGRESS, 1);
     platform::Perform(window.get(), platform::KM_COMMPROGRESS, 0);
     EXPECT_EQ(window->StatusProgress()->value(), 0);
@@ -359,9 +362,22 @@ TEST_F(MainWindowTest, CallbacksAnswerTheirActionsAndDefaultsForUnknownNames)
     EXPECT_EQ(window->StatusProgress()->value(), 0);
     EXPECT_NE(window->SpecialPanel()->palette().color(QPalette::Window), QColor(Qt::white));
 
-    EXPECT_TRUE(window->GetFlag("LoggingOn"));
-    window->SetFlag("tbtnLogon", false);
-    EXPECT_FALSE(window->GetFlag("LoggingOn"));
+    // "LoggingOn" answers from the link state, and the logon buttons follow it.
+    const struct {
+        LinkStatus state;
+        bool loggingOn, logon, logoff;
+    } states[] = {
+        {LinkStatus::OffLine, true, true, false},
+        {LinkStatus::LoggingOn, true, false, false},
+        {LinkStatus::OnLine, false, false, true},
+    };
+    for (const auto &c : states) {
+        LinkState::Instance().Set(c.state);
+        EXPECT_EQ(window->GetFlag("LoggingOn"), c.loggingOn);
+        EXPECT_EQ(Act("tbtnLogon")->isEnabled(), c.logon);
+        EXPECT_EQ(Act("tbtnLogoff")->isEnabled(), c.logoff);
+        EXPECT_EQ(Act("tbtnUpgrade")->isEnabled(), c.logon);
+    }
     window->SetFlag("DisablePages", true);
     EXPECT_FALSE(window->PageControl()->isEnabled());
     window->SetFlag("EnablePages", false);
@@ -412,7 +428,20 @@ void PrintTo(const LogonCase &c, std::ostream *out)
     *out << c.name;
 }
 
-class LogonModes : public MainWindowTest, public ::testing::WithParamInterface<LogonCase> {};
+class LogonModes : public MainWindowTest, public ::testing::WithParamInterface<LogonCase> {
+protected:
+    // The status line's receive and send lamps.
+    std::vector<QLabel *> LinkLamps() const
+    {
+        std::vector<QLabel *> lamps;
+        for (const char *panel : {"Panel4", "Panel5"})
+            if (auto *lamp = window->StatusLine()->findChild<QLabel *>(QString::fromLatin1(panel)))
+                lamps.push_back(lamp);
+        EXPECT_EQ(lamps.size(), 2u);
+        return lamps;
+    }
+    static bool Green(const QColor &c) { return c.green() > c.red() + 40 && c.green() > c.blue() + 40; }
+};
 
 TEST_P(LogonModes, LogonEndsInTheChosenModeAndLogoffGoesOffLine)
 {
@@ -446,13 +475,24 @@ TEST_P(LogonModes, LogonEndsInTheChosenModeAndLogoffGoesOffLine)
     if (update) {
         window->show();
         QApplication::processEvents();
-        const QString shot = testsupport::ShotsFolder() + QStringLiteral("/mainwindow_update.png");
-        ASSERT_TRUE(window->grab().save(shot, "PNG"));
-        EXPECT_GT(testsupport::DistinctColours(shot), 20);
+        const testsupport::Picture shot(window.get(), QStringLiteral("mainwindow_update.png"));
+        ASSERT_TRUE(shot.Saved());
+        EXPECT_TRUE(shot.ShowsText(window->ModeDisp(), QStringLiteral("UPDATE")));
+        // Connected: both link lamps of the status line are green (dark while the link is
+        // quiet, bright while a poll's request or reply passes).
+        for (QLabel *lamp : LinkLamps())
+            EXPECT_TRUE(Green(shot.ColourAt(lamp))) << lamp->objectName().toStdString() << ": " << shot.ColourAt(lamp).name().toStdString();
     }
 
     window->tbtnLogoffClick();
     EXPECT_EQ(window->ModeDisp()->text(), QStringLiteral("OFF LINE"));
+    if (update) {
+        // Off line: the lamps go grey.
+        const testsupport::Picture shot(window.get(), QStringLiteral("mainwindow_offline.png"));
+        EXPECT_TRUE(shot.ShowsText(window->ModeDisp(), QStringLiteral("OFF LINE")));
+        for (QLabel *lamp : LinkLamps())
+            EXPECT_EQ(shot.ColourAt(lamp), QColor(0x90, 0x90, 0x90)) << lamp->objectName().toStdString();
+    }
     EXPECT_TRUE(Act("tbtnLogon")->isEnabled());
     EXPECT_FALSE(Act("tbtnLogoff")->isEnabled());
     EXPECT_FALSE(Act("mnuUpdateMode")->isEnabled());
@@ -483,6 +523,49 @@ TEST_F(MainWindowTest, FailedLogonStaysOffLineWithoutAskingForAMode)
     EXPECT_EQ(window->ModeDisp()->text(), QStringLiteral("OFF LINE"));
     EXPECT_TRUE(prompts->asked.empty());
     EXPECT_FALSE(window->WaitVisible());
+}
+
+// A logon against an analyzer that keeps silent, with the longest waits the setup accepts:
+// the wait window offers Cancel, and a press ends the logon at once, off line and without an
+// error box; the link then takes the next logon.
+TEST_F(MainWindowTest, ALogonAgainstASilentAnalyzerIsCancelledFromTheWaitWindow)
+{
+    Build({page::Analysis});
+    AimAtAnalyzer();
+    sim::LongestNoResponseWait();
+    analyzer.SetStandingFault(sim::Fault::Silence());
+    bool cancelShown = false;
+    const QMetaObject::Connection press = QObject::connect(&analyzer, &sim::SimAnalyzer::RequestReceived, [&] {
+        if (analyzer.RequestCount() != 1)
+            return;
+        cancelShown = window->WaitVisible() && Wait()->btnCancel->isVisible();
+        QTest::mouseClick(Wait()->btnCancel, Qt::LeftButton);
+    });
+    // Should the press not end the wait, this does, so that the test fails rather than hangs.
+    bool stuck = false;
+    QTimer::singleShot(10000, window.get(), [&] {
+        stuck = true;
+        Communications::Instance()->SetUserCancel(true);
+    });
+
+    window->tbtnLogonClick();
+    QObject::disconnect(press);
+
+    EXPECT_FALSE(stuck);
+    EXPECT_TRUE(cancelShown);
+    EXPECT_EQ(analyzer.RequestCount(), 1);  // no attempt after the press
+    EXPECT_TRUE(dialogs->Records().empty());
+    EXPECT_TRUE(prompts->asked.empty());
+    EXPECT_EQ(window->ModeDisp()->text(), QStringLiteral("OFF LINE"));
+    EXPECT_TRUE(Act("tbtnLogon")->isEnabled());
+    EXPECT_FALSE(Act("tbtnLogoff")->isEnabled());
+    EXPECT_FALSE(window->WaitVisible());
+    EXPECT_FALSE(Wait()->btnCancel->isVisible());
+
+    analyzer.ClearFaults();
+    prompts->modes = {AccessPrompts::Mode::ReadOnly};
+    window->tbtnLogonClick();
+    EXPECT_EQ(window->ModeDisp()->text(), QStringLiteral("READ ONLY"));
 }
 
 TEST_F(MainWindowTest, UpdateModeItemSwitchesModesAndKeepsTheTickOnAnEmptyPassword)
@@ -568,7 +651,7 @@ TEST_F(MainWindowTest, PowerNoticeOnlyWhileConnectedAndAboutToSuspend)
 {
     Build();
     platform::Perform(window.get(), TFormMain::WM_POWERBROADCAST, 4);
-    window->SetFlag("tbtnLogon", false);
+    LinkState::Instance().Set(LinkStatus::OnLine);
     platform::Perform(window.get(), TFormMain::WM_POWERBROADCAST, 7);
     EXPECT_TRUE(dialogs->Records().empty());
     platform::Perform(window.get(), TFormMain::WM_POWERBROADCAST, 4);
@@ -676,7 +759,7 @@ TEST_F(MainWindowTest, EveryTabStaysWithinReachWhenTheModeHidesTheLastTabs)
 
 namespace {
 
-// The seventeen tabs wrap into rows at the design size and when maximized: each tab in sight
+// The seventeen tabs wrap into rows at the opening size and when maximized: each tab in sight
 // with its whole caption, none over another or over the pages; the row of the current tab
 // stands next to the pages; mouse and keyboard change pages.
 TEST_F(MainWindowTest, TabsWrapIntoRowsThatShowEveryWholeCaption)
@@ -715,8 +798,8 @@ TEST_F(MainWindowTest, TabsWrapIntoRowsThatShowEveryWholeCaption)
             EXPECT_FALSE(arrow->isVisible()) << "no scroll arrows";
         return bar->RowCount();
     };
-    const int designRows = checkTabs(QSize(1005, 740));
-    EXPECT_GE(designRows, 2);
+    const int openingRows = checkTabs(QSize(1005, 740));
+    EXPECT_GE(openingRows, 2);
     ASSERT_TRUE(window->grab().save(testsupport::ShotsFolder() + QStringLiteral("/mainwindow_tabrows_1005.png")));
 
     // The last tab of the second row: a click brings its page up, and its row moves next to
@@ -767,7 +850,7 @@ TEST_F(MainWindowTest, TabsWrapIntoRowsThatShowEveryWholeCaption)
 
     // Maximized, the rows wrap again to the wider window.
     const int wideRows = checkTabs(QSize(1280, 1024));
-    EXPECT_LT(wideRows, designRows);
+    EXPECT_LT(wideRows, openingRows);
     ASSERT_TRUE(window->grab().save(testsupport::ShotsFolder() + QStringLiteral("/mainwindow_tabrows_1280.png")));
 }
 

@@ -40,6 +40,41 @@ for row in root.iter(ss + 'Row'):
 print(json.dumps(rows))
 )";
 
+const char *const kXmlReader = R"(
+import json, sys
+import xml.etree.ElementTree as ET
+print(json.dumps([[e.tag, e.attrib] for e in ET.parse(sys.argv[1]).getroot().iter()]))
+)";
+
+const char *const kPdfCharacters = R"(
+import json, re, sys, zlib
+data = open(sys.argv[1], 'rb').read()
+chars = set()
+def text(code):
+    return bytes.fromhex(code.decode()).decode('utf-16-be')
+for m in re.finditer(rb'stream\r?\n(.*?)\r?\nendstream', data, re.S):
+    stream = m.group(1)
+    try:
+        stream = zlib.decompress(stream)
+    except zlib.error:
+        pass
+    for block in re.findall(rb'beginbfchar(.*?)endbfchar', stream, re.S):
+        for line in block.splitlines():
+            codes = re.findall(rb'<([0-9A-Fa-f]+)>', line)
+            chars.update(text(c) for c in codes[1::2])
+    for block in re.findall(rb'beginbfrange(.*?)endbfrange', stream, re.S):
+        for line in block.splitlines():
+            codes = re.findall(rb'<([0-9A-Fa-f]+)>', line)
+            if len(codes) < 3:
+                continue
+            if b'[' in line:
+                chars.update(text(c) for c in codes[2:])
+            else:
+                first = int(codes[2], 16)
+                chars.update(chr(first + k) for k in range(int(codes[1], 16) - int(codes[0], 16) + 1))
+print(json.dumps(sorted(chars)))
+)";
+
 PythonRead Run(const char *script, const QString &path)
 {
     PythonRead read;
@@ -66,5 +101,9 @@ PythonRead Run(const char *script, const QString &path)
 PythonRead ReadCsvWithPython(const QString &path) { return Run(kCsvReader, path); }
 
 PythonRead ReadSpreadsheetWithPython(const QString &path) { return Run(kSpreadsheetReader, path); }
+
+PythonRead ReadXmlWithPython(const QString &path) { return Run(kXmlReader, path); }
+
+PythonRead ReadPdfCharactersWithPython(const QString &path) { return Run(kPdfCharacters, path); }
 
 } // namespace testsupport

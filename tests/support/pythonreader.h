@@ -19,5 +19,11 @@ PythonRead ReadCsvWithPython(const QString &path);
 // for a cell without data); a number's value is Python's float of it, a date-time's the
 // ISO text Python's datetime made of it. A DateTime cell's style must define a number format.
 PythonRead ReadSpreadsheetWithPython(const QString &path);
+// Every element of an XML document in document order as Python's XML parser reads it:
+// [tag, {attribute: value}].
+PythonRead ReadXmlWithPython(const QString &path);
+// The characters a PDF file's text stands for, as a reader that searches or copies it finds
+// them: every character its fonts' ToUnicode maps give a glyph, each as a one-character string.
+PythonRead ReadPdfCharactersWithPython(const QString &path);
 
 } // namespace testsupport

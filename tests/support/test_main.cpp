@@ -53,6 +53,9 @@ int main(int argc, char **argv)
     // No test reaches the user's desktop keyring: no session bus, and a runtime folder of
     // our own without one.
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    // Nor the machine's login manager: a main window hears of a suspend only on a test's own
+    // bus, which the test gives it.
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/korrin-test-no-system-bus", 1);
     // Folders for what runs before the first case (the application object, static set-up).
     auto *folders = new FreshFolders;
     if (!folders->Make())

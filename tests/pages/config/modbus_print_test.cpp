@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
 #include <QPainter>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -12,6 +13,7 @@
 #include <algorithm>
 
 #include "support/grab.h"
+#include "support/pythonreader.h"
 #include "pages/config/modbusprint.h"
 
 namespace {
@@ -255,6 +257,16 @@ TEST(ModbusListing, PrintsToAPdfFileAndAnImage)
     EXPECT_TRUE(bytes.startsWith("%PDF"));
     const auto pages = QString::fromLatin1(bytes).count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]")));
     EXPECT_GE(pages, 3);
+    // The text is drawn without ligatures, so a search for "float" in the file finds the
+    // items' type: the PDF's text holds "f" and "l", never the ligature U+FB02.
+    const testsupport::PythonRead text = testsupport::ReadPdfCharactersWithPython(dir.filePath("listing.pdf"));
+    ASSERT_TRUE(text.error.isEmpty()) << text.error.toStdString();
+    QString characters;
+    for (const QJsonValue &c : text.rows)
+        characters += c.toString();
+    EXPECT_TRUE(characters.contains(u'f') && characters.contains(u'l')) << characters.toStdString();
+    for (char16_t ligature = 0xFB00; ligature <= 0xFB06; ++ligature)
+        EXPECT_FALSE(characters.contains(QChar(ligature))) << characters.toStdString();
 
     // The first page on an image, for a look.
     QImage image(1700, 2200, QImage::Format_RGB32);

@@ -1,8 +1,8 @@
 // The toolbar's temporary and permanent writes in the real main window, logged on to the
 // simulated analyzer in update mode on the ports page: "Confirm Changes" lists the points
-// written since the last permanent write, Accept makes the analyzer store them in flash,
-// Cancel stores nothing and keeps the list; a failed temporary write or a flash that stays
-// busy never leads further (no flash write, no reboot).
+// written since the last permanent write until the flash has stored them, Accept makes the
+// analyzer store them in flash, Cancel stores nothing and keeps the list; a failed or refused
+// temporary write or a flash that stays busy never leads further (no flash write, no reboot).
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -18,6 +18,9 @@
 #include <memory>
 
 #include "commands/activeobjectengine.h"
+#include "commands/linkstate.h"
+#include "pages/config/configpage.h"
+#include "shell/statemgr.h"
 #include "commands/polling.h"
 #include "controls/Kcombobox.h"
 #include "database/database.h"
@@ -29,6 +32,7 @@
 #include "pages/status/sequencingpages.h"
 #include "pages/status/timerspage.h"
 #include "controls/Kedit.h"
+#include "controls/Kstatusbar.h"
 #include "requests_model.h"
 #include "shell/configfile.h"
 #include "shell/formmain.h"
@@ -99,6 +103,7 @@ protected:
         QWidget *edit = timers->Timer(1)->edHours;
         edit->setFocus();
         QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Backspace);
         QTest::keyClicks(edit, QString::fromLatin1(hours));
     }
     // Answers "Confirm Changes" the next time it shows: notes the rows it shows and presses
@@ -131,27 +136,46 @@ protected:
 const QString kCancelled =
     QStringLiteral("Operation cancelled. Data was written to the SRAM, but no data has been written to the Flash.");
 
-TEST_F(PermanentWrite, ConfirmChangesListsTheWrittenPointsAndOnlyAcceptStoresThemInFlash)
+TEST_F(PermanentWrite, ConfirmChangesListsTheWrittenPointsUntilTheFlashHasStoredThem)
 {
-    model.timers[timerimage::ScheduleHour] = 6;
-    EditTimer("7");
+    // An ordinary point: the RS-485 port's parity, chosen on the ports page and written.
+    window->SetActivePage(page::Timers);
+    window->SetActivePage(page::Ports);
+    TKComboBox *parity = ports->fraPort3->cbParity;
+    const int before = parity->currentIndex();
+    parity->setFocus();
+    QTest::keyClick(parity, before < parity->count() - 1 ? Qt::Key_Down : Qt::Key_Up);
     Click("tbtnWrite");
-    EXPECT_EQ(model.timers[timerimage::ScheduleHour], 7);
     EXPECT_EQ(Status(), QStringLiteral("Write Successful"));  // still there after the page read
+    EXPECT_NE(parity->currentIndex(), before);
+    const QString row = QStringLiteral("%1|%2|%3")
+                            .arg(parity->DbId)
+                            .arg(QString::fromStdString(DataBase::Instance()->GetDescription(parity->DbId)))
+                            .arg(QString::fromStdString(DataBase::Instance()->GetPointText(parity->DbId)));
     EXPECT_EQ(model.flashWrites, 0);
 
-    // Cancel: nothing goes to flash, the design's message, and the rows stay for next time.
-    AnswerChanges(false);
-    Click("WriteConfig");
-    EXPECT_EQ(rows, QStringList{QStringLiteral("65520|Timer X|Changed")});
+    // Cancel: nothing goes to flash, the cancel's message, and the row stays for next time.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        AnswerChanges(false);
+        Click("WriteConfig");
+        EXPECT_EQ(rows, QStringList{row});
+    }
     EXPECT_EQ(model.flashWrites, 0);
-    EXPECT_EQ(dialogs->Texts().count(kCancelled), 1);
+    EXPECT_EQ(dialogs->Texts().count(kCancelled), 2);
 
-    // Accept: the same rows, then the flash write stores what was written.
+    // Accept, but the flash stays busy: the row is still listed at the next try.
+    model.flashBusyPolls = 1000;
     AnswerChanges(true);
     Click("WriteConfig");
-    EXPECT_EQ(rows, QStringList{QStringLiteral("65520|Timer X|Changed")});
     EXPECT_EQ(model.flashWrites, 1);
+    EXPECT_EQ(Status(), QStringLiteral("Write Flash fail!"));
+    model.flashBusyPolls = 0;
+
+    // Accept, and the flash stores what was written: then the list is empty.
+    AnswerChanges(true);
+    Click("WriteConfig");
+    EXPECT_EQ(rows, QStringList{row});
+    EXPECT_EQ(model.flashWrites, 2);
     EXPECT_EQ(DataBase::Instance()->GetWriteLogRecords().Count(), 0);
     EXPECT_EQ(Status(), QStringLiteral("Write Flash Finished."));
 
@@ -161,7 +185,7 @@ TEST_F(PermanentWrite, ConfirmChangesListsTheWrittenPointsAndOnlyAcceptStoresThe
     rows.clear();
     Click("WriteConfig");
     EXPECT_TRUE(rows.isEmpty());
-    EXPECT_EQ(model.flashWrites, 2);
+    EXPECT_EQ(model.flashWrites, 3);
     EXPECT_TRUE(dialogs->Texts().last().startsWith(QStringLiteral("Changing the port setting requires")));
     EXPECT_EQ(model.reboots, 0);
     EXPECT_FALSE(window->Action(QStringLiteral("tbtnLogon"))->isEnabled());
@@ -193,6 +217,20 @@ TEST_F(PermanentWrite, AFailedWriteIsToldOnceAndNeverFollowedByAFlashWrite)
     }
 }
 
+TEST_F(PermanentWrite, AnEntryAControlRefusesIsNeitherWrittenNorStoredInFlash)
+{
+    model.timers[timerimage::ScheduleHour] = 6;
+    EditTimer("");  // emptied: no hour at all, never hour 0
+    Click("tbtnWrite");
+    AnswerChanges(true);
+    Click("WriteConfig");
+    EXPECT_EQ(model.timers[timerimage::ScheduleHour], 6);
+    EXPECT_EQ(model.flashWrites, 0);
+    EXPECT_EQ(window->StatusLine()->PanelText(0), QStringLiteral("This field is required."));
+    EXPECT_EQ(timers->Timer(1)->edHours->text(), QString());
+    EXPECT_TRUE(rows.isEmpty());
+}
+
 TEST_F(PermanentWrite, AFlashThatStaysBusyIsAFailureAndTheFileWriteThenDoesNotReboot)
 {
     model.flashBusyPolls = 1000;
@@ -220,6 +258,44 @@ TEST_F(PermanentWrite, AFlashThatStaysBusyIsAFailureAndTheFileWriteThenDoesNotRe
     Click("tbtnOpen");
     EXPECT_EQ(model.reboots, 0);
     EXPECT_TRUE(dialogs->Texts().last().endsWith(QStringLiteral("Write Flash fail!"))) << dialogs->Texts().last().toStdString();
+}
+
+// The analyzer goes away under a logged-on session (the simulator stops): the next read
+// finds the link down, and every layer then reads off line, the same state the window's
+// buttons show; what was written in that session is not offered for the next one's flash.
+TEST_F(PermanentWrite, ALostLinkEndsTheSessionInEveryLayerAndTheNextOneStartsWithNothingWritten)
+{
+    auto expectConnected = [this](bool connected) {
+        EXPECT_EQ(LinkState::Instance().OnLine(), connected);
+        EXPECT_EQ(window->GetFlag("LoggingOn"), !connected);                    // what commands ask
+        EXPECT_EQ(configpage::Host().Connected(), connected);                   // what pages ask
+        EXPECT_EQ(StateMgr::Instance()->IsConnected(), connected);              // the state manager
+        EXPECT_EQ(window->Action(QStringLiteral("tbtnLogon"))->isEnabled(), !connected);  // the buttons
+        EXPECT_EQ(window->Action(QStringLiteral("tbtnLogoff"))->isEnabled(), connected);
+        EXPECT_EQ(window->Action(QStringLiteral("tbtnUpgrade"))->isEnabled(), !connected);
+    };
+    expectConnected(true);
+    EditTimer("7");
+    Click("tbtnWrite");
+    ASSERT_EQ(DataBase::Instance()->GetWriteLogRecords().Count(), 1);
+
+    analyzer.Close();
+    Click("tbtnPoll");
+    EXPECT_TRUE(dialogs->Texts().last().startsWith(QStringLiteral("Read error:")));
+    expectConnected(false);
+    EXPECT_EQ(window->ModeDisp()->text(), QStringLiteral("OFF LINE"));
+    EXPECT_EQ(DataBase::Instance()->GetWriteLogRecords().Count(), 0);
+    // A command refuses without sending anything.
+    analyzer.ClearRequests();
+    const CommandResult read = MyActiveObjectEngine::Instance().RunCommand("ExpressRead");
+    EXPECT_TRUE(read.Failed());
+    EXPECT_EQ(analyzer.RequestCount(), 0);
+
+    // The analyzer is back: log on again with the button.
+    ASSERT_TRUE(sim::AimLink(analyzer.ListenTcp(), analyzer.Address()));
+    Click("tbtnLogon");
+    expectConnected(true);
+    EXPECT_EQ(DataBase::Instance()->GetWriteLogRecords().Count(), 0);
 }
 
 } // namespace

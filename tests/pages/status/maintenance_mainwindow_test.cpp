@@ -3,11 +3,13 @@
 // switches written, confirmed and read back, and direct control ended whenever the page
 // is left.
 #include <QAction>
+#include <QApplication>
 #include <QTabWidget>
 #include <QDir>
 #include <QGroupBox>
 #include <QFile>
 #include <QTest>
+#include <QWheelEvent>
 #include <QTimer>
 #include <array>
 #include <cstring>
@@ -21,6 +23,7 @@
 #include "controls/Kimage.h"
 #include "controls/Klabelededit.h"
 #include "controls/Kupdown.h"
+#include "database/commdbpointfacade.h"
 #include "database/database.h"
 #include "database/modbusmap.h"
 #include "livelink.h"
@@ -37,8 +40,10 @@
 #include "requests_model.h"
 #include "shell/formmain.h"
 #include "simanalyzer.h"
+#include "support/clicktab.h"
 #include "support/grab.h"
 #include "support/quickcommands.h"
+#include "support/toolbar.h"
 #include "support/updatemode.h"
 
 namespace {
@@ -79,6 +84,7 @@ protected:
         ResetPageFactories();
         platform::SetDialogs(nullptr);
         PollingHalted = false;
+        RestartRequested = false;
     }
 
     void ShowMaintenance()
@@ -290,6 +296,33 @@ TEST_F(MaintenanceInMainWindow, AWriteThatFailsIsReported)
         QStringLiteral("Direct Board Control could not be switched off")));
 }
 
+TEST_F(MaintenanceInMainWindow, AfterACleanLogoffTheNextLogonWarnsOfNothing)
+{
+    ShowMaintenance();
+    DirectControlOn();
+    window->tbtnLogoffClick();
+    EXPECT_EQ(model.ValueOf(332), 0u);
+    window->tbtnLogonClick();
+    ASSERT_FALSE(window->Action(QStringLiteral("tbtnLogon"))->isEnabled());
+    EXPECT_FALSE(dialogs->Texts().join(QLatin1Char('|')).contains(QStringLiteral("could not be switched off")))
+        << dialogs->Texts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(MaintenanceInMainWindow, ALinkLostUnderDirectControlIsToldOnceAsThePageIsLeft)
+{
+    ShowMaintenance();
+    DirectControlOn();
+    analyzer.Close();  // the analyzer goes away
+    const qsizetype before = dialogs->Texts().size();
+    ASSERT_TRUE(testsupport::ClickTab(page::Status));
+    const QStringList told = dialogs->Texts().mid(before);
+    ASSERT_EQ(told.size(), 1) << told.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("The link to the analyzer was lost while Direct Board Control was on.")));
+    EXPECT_EQ(FrameRegistry::Instance()->ActivePageIndex(), page::Status);
+    EXPECT_TRUE(window->Action(QStringLiteral("tbtnLogon"))->isEnabled());
+    EXPECT_FALSE(page->DirectControlEnable->isChecked());
+}
+
 TEST_F(MaintenanceInMainWindow, ClosingTheWindowEndsDirectControl)
 {
     ShowMaintenance();
@@ -402,11 +435,69 @@ TEST_F(MaintenanceInMainWindow, CountArrowsFollowTheToggleAndDriveTheOutput)
     EXPECT_EQ(WrittenIds({342, 446}), (std::vector<uint16_t>{342, 446, 446}));
     EXPECT_EQ(model.ValueOf(446), 6002u);
 
+    // Every other way the count moves drives the output as a click does, from a count typed
+    // meanwhile: the mouse wheel (one notch moves as many counts as the desktop scrolls
+    // lines), PageDown, End.
+    const int lines = QApplication::wheelScrollLines();
+    const auto wheelUp = [frame] {
+        QWheelEvent notch(QPointF(4, 4), frame->KUpDown1->mapToGlobal(QPointF(4, 4)), QPoint(), QPoint(0, 120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(frame->KUpDown1, &notch);
+    };
+    const std::pair<std::function<void()>, uint32_t> moves[] = {
+        {wheelUp, 7000u + static_cast<uint32_t>(lines)},
+        {[frame] { QTest::keyClick(frame->KUpDown1, Qt::Key_PageDown); },
+         7000u - static_cast<uint32_t>(frame->KUpDown1->pageStep())},
+        {[frame] { QTest::keyClick(frame->KUpDown1, Qt::Key_End); }, 65535u},
+    };
+    for (const auto &[move, count] : moves) {
+        SCOPED_TRACE(count);
+        Type(frame->edScaledZero, QStringLiteral("7000"));
+        analyzer.ClearRequests();
+        move();
+        EXPECT_EQ(frame->edScaledZero->text(), QString::number(count));
+        EXPECT_EQ(WrittenIds({446}), std::vector<uint16_t>{446});
+        EXPECT_EQ(model.ValueOf(446), count);
+    }
+
     // Switching direct control off releases the toggle and disables the arrows.
     Click(page->DirectControlEnable);
     EXPECT_FALSE(frame->btnCalibrateAO1->isChecked());
     EXPECT_FALSE(frame->KUpDown1->isEnabled());
     EXPECT_EQ(model.ValueOf(342), 0u);
+}
+
+TEST_F(MaintenanceInMainWindow, AnOutputTestThatEndsClearsItsFields)
+{
+    const struct {
+        const char *name;
+        std::function<void()> end;
+    } ways[] = {
+        {"another tab", [&] { ASSERT_TRUE(testsupport::ClickTab(page::Status)); }},
+        {"logoff",
+         [&] { ASSERT_TRUE(testsupport::ClickToolbarButton(*window, window->Action(QStringLiteral("tbtnLogoff")))); }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        TfraAOCalibration *frame = Calibrating(1);
+        Type(frame->edRawZero, QStringLiteral("4"));
+        Type(frame->edRawSpan, QStringLiteral("20"));
+        Type(frame->ledCalTestPercent, QStringLiteral("50"));
+        Click(frame->btnOutputTest);
+        Type(frame->labMeterReadingZero, QStringLiteral("4.1"));
+        Type(frame->edMeterReadingSpan, QStringLiteral("19.9"));
+        Type(frame->edMeterReadingFS, QStringLiteral("3.6"));
+        ASSERT_EQ(frame->ledTestRaw->text(), QStringLiteral("12"));
+        ASSERT_EQ(model.ValueOf(449), 1u);  // output 2's factory bypass: the test runs
+
+        way.end();
+        EXPECT_EQ(model.ValueOf(449), 0u);
+        EXPECT_EQ(frame->ledCalTestPercent->text(), QStringLiteral("0"));
+        EXPECT_EQ(frame->udTest->value(), 0);
+        for (QLineEdit *field : {static_cast<QLineEdit *>(frame->ledTestRaw), static_cast<QLineEdit *>(frame->labMeterReadingZero),
+                                 static_cast<QLineEdit *>(frame->edMeterReadingSpan), static_cast<QLineEdit *>(frame->edMeterReadingFS)})
+            EXPECT_EQ(field->text(), QString()) << field->objectName().toStdString();
+    }
 }
 
 // What the merge must bring back: every point, the Modbus map, the timers, the sequencer
@@ -568,6 +659,43 @@ TEST_F(MergeStepsInMainWindow, AFailedWriteStopsTheMergeBeforeTheFlashWithOneMes
         model.refuseLogConfig = {};
         model.flashBusyPolls = 2;
     }
+}
+
+// "Write Firmware" runs the upgrade in the page's form: no mode texts, a failed verification
+// keeps the program logged on with the page's steps usable again, and a cancelled file
+// dialog starts the program afresh.
+TEST_F(MergeStepsInMainWindow, WriteFirmwareIsTheUpgradeInThePagesForm)
+{
+    ShowMaintenance();
+    const QString image = platform::DataFile(QStringLiteral("new.bin"));
+    {
+        QFile file(image);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(450, '\x5a'));
+    }
+    model.alter[reqtype::ReadImageBlock] = [](sim::Bytes &b) {
+        if (b.size() > 20)
+            b[20] ^= 0x01;
+    };
+    dialogs->PushResult(platform::mrYes);  // no old configuration: go on anyway
+    dialogs->PushFile(image);
+    page->Merge().btnWriteFirmwareClick();
+    EXPECT_EQ(dialogs->Texts().last(), QStringLiteral("Verification fail! Please Write Image again."));
+    EXPECT_FALSE(window->Action(QStringLiteral("tbtnLogon"))->isEnabled());  // still logged on
+    EXPECT_EQ(window->ModeDisp()->text(), QStringLiteral("UPDATE"));
+    EXPECT_TRUE(page->btnReadOldConfig->isEnabledTo(page->gbUpgrade));
+    EXPECT_TRUE(page->btnMergeFirmware->isEnabledTo(page->gbUpgrade));
+    EXPECT_FALSE(window->UpgradeWindow()->isVisible());
+    EXPECT_TRUE(window->UpgradeWindow()->IsRunning());
+    EXPECT_EQ(model.reboots, 0);
+    EXPECT_FALSE(RestartRequested);
+
+    dialogs->PushResult(platform::mrYes);
+    dialogs->PushCancel();  // the file dialog
+    page->Merge().btnWriteFirmwareClick();
+    EXPECT_EQ(dialogs->Texts().last(), QStringLiteral("Upgrade firmware was terminated. Application will restart."));
+    EXPECT_TRUE(window->Action(QStringLiteral("tbtnLogon"))->isEnabled());  // logged off
+    EXPECT_TRUE(RestartRequested);
 }
 
 TEST(MergeStepsCopyName, TheAnalyzersTextsCannotLeaveTheDataFolder)

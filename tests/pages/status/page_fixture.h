@@ -14,6 +14,7 @@
 #include "database/rosetta.h"
 #include "livelink.h"
 #include "pages/status/pagehost.h"
+#include "platform/convert.h"
 #include "platform/dialogs.h"
 #include "platform/messages.h"
 #include "platform/timetoken.h"
@@ -69,7 +70,8 @@ protected:
         if (analyzer.IsText(index)) {
             analyzer.SetText(index, text);
         } else if (db->GetPointType(id) == 0) {
-            const float f = std::stof(text);
+            // Read the same in every locale (std::stof would follow LC_NUMERIC).
+            const float f = static_cast<float>(platform::StrToFloat(QString::fromStdString(text)));
             uint32_t bits = 0;
             std::memcpy(&bits, &f, sizeof bits);
             analyzer.SetValue(index, bits);

@@ -1,0 +1,246 @@
+// The link as the user meets it in the main window: the words of a link failure, the
+// notice when the system is about to suspend, and a logon over a modem.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "commlib/comm.h"
+#include "pages/status/statuspages.h"
+#include "platform/paths.h"
+#include "support/mainwindow_fixture.h"
+#include "support/toolbar.h"
+
+namespace {
+
+// A D-Bus bus of the test's own: dbus-daemon listening on a socket in a temporary folder,
+// stopped by its process at the end. The test plays the login manager on it.
+class PrivateBus {
+public:
+    PrivateBus()
+    {
+        const QString config = folder_.filePath(QStringLiteral("bus.conf"));
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        file.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                                  " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                                  "<busconfig><type>session</type><listen>unix:dir=%1</listen>"
+                                  "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                                  "<allow eavesdrop=\"true\"/><allow own=\"*\"/>"
+                                  "</policy></busconfig>\n")
+                       .arg(folder_.path())
+                       .toUtf8());
+        file.close();
+        daemon_.start(QStringLiteral("dbus-daemon"),
+                      {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        while (daemon_.waitForReadyRead(5000)) {
+            address_ += QString::fromUtf8(daemon_.readAllStandardOutput());
+            if (address_.endsWith(QLatin1Char('\n')))
+                break;
+        }
+        address_ = address_.trimmed();
+        if (!address_.isEmpty())
+            QDBusConnection::connectToBus(address_, kName);
+    }
+    ~PrivateBus()
+    {
+        QDBusConnection::disconnectFromBus(kName);
+        daemon_.terminate();
+        if (!daemon_.waitForFinished(3000))
+            daemon_.kill();
+        daemon_.waitForFinished(3000);
+    }
+    QString Address() const { return address_; }
+    bool Connected() const { return QDBusConnection(kName).isConnected(); }
+    QString Why() { return QString::fromUtf8(daemon_.readAllStandardError()) + daemon_.errorString(); }
+
+    // The test's connection takes the login manager's name.
+    bool BecomeLoginManager() { return QDBusConnection(kName).registerService(QStringLiteral("org.freedesktop.login1")); }
+    bool EmitPrepareForSleep(bool start)
+    {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+                                                         QStringLiteral("org.freedesktop.login1.Manager"),
+                                                         QStringLiteral("PrepareForSleep"));
+        signal << start;
+        return QDBusConnection(kName).send(signal);
+    }
+    // Returns once every other connection of the bus has taken what this one sent before
+    // (a ping answered by each comes after it), and the program has handled it.
+    void Settle()
+    {
+        QDBusConnection bus(kName);
+        const QStringList names = bus.interface()->registeredServiceNames();
+        for (const QString &name : names) {
+            if (!name.startsWith(QLatin1Char(':')) || name == bus.baseService())
+                continue;
+            bus.call(QDBusMessage::createMethodCall(name, QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.Peer"),
+                                                    QStringLiteral("Ping")),
+                     QDBus::Block, 3000);
+        }
+        QCoreApplication::processEvents();
+    }
+
+private:
+    static inline const QString kName = QStringLiteral("test-login-manager");
+    QTemporaryDir folder_;
+    QProcess daemon_;
+    QString address_;
+};
+
+class LinkInMainWindow : public testsupport::LiveMainWindow {
+protected:
+    int SuspendNotices() const
+    {
+        int n = 0;
+        for (const auto &r : dialogs->Records())
+            n += r.caption == QLatin1String("Attention") && r.text.startsWith(QStringLiteral("Veltranix found power suspended"));
+        return n;
+    }
+};
+
+TEST_F(LinkInMainWindow, AFailureOnAnEthernetLinkNamesTheAddressNotAComPort)
+{
+    InstallStatusPages();
+    Build();
+    Logon();
+    const quint16 port = analyzer.ListenTcp();
+    analyzer.Close();  // the analyzer goes away: the next read finds no connection
+    const size_t before = dialogs->Records().size();
+    ClickTab(page::Status);
+    ASSERT_GT(dialogs->Records().size(), before);
+    const QString text = dialogs->Records().back().text;
+    EXPECT_FALSE(text.contains(QStringLiteral("Com port"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("127.0.0.1, port %1").arg(port))) << text.toStdString();
+}
+
+TEST_F(LinkInMainWindow, TheSystemAboutToSuspendWhileConnectedBringsTheNotice)
+{
+    PrivateBus bus;
+    ASSERT_TRUE(bus.Connected()) << "no private D-Bus bus: " << bus.Why().toStdString();
+    suspendBus = bus.Address();
+    InstallStatusPages();
+    Build();
+    Logon();
+
+    // Only the login manager's word counts.
+    bus.EmitPrepareForSleep(true);
+    bus.Settle();
+    EXPECT_EQ(SuspendNotices(), 0);
+    ASSERT_TRUE(bus.BecomeLoginManager());
+    bus.EmitPrepareForSleep(false);  // the system has resumed: nothing to say
+    bus.Settle();
+    EXPECT_EQ(SuspendNotices(), 0);
+    bus.EmitPrepareForSleep(true);
+    bus.Settle();
+    ASSERT_EQ(SuspendNotices(), 1);
+    const auto &notice = dialogs->Records().back();
+    EXPECT_EQ(notice.kind, platform::ScriptedDialogService::Kind::MessageBox);
+    EXPECT_EQ(notice.text, QStringLiteral("Veltranix found power suspended, click OK button to continue.\n If the "
+                                          "communication has problem, please recycle the communication port."));
+    EXPECT_EQ(notice.buttons, static_cast<unsigned>(platform::MB_OK));
+
+    // After a logoff: off line again.
+    ASSERT_TRUE(testsupport::ClickToolbarButton(*window, window->Action(QStringLiteral("tbtnLogoff"))));
+    bus.EmitPrepareForSleep(true);
+    bus.Settle();
+    EXPECT_EQ(SuspendNotices(), 1);
+}
+
+TEST_F(LinkInMainWindow, AModemDialShowsItsProgressAndKeepsTheCallHistoryWhenAsked)
+{
+    analyzer.SetModem(true);
+    const QString device = analyzer.OpenPty();
+    ASSERT_FALSE(device.isEmpty());
+    InstallStatusPages();
+    Build();
+    TComm *engine = Comm();
+    ASSERT_TRUE(engine);
+    commlib::CommSettings &link = engine->Settings();
+    link.comDevice = device;  // the modem's serial device, by path
+    link.allStations = false;
+    link.modbusNodeAddress = QString::number(analyzer.Address());
+    // The user sets the modem up in the setup dialog and ticks "Create Tapi Log".
+    ASSERT_TRUE(testsupport::ClickToolbarButton(*window, window->Action(QStringLiteral("tbtnComm"))));
+    auto *type = engine->findChild<QComboBox *>(QStringLiteral("cbConnectType"));
+    ASSERT_TRUE(type);
+    type->setFocus();
+    for (int presses = 0; type->currentIndex() < 1 && presses < type->count(); ++presses)
+        QTest::keyClick(type, Qt::Key_Down);
+    ASSERT_EQ(link.connectType, 1);
+    Type(engine->findChild<QLineEdit *>(QStringLiteral("ledDialNumber")), QStringLiteral("555 0142"));
+    Type(engine->findChild<QLineEdit *>(QStringLiteral("ledMaxAttempts")), QStringLiteral("1"));
+    auto *box = engine->findChild<QCheckBox *>(QStringLiteral("ckCreateTapiLog"));
+    ASSERT_TRUE(box && box->isVisible());
+    Click(box);
+    Click(engine->findChild<QPushButton *>(QStringLiteral("btnOK")));
+    ASSERT_TRUE(link.createTapiLog);
+    ASSERT_EQ(link.dialNum, QStringLiteral("555 0142"));
+    const QString history = platform::DataFile(QStringLiteral("APROTAPI.HIS"));
+
+    // The modem keeps silent: the user follows the dial in "Call Progress" and cancels it.
+    analyzer.Modem().SetSilent(true);
+    QStringList seen;  // what the window showed while the dial ran
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *progress = window->findChild<QDialog *>(QStringLiteral("TapiStatus"));
+        if (!progress || !progress->isVisible())
+            return;
+        watch.stop();
+        seen << progress->windowTitle();
+        for (const char *name : {"lblNumber", "lblAttempt", "lblStatus"})
+            seen << progress->findChild<QLabel *>(QString::fromLatin1(name))->text();
+        Click(progress->findChild<QPushButton *>(QStringLiteral("btnCancel")));
+    });
+    watch.start(5);
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    const size_t boxes = dialogs->Records().size();
+    window->Action(QStringLiteral("tbtnLogon"))->trigger();
+    EXPECT_EQ(seen, (QStringList{"Call Progress", "555 0142", "1 of 1", "Dialing 555 0142..."}));
+    ASSERT_TRUE(window->Action(QStringLiteral("tbtnLogon"))->isEnabled());
+    ASSERT_GT(dialogs->Records().size(), boxes);
+    EXPECT_EQ(dialogs->Records().back().text, QStringLiteral("Logon cancelled.\n\nThe call was cancelled."));
+
+    // It answers: the call connects and the logon goes through; the window is gone.
+    analyzer.Modem().SetSilent(false);
+    window->Action(QStringLiteral("tbtnLogon"))->trigger();
+    ASSERT_FALSE(window->Action(QStringLiteral("tbtnLogon"))->isEnabled());
+    EXPECT_FALSE(window->findChild<QDialog *>(QStringLiteral("TapiStatus")));
+    const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+
+    // One line a call: when it began, the number, the result.
+    QFile file(history);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << history.toStdString();
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    file.close();
+    ASSERT_EQ(lines.size(), 2) << lines.join(QLatin1Char('|')).toStdString();
+    const QStringList results = {QStringLiteral("The call was cancelled."), QStringLiteral("Connected at 9600 baud")};
+    for (int i = 0; i < 2; ++i) {
+        const QStringList fields = lines[i].split(QLatin1Char('\t'));
+        ASSERT_EQ(fields.size(), 3) << lines[i].toStdString();
+        const QDateTime when = QDateTime::fromString(fields[0], Qt::ISODate);
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d([+-]\\d\\d:\\d\\d|Z)$"))
+                        .match(fields[0]).hasMatch()) << fields[0].toStdString();
+        EXPECT_TRUE(when >= before && when <= after) << fields[0].toStdString();
+        EXPECT_EQ(fields[1], QStringLiteral("555 0142"));
+        EXPECT_EQ(fields[2], results[i]);
+    }
+
+    // Without the box the dial leaves no line.
+    ASSERT_TRUE(testsupport::ClickToolbarButton(*window, window->Action(QStringLiteral("tbtnLogoff"))));
+    link.createTapiLog = false;
+    window->Action(QStringLiteral("tbtnLogon"))->trigger();
+    ASSERT_FALSE(window->Action(QStringLiteral("tbtnLogon"))->isEnabled());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()).count(QLatin1Char('\n')), 2);
+}
+
+} // namespace
