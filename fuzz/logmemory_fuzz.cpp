@@ -4,10 +4,8 @@
 // record under one of the decoded logs in time-token order, fills no value column beyond
 // its log's points, and ends with the same records as the frame decoder fed directly.
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "commands/boundedbuffer.h"
@@ -19,7 +17,15 @@
 
 namespace {
 
-using Records = std::vector<std::tuple<int, uint32_t, uint64_t, std::array<std::string, ALOGPOINTRECORD::kValueCount>>>;
+// A record as the direct decode left it: its values copied as they are held (a copy of the
+// few columns set, not of every value text).
+struct Record {
+    int log;
+    uint32_t token;
+    uint64_t time;
+    LogRecordValues values;
+};
+using Records = std::vector<Record>;
 
 // A record's time, compared bit for bit, so that two NaNs of one token agree.
 uint64_t TimeBits(const ALOGPOINTRECORD &r)
@@ -34,20 +40,31 @@ Records Take(const LogDBMgr &store)
     Records records;
     records.reserve(store.Records().size());
     for (const auto &r : store.Records())
-        records.emplace_back(r->LogNumber, r->Token, TimeBits(*r), r->Values);
+        records.push_back({r->LogNumber, r->Token, TimeBits(*r), r->Values});
     return records;
 }
 
-// The store holds the records taken before, in order (compared where they lie: copying every
-// value text of a large memory took a good part of a run).
+// The same values: the same addresses hold one, and each reads as the same text.
+bool SameValues(const LogRecordValues &a, const LogRecordValues &b)
+{
+    for (size_t k = 0; k < LogRecordValues::kAddressable; ++k) {
+        const bool empty = a.Empty(k);
+        if (empty != b.Empty(k) || (!empty && a.Text(k) != b.Text(k)))
+            return false;
+    }
+    return true;
+}
+
+// The store holds the records taken before, in order.
 bool Holds(const LogDBMgr &store, const Records &records)
 {
     if (store.Records().size() != records.size())
         return false;
     for (size_t i = 0; i < records.size(); ++i) {
         const ALOGPOINTRECORD &r = *store.Records()[i];
-        if (std::tie(r.LogNumber, r.Token, r.Values) != std::tie(std::get<0>(records[i]), std::get<1>(records[i]), std::get<3>(records[i]))
-            || TimeBits(r) != std::get<2>(records[i]))
+        const Record &taken = records[i];
+        if (r.LogNumber != taken.log || r.Token != taken.token || TimeBits(r) != taken.time
+            || !SameValues(r.Values, taken.values))
             return false;
     }
     return true;
@@ -122,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             for (int k = 0; k < ALOGPOINTRECORD::kValueCount; ++k) {
                 const bool own = k >= n * ALOGPOINTRECORD::kColumnsPerLog && k < n * ALOGPOINTRECORD::kColumnsPerLog + points;
                 if (!own)
-                    FUZZ_CHECK(r.Values[static_cast<size_t>(k)].empty());
+                    FUZZ_CHECK(r.Values.Empty(static_cast<size_t>(k)));
             }
         }
     }
