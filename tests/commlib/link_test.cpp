@@ -10,8 +10,8 @@
 #include <memory>
 #include <sys/stat.h>
 
-#include "commlib/crc16.h"
 #include "linkfixture.h"
+#include "platform/crc16.h"
 #include "platform/dialogs.h"
 
 using namespace linktest;
