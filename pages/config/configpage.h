@@ -11,7 +11,7 @@
 #include <string>
 
 #include "controls/Kcomponentcommon.h"
-#include "pages/status/pagehost.h"
+#include "pages/common/pagehelpers.h"
 
 class QLabel;
 class QWidget;

@@ -5,7 +5,7 @@
 #include "commands/activeobjectengine.h"
 #include "commands/commandnames.h"
 #include "commands/pointcommands.h"
-#include "pages/status/pagehost.h"
+#include "pages/common/pagehelpers.h"
 #include "platform/dialogs.h"
 
 namespace maintenance {
