@@ -73,8 +73,8 @@ struct CommSettings {
     // their check keep the current value.
     void Load(const platform::RegistryIni &registry);
     void Load();  // from the user's key
-    // Writes every value in the designed order; false when the file or the password could
-    // not be written, with which and why in *error.
+    // Writes every value in a fixed order; false when the file or the password could not be
+    // written, with which and why in *error.
     bool Save(platform::RegistryIni &registry, QString *error = nullptr) const;
     bool Save(QString *error = nullptr) const;
 

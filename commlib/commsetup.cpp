@@ -158,7 +158,7 @@ void SetSerialDevice(CommSettings &settings, const QString &device)
 TfrmCommSetup::TfrmCommSetup(TComm &comm) : QWidget(&comm), comm_(comm), settings_(comm.Settings())
 {
     setObjectName(QStringLiteral("frmCommSetup"));
-    // What "Reset Defaults" goes back to: the design values, with the Ethernet pairs that
+    // What "Reset Defaults" goes back to: the default values, with the Ethernet pairs that
     // were loaded at start.
     defaults_.wsAddress = settings_.wsAddress;
     defaults_.wsPort = settings_.wsPort;

@@ -1,6 +1,6 @@
 #pragma once
 // The exported surface of the communications library Lintrel, as the program binds it by
-// name at run time. Names in the table are the original export names; the loader drops
+// name at run time. Names in the table are those of Lintrel's interface; the loader drops
 // the '@' (ELF reserves it for symbol versions), so "@SendReceive" is found as
 // "SendReceive" while "_Initialize" and "_Cleanup" keep their underscore.
 #include <string>
@@ -26,8 +26,8 @@ using CommConnectFn = int (*)();
 using CommDisconnectFn = void (*)(bool);
 
 // Why the last connect failed, in words for the user (empty after a successful one). Not
-// one of the fifteen original exports: a caller resolves it by name and does without it
-// when a library lacks it.
+// one of the fifteen entry points every Lintrel has: a caller resolves it by name and does
+// without it when a library lacks it.
 using GetLastConnectErrorFn = std::string (*)();
 inline constexpr const char *kLastConnectErrorName = "@GetLastConnectError";
 

@@ -77,7 +77,8 @@ bool TraceLog::Contains(const QString &text) const
 
 QString TraceLog::FilePath() const
 {
-    // The stored name uses the backslashes of the original installation.
+    // A name in the settings may separate its folders with backslashes: they are read as
+    // slashes.
     QString path = fileName_;
     return path.replace(QLatin1Char('\\'), QLatin1Char('/'));
 }

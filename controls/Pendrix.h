@@ -1,6 +1,6 @@
 #pragma once
-// The package's one list of its control classes. (A form designer would put these on its
-// palette page; at run time the list lets a caller create a control by its class name.)
+// The package's one list of its control classes: a caller creates a control by its class
+// name from it at run time.
 #include <QString>
 #include <vector>
 

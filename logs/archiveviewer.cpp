@@ -275,7 +275,7 @@ void TfraArchiveViewer::BuildForm()
     gridArchive->setObjectName(QStringLiteral("gridArchive"));
     gridArchive->setAccessibleName(QStringLiteral("Archive table"));
     const std::vector<TFilterItem> allCustom = {{QStringLiteral("[All]"), QStringLiteral("*")}, {QStringLiteral("[Custom]"), QStringLiteral("*")}};
-    // The time stamps and values show whole in the grid's font: at least the design's widths
+    // The time stamps and values show whole in the grid's font: at least the standard widths
     // (100 and 64 pixels), wider where the font needs it.
     const QFontMetrics metrics = gridArchive->fontMetrics();
     int stampWidth = 100;

@@ -114,7 +114,8 @@ TfraArchiveHdr::TfraArchiveHdr(QWidget *owner, int logIndex) : QFrame(owner), lo
     chkEnable = new QCheckBox(QStringLiteral("Enable"), this);
     chkEnable->setObjectName(QStringLiteral("chkEnable"));
     chkEnable->setAccessibleName(QStringLiteral("Enable"));
-    // Like the classic check box, the click action runs on every change of state.
+    // The click action runs on every change of state, also one made by code, so the rows'
+    // Enable cells follow the box whoever set it.
     connect(chkEnable, &QCheckBox::toggled, this, [this] { chkEnableClick(); });
 
     edtFrequency = new TKLabeledEdit(this);

@@ -199,7 +199,8 @@ QString ShortDateFormat()
 
 QString LongTimeFormat()
 {
-    // Qt's long time format may carry the time zone ("t"): the classic long time has none.
+    // Qt's long time format may carry the time zone ("t"): time stamps the program shows
+    // have none.
     QString format = QLocale().timeFormat(QLocale::LongFormat);
     format.remove(QRegularExpression(QStringLiteral("\\s*t+")));
     return format.trimmed();

@@ -26,7 +26,7 @@ constexpr MsgDlgButtons mbYesNo = mbYes | mbNo;
 constexpr MsgDlgButtons mbYesNoCancel = mbYes | mbNo | mbCancel;
 constexpr MsgDlgButtons mbOKCancel = mbOK | mbCancel;
 
-// Modal results, as the classic dialogs return them.
+// Modal results: which button closed a dialog (the callers compare with these values).
 enum ModalResult : int {
     mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6,
     mrNo = 7, mrAll = 8, mrNoToAll = 9, mrYesToAll = 10,

@@ -1,6 +1,6 @@
 #pragma once
-// Context help. The controls ask for a help context the way the original program asked its
-// help viewer; on Linux there is no viewer for that help format, so every request is
+// Context help. A control asks for its help context with a WinHelp call (help file,
+// command, context number); Linux has no viewer for that help format, so every request is
 // recorded, and the configured help document is opened with the desktop's viewer when it
 // exists and is in a format that a desktop viewer can show.
 #include <QString>
@@ -14,7 +14,7 @@ class QWidget;
 
 namespace platform {
 
-// Help commands, with the values the original help calls used.
+// Help commands, with WinHelp's command values.
 enum : unsigned { HELP_CONTEXT = 0x1, HELP_QUIT = 0x2, HELP_CONTEXTPOPUP = 0x8 };
 
 struct HelpRequest {

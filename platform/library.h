@@ -1,8 +1,9 @@
 #pragma once
 // Loads a shared library by absolute path from the executable's folder and binds its
-// entry points by name. Names that the original exports carried with an '@' prefix are
-// looked up without it (ELF reserves '@' for symbol versions). A library that lacks any
-// entry point of the table counts as not loaded.
+// entry points by name. A table may write a name with an '@' prefix, as a library's
+// interface lists it ("@SendReceive"); it is looked up without the '@' (ELF reserves '@'
+// for symbol versions). A library that lacks any entry point of the table counts as not
+// loaded.
 #include <QString>
 #include <initializer_list>
 
@@ -10,7 +11,7 @@
 
 namespace platform {
 
-// One entry point to bind: its original name and where to store the address.
+// One entry point to bind: its name as the table lists it and where to store the address.
 struct EntryPoint {
     const char *name;
     void **address;
@@ -38,7 +39,7 @@ public:
     QString Path() const { return path_; }
     void *Resolve(const char *name) const;
 
-    // The name an original export is looked up by: "@Name" -> "Name".
+    // The symbol a table's name is looked up by: "@Name" -> "Name".
     static QByteArray ElfName(const char *name);
 
 private:

@@ -1,7 +1,7 @@
 #pragma once
-// Window messages between the pieces of the program: a record laid out like the
-// classic window message, a handler interface, Perform and a broadcast that reaches
-// every object below a form.
+// Window messages between the pieces of the program: a record laid out like a Windows
+// message (Msg, WParam, LParam, Result), a handler interface, Perform and a broadcast that
+// reaches every object below a form.
 #include <cstdint>
 
 #include "platform_export.h"

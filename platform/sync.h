@@ -1,6 +1,6 @@
 #pragma once
 // Synchronisation: a recursive critical section with a scoped lock, a counting semaphore
-// and a thread with the classic Execute / Terminate / WaitFor shape.
+// and a worker thread: Execute runs on it, Terminate asks it to stop, WaitFor joins it.
 #include <atomic>
 #include <condition_variable>
 #include <mutex>

@@ -54,8 +54,8 @@ TFormMain::TFormMain(Options options) : QMainWindow(nullptr), options_(std::move
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(kCaption);
     setAccessibleName(kCaption);
-    // The pages are laid out for the design's small dialog font (8 points), so that every
-    // page shows all its controls at the window's design size.
+    // The pages are laid out for a small dialog font (8 points), so that every page shows
+    // all its controls in the window at its opening size (below).
     QFont small = font();
     small.setPointSize(8);
     setFont(small);

@@ -22,7 +22,7 @@ void ShowStreamCount(const char *value, bool &doDefault);
 // "DUAL STREAM" for 1; any other value leaves the display.
 void ShowOneOrTwoStreams(const char *value, bool &doDefault);
 
-// A data-aware control bound to a point, named as the design names it.
+// A data-aware control bound to a point, under the given object name.
 template <class T>
 T *Bind(T *control, const QString &name, TDbId id)
 {

@@ -96,7 +96,7 @@ TTfraAICalibration::TTfraAICalibration(int input, QWidget *owner) : QFrame(owner
 
     gbInput = new QGroupBox(QStringLiteral("Analog Input #%1").arg(n), this);
     gbInput->setObjectName(QStringLiteral("gbAnalogInput"));
-    // Rows set close together, so the page fits the window's design size.
+    // Rows set close together, so the page fits the window at its opening size.
     auto *inputGrid = new QGridLayout(gbInput);
     inputGrid->setVerticalSpacing(2);
     inputGrid->setContentsMargins(6, 2, 6, 2);
@@ -338,8 +338,8 @@ TfrAnalogInputs::TfrAnalogInputs(QWidget *owner) : QFrame(owner)
     grid->setHorizontalSpacing(4);
     grid->setVerticalSpacing(1);
     grid->setContentsMargins(6, 2, 6, 2);
-    // One heading row and close rows, so the page fits the window's design size above two rows
-    // of tabs.
+    // One heading row and close rows, so the page fits the window at its opening size below two
+    // rows of tabs.
     grid->addWidget(new QLabel(QStringLiteral("Enabled"), alarms), 0, 0);
     grid->addWidget(new QLabel(QStringLiteral("Limit"), alarms), 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Actions: Relays"), alarms), 0, 2, 1, 6);

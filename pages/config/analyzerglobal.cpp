@@ -158,7 +158,7 @@ TfraAnalyzerGlobal::TfraAnalyzerGlobal(QWidget *owner) : QFrame(owner)
     };
 
     // The alarms with the tape and display settings under them; the site, general, version
-    // and bypass settings in a column beside them. So the page fits the window's design size.
+    // and bypass settings in a column beside them. So the page fits the window at its opening size.
     auto *side = new QVBoxLayout;
     side->addWidget(site);
     side->addWidget(BuildGeneral());

@@ -625,8 +625,8 @@ TfraAnalyzerStreams::TfraAnalyzerStreams(QWidget *owner) : QFrame(owner)
 
     calcLayout->setColumnStretch(calcLayout->columnCount(), 1);
 
-    // Narrow top and bottom margins, so the page fits the window's design size above two rows
-    // of tabs.
+    // Narrow top and bottom margins, so the page fits the window at its opening size below two
+    // rows of tabs.
     const QMargins margins = calcLayout->contentsMargins();
     calcLayout->setContentsMargins(margins.left(), 2, margins.right(), 2);
     auto *layout = new QVBoxLayout(this);

@@ -47,7 +47,8 @@ std::string BitText(int bit, bool set, int maskBits);
 double LeadingFloat(const char *text);
 uint32_t LeadingUInt32(const char *text);
 
-// Names a widget by its design name and gives it an accessible name.
+// Sets a widget's object name (what tests and the layout checks find it by) and its
+// accessible name.
 template <class W>
 W *Named(W *widget, const char *name, const QString &accessible)
 {

@@ -1,5 +1,5 @@
 #pragma once
-// The two discrete-input pages, one design built twice: Inputs-DRY (inputs 1 to 4) and
+// The two discrete-input pages, one layout built twice: Inputs-DRY (inputs 1 to 4) and
 // Inputs-WET (inputs 5 to 8). Per input: enable, alarm, polarity, name, the analysis runs it
 // triggers and the relays and solenoids it drives, each box written to the analyzer at once.
 #include <QFrame>

@@ -102,7 +102,7 @@ public:
     int DraggedPoint() const { return draggedPoint_; }
     bool ItemDragged() const { return draggedItem_; }
 
-    // Controls (design names).
+    // Controls, each under its object name.
     QTreeWidget *treeDB;
     TKTreeList *tlModbus;
     TKLabeledEdit *ledAddress;

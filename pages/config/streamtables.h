@@ -31,7 +31,7 @@ int MaskNumber(Field field);  // -1 for a field that is no mask
 // The bit a mask box shows and sets.
 constexpr int MaskBit(int box) { return box < 6 ? box : box + 2; }
 
-// The design name of a field's control ("ledName", "ckSwitching" for a mask's boxes).
+// The object name of a field's control ("ledName", "ckSwitching" for a mask's boxes).
 const char *FieldName(Field field);
 
 // The point a field's control shows in a set of a stream (0..3); 0 where the set shows no
@@ -61,7 +61,7 @@ QString TabCaption(int set);
 QString RequestCaption(int set, int stream);
 QString RequestHint(int set, int stream);
 QString RequestWarning(int set);
-// The design names of a set's frame and tab sheet in its stream frame.
+// The object names of a set's frame and tab sheet in its stream frame.
 const char *SetFrameName(int set);
 const char *SetSheetName(int set);
 

@@ -87,7 +87,7 @@ TfraAOCalibration::TfraAOCalibration(QWidget *owner, int output) : QFrame(owner)
     setObjectName(QStringLiteral("fraAOCalibration%1").arg(output));
     setAccessibleName(QStringLiteral("Analog Output %1 Calibration").arg(n));
     // Laid out tight: three frames side by side and two rows of them fit the main window
-    // at its design size.
+    // at its opening size.
     auto *main = new QVBoxLayout(this);
     main->setContentsMargins(0, 0, 0, 0);
     main->setSpacing(3);

@@ -101,15 +101,15 @@ TfraBoardTester::TfraBoardTester(QWidget *owner) : QFrame(owner)
     setObjectName(QStringLiteral("fraBoardTester"));
     setAccessibleName(QStringLiteral("Maintenance"));
     auto *main = new QVBoxLayout(this);
-    // Narrow top and bottom margins and close rows, so the page fits the window's design size
-    // above two rows of tabs.
+    // Narrow top and bottom margins and close rows, so the page fits the window at its opening
+    // size below two rows of tabs.
     const QMargins margins = main->contentsMargins();
     main->setContentsMargins(margins.left(), 4, margins.right(), 4);
     main->setSpacing(3);
 
     // Top row: the direct-control box with the pulse count under it, then the relays and
     // solenoids (a lamp above each box), so that the six calibration frames below fit the
-    // window at its design size.
+    // window at its opening size.
     DirectControlEnable = Bind(new TKCheckBox(this), QStringLiteral("DirectControlEnable"), kDirectControl);
     DirectControlEnable->setText(QStringLiteral("Direct Board Control Enable"));
     DirectControlEnable->setAccessibleName(DirectControlEnable->text());

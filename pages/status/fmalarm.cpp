@@ -113,7 +113,7 @@ TfrmAlarm::TfrmAlarm(QWidget *owner) : QFrame(owner)
         AddLamp(general, QString::fromLatin1(a.name), a.id, QString::fromLatin1(a.caption), generalGrid, row++, 0);
     generalGrid->setRowStretch(row, 1);
     // The general and the analog-input alarms in one column beside the analysis alarms, so
-    // the page fits the window's design size.
+    // the page fits the window at its opening size.
     auto *left = new QVBoxLayout;
     main->addLayout(left);
     left->addWidget(general);

@@ -138,8 +138,8 @@ void TfrSequencer::BuildForm()
     // The digital-input request of the manual sequencer.
     auto *request = Named(new QGroupBox(QStringLiteral("Digital Input Manual Sequencer Request"), this),
                           "gbManualRequest", QStringLiteral("Digital Input Manual Sequencer Request"));
-    // The enable on its own line and the inputs under it, so the page fits the window's
-    // design size.
+    // The enable on its own line and the inputs under it, so the page fits the window at
+    // its opening size.
     auto *requestLines = new QVBoxLayout(request);
     chkManualModeEnable = Named(new QCheckBox(QStringLiteral("Digital Input Manual Sequencer Request Enable"), request),
                                 "chkManualModeEnable",

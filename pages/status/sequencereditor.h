@@ -104,7 +104,7 @@ private:
     static bool OffLine();
     void StartQtDrag();
 
-    // Controls named as the design names them.
+    // Controls, each under its object name.
     QTreeWidget *treeRunType = nullptr;
     TKTreeList *tlSequencer = nullptr;
     QCheckBox *chkEnableSequencer = nullptr;

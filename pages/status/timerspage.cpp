@@ -115,7 +115,7 @@ TfrmTimerSetup::TfrmTimerSetup(int number, QWidget *parent) : QFrame(parent), nu
         runBoxes[i]->setObjectName(QStringLiteral("S%1%2").arg(stream).arg(QString::fromLatin1(kind.suffix)));
         runBoxes[i]->setAccessibleName(caption.trimmed());
         // Two streams side by side, streams 3 and 4 under them: a timer with four streams
-        // still fits the window's design width.
+        // still fits the window's opening width.
         al->addWidget(runBoxes[i], 1 + i % 5 + 5 * (i / 10), (i / 5) % 2);
     }
     layout->addWidget(analysis);

@@ -53,7 +53,7 @@ const char *const kAnalysisStates[] = {
     "Update Stream",   "No Stream Run",  "Manual Tape Advance", "Coloured Card Cal.",
 };
 
-// A data-aware control bound to a point, named as the design names it.
+// A data-aware control bound to a point, under the given object name.
 template <class T>
 T *Bind(T *control, const char *name, TDbId id)
 {

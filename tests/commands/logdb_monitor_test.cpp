@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
@@ -9,11 +10,19 @@
 
 namespace {
 
+// Waits for another thread to reach a state that sends no notice (blocked on a semaphore);
+// false once five seconds have passed, so a thread that never gets there fails the test
+// instead of hanging it.
 template <class Condition>
-void WaitUntil(Condition condition)
+bool WaitUntil(Condition condition)
 {
-    while (!condition())
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
         std::this_thread::yield();
+    }
+    return true;
 }
 
 // Bytes pass in order through buffers whose storage wraps around many times, and a Get on
@@ -131,11 +140,11 @@ TEST(BinarySemaphore, ReleasesBlockedWaitersInTheOrderTheyBlocked)
             order.push_back(id);
             ++released;
         });
-        WaitUntil([&] { return semaphore.BlockedWaiters() == id + 1; });
+        EXPECT_TRUE(WaitUntil([&] { return semaphore.BlockedWaiters() == id + 1; }));
     }
     for (int i = 0; i < 3; ++i) {
         semaphore.Signal();
-        WaitUntil([&] { return released == i + 1; });
+        EXPECT_TRUE(WaitUntil([&] { return released == i + 1; }));
     }
     for (std::thread &t : waiters)
         t.join();
@@ -153,7 +162,7 @@ TEST(BinarySemaphore, SignalOnOneBlocksUntilAWaitTakesTheUnit)
         semaphore.Signal();
         signalled = true;
     });
-    WaitUntil([&] { return semaphore.BlockedSignallers() == 1; });
+    EXPECT_TRUE(WaitUntil([&] { return semaphore.BlockedSignallers() == 1; }));
     EXPECT_FALSE(signalled);
     semaphore.Wait();
     signaller.join();

@@ -199,11 +199,25 @@ TEST_F(UpgradeWindow, GrabShowsAnUpgradeHalfWay)
     window->ShowWithBackground();
     tick->Fire(2);
     EXPECT_EQ(window->findChild<QProgressBar *>(QStringLiteral("Progress"))->value(), 7);
-    const QString back = testsupport::ShotsFolder() + QStringLiteral("/upgrade_background.png");
-    const QString shot = testsupport::ShotsFolder() + QStringLiteral("/upgrade_window.png");
-    ASSERT_TRUE(testsupport::GrabToPng(window->Background(), back));
-    ASSERT_TRUE(testsupport::GrabToPng(window.get(), shot));
-    EXPECT_GT(testsupport::DistinctColours(shot), 4);
+    ASSERT_TRUE(testsupport::GrabToPng(window->Background(), testsupport::ShotsFolder() + QStringLiteral("/upgrade_background.png")));
+    // The step done is written in blue, the one under way in yellow (at this tick of its
+    // blinking), the one to come in black.
+    const testsupport::Picture shot(window.get(), QStringLiteral("upgrade_window.png"));
+    ASSERT_TRUE(shot.Saved());
+    const QColor yellow(0xFF, 0xFF, 0x00);
+    const struct {
+        const char *label;
+        QColor ink;
+    } steps[] = {{"step2", kBlue}, {"Step2_1", yellow}, {"Step2_2", kBlack}};
+    for (const auto &step : steps) {
+        auto *label = window->findChild<QLabel *>(QString::fromLatin1(step.label));
+        EXPECT_TRUE(shot.ShowsWhole(label));
+        for (const QColor &ink : {kBlue, yellow, kBlack})
+            if (ink == step.ink)
+                EXPECT_GT(shot.Pixels(label, ink), 20) << step.label << " in " << ink.name().toStdString();
+            else
+                EXPECT_EQ(shot.Pixels(label, ink), 0) << step.label << " in " << ink.name().toStdString();
+    }
 }
 
 } // namespace

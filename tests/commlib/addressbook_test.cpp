@@ -238,7 +238,7 @@ TEST_F(AddressBookDialog, EnterInTheAddressBoxAddsANewAddressOnceAndChecksTheBox
     }
     EXPECT_EQ(book.Count(), 2);
 
-    // A service name, "telnet" the design's default among them, is a port.
+    // A service name, "telnet" (the default port) among them, is a port.
     ethAddr.setEditText(QStringLiteral("10.0.0.9"));
     ledPort.setText(QStringLiteral("telnet"));
     editor.ethAddrKeyPress();

@@ -17,7 +17,7 @@ QString KeyFile()
 
 } // namespace
 
-TEST(CommSettings, FirstUseWritesEveryValueUnderItsDesignedName)
+TEST(CommSettings, FirstUseWritesEveryValueUnderItsKey)
 {
     CommSettings settings;
     settings.Load();  // nothing stored yet: the defaults stay

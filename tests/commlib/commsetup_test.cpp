@@ -106,7 +106,7 @@ protected:
     TfrmCommSetup *form = nullptr;
 };
 
-TEST_F(SetupTest, FirstStartShowsTheDesignValuesAndClosingWritesEveryValue)
+TEST_F(SetupTest, FirstStartShowsTheDefaultValuesAndClosingWritesEveryValue)
 {
     Open();
     EXPECT_EQ(comm->windowTitle(), QStringLiteral("Communications Setup"));
@@ -198,14 +198,16 @@ TEST_F(SetupTest, ConnectionTypeShowsItsGroup)
         }
         EXPECT_EQ(form->btnCCIDetect->isEnabled(), c.cciDetect);
         EXPECT_EQ(form->StatusBar()->PanelText(1), QString::fromLatin1(c.winsockCaption));
-        const QString shot = QDir(testsupport::ShotsFolder()).filePath(QString::fromLatin1(c.shot));
-        ASSERT_TRUE(testsupport::GrabToPng(comm.get(), shot));
-        EXPECT_GT(testsupport::DistinctColours(shot), 4);
+        comm->adjustSize();
+        const testsupport::Picture shot(comm.get(), QString::fromLatin1(c.shot));
+        ASSERT_TRUE(shot.Saved());
+        EXPECT_TRUE(shot.ShowsWhole(form->*c.group));
     }
     form->btnDiagnosticsClick();
-    EXPECT_TRUE(form->gbLogging->isVisible());
+    comm->adjustSize();
+    const testsupport::Picture diagnostics(comm.get(), QStringLiteral("commsetup_diagnostics.png"));
+    EXPECT_TRUE(diagnostics.ShowsWhole(form->gbLogging));
     EXPECT_EQ(form->btnDiagnostics->text(), QStringLiteral("Hide Diagnostics"));
-    ASSERT_TRUE(testsupport::GrabToPng(comm.get(), QDir(testsupport::ShotsFolder()).filePath(QStringLiteral("commsetup_diagnostics.png"))));
     form->btnDiagnosticsClick();
     EXPECT_FALSE(form->gbLogging->isVisible());
 }

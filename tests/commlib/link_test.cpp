@@ -3,12 +3,19 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QAbstractSocket>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <utility>
 
 #include "linkfixture.h"
 #include "platform/crc16.h"
@@ -217,8 +224,7 @@ TEST_F(LinkTest, RequestTooLongForAFrameIsRefusedUnsent)
     EXPECT_EQ(Transact(tooLong), 2);
     EXPECT_EQ(api.SendReceive(nullptr, 4, nullptr, nullptr, false), 2);
     EXPECT_EQ(api.SendReceive(tooLong.constData(), -1, nullptr, nullptr, false), 2);
-    PumpUntil([] { return false; }, 50);
-    EXPECT_EQ(analyzer.BytesReceived(), 0);
+    ExpectOnlyThisReachesTheAnalyzer(sim::MakeBlock(kEcho, kPayload));
 }
 
 TEST_F(LinkTest, UserCancelBeforeTheTransactionSendsNothing)
@@ -228,14 +234,12 @@ TEST_F(LinkTest, UserCancelBeforeTheTransactionSendsNothing)
     host.messages.clear();
     EXPECT_EQ(Transact(sim::MakeBlock(kEcho, kPayload)), 6);
     EXPECT_EQ(Transact(sim::MakeBlock(kEcho, kPayload)), 6);
-    PumpUntil([] { return false; }, 50);
-    EXPECT_EQ(analyzer.BytesReceived(), 0);
     EXPECT_EQ(TraceCount(QStringLiteral("Communications reset successfully.")), 0);
     for (const Message &m : host.messages)
         EXPECT_NE(m.msg, platform::KM_COMMPROGRESS);
 
     api.SetUserCancel(false);
-    EXPECT_EQ(Transact(sim::MakeBlock(kEcho, kPayload)), 0);
+    ExpectOnlyThisReachesTheAnalyzer(sim::MakeBlock(kEcho, kPayload));
 }
 
 TEST_F(LinkTest, UserCancelDuringTheWaitEndsAtOnceWithAReset)
@@ -295,15 +299,16 @@ TEST_F(LinkTest, StatusAndProgressReachTheHostInOrder)
 
 TEST_F(LinkTest, LateReplyIsNeverTakenAsTheNextAnswer)
 {
-    // The analyzer runs on a thread of its own, so its late reply reaches our socket while
-    // this thread is not looking.
-    std::atomic<int> sent{0};
-    sim::AnalyzerThread peer([&sent](sim::SimAnalyzer &a) {
-        a.SetHandler(kEcho, [](const QByteArray &request) {
+    // The analyzer runs on a thread of its own and holds its first answer until the link
+    // has given up on it; the answer then reaches our socket while this thread is not
+    // looking.
+    std::promise<void> release;
+    sim::AnalyzerThread peer([held = release.get_future().share()](sim::SimAnalyzer &a) {
+        a.SetHandler(kEcho, [held, first = true](const QByteArray &request) mutable {
+            if (std::exchange(first, false))
+                held.wait_for(std::chrono::seconds(10));
             return sim::Reply::Block(sim::MakeBlock(kEcho + 1, request.mid(2)));
         });
-        a.QueueFault(sim::Fault::Late(300));
-        QObject::connect(&a, &sim::SimAnalyzer::ReplySent, &a, [&sent] { ++sent; });
     });
     comm->Settings().connectType = 3;
     comm->Settings().wsAddress = QStringLiteral("127.0.0.1");
@@ -312,10 +317,21 @@ TEST_F(LinkTest, LateReplyIsNeverTakenAsTheNextAnswer)
     comm->Settings().backoffTimer = QStringLiteral("4");
     ASSERT_EQ(api.CommConnect(), 0);
 
-    ASSERT_EQ(Transact(sim::MakeBlock(kEcho, "first")), 4);
-    while (sent.load() == 0)
-        QThread::msleep(5);
-    QThread::msleep(20);  // the late reply now waits in our socket, unread
+    const int code = Transact(sim::MakeBlock(kEcho, "first"));
+    release.set_value();
+    ASSERT_EQ(code, 4);
+    // The late answer now waits in our socket, unread.
+    const auto *socket = qobject_cast<QAbstractSocket *>(comm->CommPort().Device());
+    ASSERT_TRUE(socket);
+    const QByteArray late = sim::MakeBlock(kEcho + 1, "first");
+    const int frame = static_cast<int>(late.size()) + 4;  // station, function code, CRC
+    pollfd readable{static_cast<int>(socket->socketDescriptor()), POLLIN, 0};
+    int waiting = 0;
+    for (QDeadlineTimer deadline(5000); waiting < frame && !deadline.hasExpired();)
+        if (::poll(&readable, 1, static_cast<int>(deadline.remainingTime())) < 0 ||
+            ::ioctl(readable.fd, FIONREAD, &waiting) < 0)
+            break;
+    ASSERT_EQ(waiting, frame);
 
     comm->Settings().backoffTimer = QStringLiteral("200");
     QByteArray reply;

@@ -85,6 +85,14 @@ int LinkTest::Transact(const QByteArray &request, QByteArray *reply, bool progre
     return code;
 }
 
+void LinkTest::ExpectOnlyThisReachesTheAnalyzer(const QByteArray &request)
+{
+    ASSERT_EQ(Transact(request), 0);
+    ASSERT_EQ(analyzer.RequestCount(), 1);
+    EXPECT_EQ(analyzer.Requests()[0].block, request);
+    EXPECT_EQ(analyzer.BytesReceived(), request.size() + 4);  // station, function code, CRC
+}
+
 int LinkTest::TraceCount(const QString &text) const
 {
     int count = 0;

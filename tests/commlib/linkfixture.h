@@ -74,6 +74,9 @@ protected:
     // Runs one transaction; the reply block lands in reply.
     int Transact(const QByteArray &request, QByteArray *reply = nullptr, bool progressTick = false);
     int TraceCount(const QString &text) const;
+    // Runs a good transaction and checks that its frame is all the analyzer has received:
+    // anything sent before it would have arrived first on the ordered link.
+    void ExpectOnlyThisReachesTheAnalyzer(const QByteArray &request);
 
     platform::SharedLibrary library;
     Api api;

@@ -92,8 +92,9 @@ TEST(ModemDial, RefusesANumberThatWouldCarryAnotherCommand)
         settings.dialNumber = QString::fromLatin1(number);
         EXPECT_EQ(commlib::DialModem(port, settings).outcome, Outcome::BadNumber) << number;
     }
-    commlib::PumpUntil([] { return false; }, 20);
-    EXPECT_TRUE(modem.Commands().isEmpty());
+    // A good dial afterwards: the modem received its commands and nothing before them.
+    EXPECT_TRUE(commlib::DialModem(port, Settings()).Connected());
+    EXPECT_EQ(modem.Commands(), (QList<QByteArray>{"AT", "ATDT555 0142"}));
 }
 
 TEST(ModemDial, EveryCallIsReportedAndACancelEndsTheWaitBetweenCalls)

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QTest>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QComboBox>
 #include <QFile>
@@ -48,11 +49,12 @@ TEST(CalcMeanStdDev, OnePassSampleStatistics)
 
 class ArchiveChartTest : public ArchiveFixture {
 protected:
-    // Log 0 with one point whose rows hold the given texts; rows top..bottom selected in
-    // value column 0 and graphed.
+    // Log 0 with one point whose rows hold the given texts (and no others); rows top..bottom
+    // selected in value column 0 and graphed.
     void Graph(const std::vector<std::string> &texts, int top = 1, int bottom = -1)
     {
         Configure(0, {29});
+        store->Clear();
         for (size_t i = 0; i < texts.size(); ++i) {
             auto record = std::make_unique<ALOGPOINTRECORD>();
             record->Time = platform::EncodeDateTime(2026, 12, 14, 10) + double(i) / 24;
@@ -128,23 +130,28 @@ TEST_F(ArchiveChartTest, TheMeanLabelShowsWholeInsideThePlot)
     }
 }
 
-TEST_F(ArchiveChartTest, ZeroMeanGivesZeroRsd)
+TEST_F(ArchiveChartTest, TheFootDescribesTheRowsThatHoldANumber)
 {
-    Graph({"-1", "1", "-1", "1"});
-    EXPECT_EQ(page->Foot, "Samples: 4     Average: 0.00000     Standard Deviation: 1.15470     %RSD: 0.00000%");
-}
-
-TEST_F(ArchiveChartTest, ValuesAreHeldInSinglePrecision)
-{
-    Graph({"123456.789", "123456.789"});
-    EXPECT_EQ(page->Foot, "Samples: 2     Average: 123456.78906     Standard Deviation: 0.00000     %RSD: 0.00000%");
-}
-
-TEST_F(ArchiveChartTest, RowsWithoutANumberAreLeftOut)
-{
-    Graph({"1", "", "3", "x"});
-    EXPECT_EQ(page->chartArchive->Series1->count(), 2);
-    EXPECT_TRUE(page->Foot.startsWith("Samples: 2     Average: 2.00000"));
+    struct Case {
+        const char *what;
+        std::vector<std::string> texts;
+        int points;
+        const char *foot;
+    };
+    const Case cases[] = {
+        {"a zero mean gives a zero %RSD", {"-1", "1", "-1", "1"}, 4,
+         "Samples: 4     Average: 0.00000     Standard Deviation: 1.15470     %RSD: 0.00000%"},
+        {"values are held in single precision", {"123456.789", "123456.789"}, 2,
+         "Samples: 2     Average: 123456.78906     Standard Deviation: 0.00000     %RSD: 0.00000%"},
+        {"rows without a number are left out", {"1", "", "3", "x"}, 2,
+         "Samples: 2     Average: 2.00000     Standard Deviation: 1.41421     %RSD: 70.71068%"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Graph(c.texts);
+        EXPECT_EQ(page->Foot.toStdString(), c.foot);
+        EXPECT_EQ(page->chartArchive->Series1->count(), c.points);
+    }
 }
 
 TEST_F(ArchiveChartTest, MarkersOnlyForAtMost51Rows)
@@ -334,14 +341,42 @@ TEST_F(ArchiveChartTest, FitToPageFillsThePageAndKeepScreenProportionKeepsTheSha
     EXPECT_LT(lowestText(keep), keep.height() / 2);
 }
 
-TEST_F(ArchiveChartTest, Screenshot)
+// The graph as the user sees it: a red mark at every value's place, the blue mean line across
+// the plot at the mean, and the statistics under the chart.
+TEST_F(ArchiveChartTest, TheGraphShowsEveryValueAndTheMeanWhereTheyBelong)
 {
     std::vector<std::string> texts;
     for (int i = 0; i < 40; ++i)
         texts.push_back(std::to_string(50 + (i * 37) % 23));
     Graph(texts);
     page->resize(1000, 700);
-    EXPECT_TRUE(testsupport::GrabToPng(page.get(), testsupport::ShotsFolder() + "/archive_chart.png"));
+    const testsupport::Picture shot(page.get(), QStringLiteral("archive_chart.png"));
+    ASSERT_TRUE(shot.Saved());
+    EXPECT_TRUE(shot.ShowsText(page->lblFoot, page->Foot));
+    EXPECT_TRUE(page->Foot.startsWith("Samples: 40     Average: 60.80000"));
+
+    TArchiveChart *chart = page->chartArchive;
+    QWidget *plot = chart->viewport();
+    const auto at = [&](QPointF value) { return chart->mapFromScene(chart->Chart()->mapToPosition(value, chart->Series1)); };
+    // Whether the picture shows the colour within two pixels of a place (lines and marks are
+    // drawn to the nearest pixel, smoothed).
+    const auto near = [&](QPoint place, auto colour) {
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                if (colour(shot.ColourAt(plot, place + QPoint(dx, dy))))
+                    return true;
+        return false;
+    };
+    const auto red = [](const QColor &c) { return c.red() > 200 && c.green() < 90 && c.blue() < 90; };
+    const auto blue = [](const QColor &c) { return c.blue() > 200 && c.red() < 90 && c.green() < 90; };
+    for (const QPointF &value : chart->Data())
+        EXPECT_TRUE(near(at(value), red)) << "no mark at " << value.x() << ", " << value.y();
+    const QRect area = chart->mapFromScene(chart->Chart()->mapToScene(chart->Chart()->plotArea())).boundingRect();
+    const int meanRow = at(QPointF(1, 60.8)).y();
+    int onTheLine = 0;
+    for (int x = area.left(); x <= area.right(); ++x)
+        onTheLine += near(QPoint(x, meanRow), blue) ? 1 : 0;
+    EXPECT_GT(onTheLine, area.width() * 9 / 10);
 }
 
 TEST_F(ArchiveChartTest, AGraphOfAFilteredColumnDescribesOnlyTheRowsShown)

@@ -284,13 +284,20 @@ TEST_F(ArchiveTable, TabsSwapTheTableAndChartButtons)
     EXPECT_TRUE(page->btnGraphSelCol->isVisible());
 }
 
-TEST_F(ArchiveTable, Screenshot)
+// The filled page as the user sees it: the log and the count above the table, and the table
+// in sight whole.
+TEST_F(ArchiveTable, TheFilledPageShowsTheLogTheCountAndTheTable)
 {
     Configure(0, {20, 29, 327});
     AddRecords(0, 30, 3);
     page->resize(900, 500);
     page->UpdateLogView();
-    EXPECT_TRUE(testsupport::GrabToPng(page.get(), testsupport::ShotsFolder() + "/archive_table.png"));
+    const testsupport::Picture shot(page.get(), QStringLiteral("archive_table.png"));
+    ASSERT_TRUE(shot.Saved());
+    EXPECT_TRUE(shot.ShowsText(page->cbArchive, QStringLiteral("On Run")));
+    EXPECT_TRUE(shot.ShowsText(page->LogRecordNum, QStringLiteral("30")));
+    EXPECT_TRUE(shot.ShowsText(page->edtDispRange, QStringLiteral("30")));
+    EXPECT_TRUE(shot.ShowsWhole(Grid()));
 }
 
 // A plain RFC 4180 reader, written apart from the grid's writer.

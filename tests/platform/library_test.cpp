@@ -1,7 +1,8 @@
-#include <QCoreApplication>
-#include <QDir>
+#include <QEventLoop>
 #include <QFile>
-#include <QThread>
+#include <QFileSystemWatcher>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "platform/library.h"
@@ -44,13 +45,22 @@ TEST(Library, MissingFileIsAFailedLoad)
 
 TEST(Restart, StartsTheConfiguredProgramDetached)
 {
-    const QString marker = QDir::tempPath() + QStringLiteral("/korrin-restart-%1").arg(QCoreApplication::applicationPid());
-    QFile::remove(marker);
+    // The started program makes a file; the folder's change notice ends the wait, which is
+    // bounded.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString marker = folder.filePath(QStringLiteral("restarted"));
+    QFileSystemWatcher watcher({folder.path()});
+    QEventLoop wait;
+    QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, &wait, [&] {
+        if (QFile::exists(marker))
+            wait.quit();
+    });
+    QTimer::singleShot(5000, &wait, &QEventLoop::quit);
     SetRestartProgram(QStringLiteral("/usr/bin/touch"));
     ASSERT_TRUE(RestartSelf({marker}));
-    for (int i = 0; i < 200 && !QFile::exists(marker); ++i)
-        QThread::msleep(10);
+    if (!QFile::exists(marker))
+        wait.exec();
     EXPECT_TRUE(QFile::exists(marker));
-    QFile::remove(marker);
     SetRestartProgram({});
 }

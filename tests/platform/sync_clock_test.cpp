@@ -1,4 +1,5 @@
 #include <atomic>
+#include <thread>
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
@@ -6,12 +7,28 @@
 
 using namespace platform;
 
-TEST(Sync, CriticalSectionIsRecursive)
+// The owner enters again (a plain mutex would refuse or deadlock), and another thread gets
+// in only once the owner has left as often as it entered.
+TEST(Sync, CriticalSectionIsRecursiveAndKeepsOtherThreadsOut)
 {
     CriticalSection cs;
-    ScopedLock<CriticalSection> outer(cs);
-    ScopedLock<CriticalSection> inner(cs);  // would deadlock if not recursive
-    SUCCEED();
+    const auto otherThreadEnters = [&cs] {
+        bool entered = false;
+        std::thread([&] {
+            entered = cs.TryEnter();
+            if (entered)
+                cs.Leave();
+        }).join();
+        return entered;
+    };
+    {
+        ScopedLock<CriticalSection> outer(cs);
+        EXPECT_TRUE(cs.TryEnter());
+        EXPECT_FALSE(otherThreadEnters());
+        cs.Leave();
+        EXPECT_FALSE(otherThreadEnters());
+    }
+    EXPECT_TRUE(otherThreadEnters());
 }
 
 TEST(Sync, SemaphoreCountsAndRespectsItsMaximum)
@@ -25,26 +42,36 @@ TEST(Sync, SemaphoreCountsAndRespectsItsMaximum)
     EXPECT_EQ(s.Count(), 0);
 }
 
-TEST(Sync, ThreadRunsAndHandsOverThroughTheSemaphore)
+// The worker takes what the semaphore hands over and runs on until it is told to end. Every
+// wait is bounded: a lost hand-over or a Terminate that is not heard fails the test instead
+// of hanging it.
+TEST(Sync, ThreadTakesWhatTheSemaphoreHandsOverAndEndsOnTerminate)
 {
     struct Worker : Thread {
         Semaphore items{0};
+        Semaphore tookThree{0};
+        Semaphore ended{0};
         std::atomic<int> taken{0};
+        std::atomic<bool> giveUp{false};  // the test's own way out
         void Execute() override
         {
-            while (!Terminated()) {
-                if (items.TryAcquire(10))
-                    ++taken;
-                if (taken == 3)
-                    return;
-            }
+            while (!Terminated() && !giveUp)
+                if (items.TryAcquire(10) && ++taken == 3)
+                    tookThree.Release();
+            ended.Release();
         }
     } worker;
     worker.Start();
     worker.items.Release(3);
+    EXPECT_TRUE(worker.tookThree.TryAcquire(5000));
+    EXPECT_FALSE(worker.Finished());
+    worker.Terminate();
+    EXPECT_TRUE(worker.ended.TryAcquire(5000));
+    worker.giveUp = true;
     worker.WaitFor();
     EXPECT_TRUE(worker.Finished());
     EXPECT_EQ(worker.taken, 3);
+    EXPECT_EQ(worker.items.Count(), 0);
 }
 
 TEST(Clock, ManualTickAdvancesTheManualClock)

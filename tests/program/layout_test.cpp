@@ -1,4 +1,4 @@
-// Every page of the main window at its design size (1005 x 740) and maximized on a
+// Every page of the main window at its opening size (1005 x 740) and maximized on a
 // 1280 x 1024 screen, with one stream and with four, logged on in update mode so that every
 // control shows (the Factory page's code given too): no two shown controls of one parent
 // overlap, every shown control lies inside the page's visible area (or inside a list or
@@ -182,7 +182,7 @@ void FactoryCodeIsThePassword()
 // The parameter is the analyzer's stream count: four streams show every stream's boxes.
 class PageLayout : public ProgramTest, public ::testing::WithParamInterface<int> {};
 
-TEST_P(PageLayout, EveryPageShowsAllItsControlsAtTheDesignSizeAndMaximized)
+TEST_P(PageLayout, EveryPageShowsAllItsControlsAtTheOpeningSizeAndMaximized)
 {
     sim::SetPointNumber(model, DataBase::kStreamsId, GetParam() - 1);
     FactoryCodeIsThePassword();

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -506,15 +507,41 @@ TEST_F(GridTest, RowsHeldElsewhereFilterAndSortByTheirKeysAndEmptyWithoutACopy)
     EXPECT_EQ(sorted, (QStringList{"9", "9.5", "10", "A", "b"}));
 }
 
-TEST_F(GridTest, Picture)
+// The title of a column with filter entries carries an arrow at its right end, drawn in the
+// title's colour, and in blue while a condition of its own hides rows.
+TEST_F(GridTest, TheFilterArrowShowsOnFilterColumnsAndTurnsBlueWhileItFilters)
 {
     Fill({"Seq", "Log Name", "Timestamp"}, {{"1", "Log 1", "2024-03-05 10:00:00"}, {"2", "Log 2", "2024-03-05 10:05:00"}});
-    grid->Column(1).FilterItems = {{"[All]", "*"}};
-    grid->resize(300, 120);
+    grid->Column(1).FilterItems = {{"[All]", "*"}, {"Log 1", "=Log 1"}};
+    grid->resize(420, 120);
+    for (int column = 0; column < 3; ++column)
+        grid->setColumnWidth(column, 130);  // the titles stand clear of the arrows
     grid->show();
-    const QString png = testsupport::ShotsFolder() + QStringLiteral("/column_grid.png");
-    ASSERT_TRUE(testsupport::GrabToPng(grid, png));
-    EXPECT_GT(testsupport::DistinctColours(png), 2);
+    QHeaderView *titles = grid->horizontalHeader();
+    // Pixels of the colour at the right end of a column's title, across its middle.
+    const auto arrowPixels = [&](const testsupport::Picture &shot, int column, const QColor &colour) {
+        const int right = titles->sectionViewportPosition(column) + titles->sectionSize(column) - 1;
+        int count = 0;
+        for (int y = titles->height() / 2 - 2; y <= titles->height() / 2 + 2; ++y)
+            for (int x = right - 16; x < right - 1; ++x)
+                count += shot.ColourAt(titles->viewport(), QPoint(x, y)) == colour ? 1 : 0;
+        return count;
+    };
+    const QColor ink = titles->palette().color(QPalette::ButtonText), blue(0, 0, 255);
+
+    const testsupport::Picture all(grid, QStringLiteral("column_grid.png"));
+    ASSERT_TRUE(all.Saved());
+    EXPECT_GT(arrowPixels(all, 1, ink), 5);
+    EXPECT_EQ(arrowPixels(all, 1, blue), 0);
+    for (int column : {0, 2})
+        EXPECT_EQ(arrowPixels(all, column, ink), 0) << column;
+
+    grid->SetFilterActive(true);
+    grid->SetFilter(1, QStringLiteral("=Log 1"));
+    ASSERT_EQ(grid->ShownRowCount(), 1);
+    const testsupport::Picture filtered(grid, QStringLiteral("column_grid_filtered.png"));
+    EXPECT_GT(arrowPixels(filtered, 1, blue), 5);
+    EXPECT_EQ(arrowPixels(filtered, 1, ink), 0);
 }
 
 } // namespace

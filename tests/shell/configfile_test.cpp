@@ -1,7 +1,7 @@
 // The configuration file: a save read back leaves every section as it was, an independent
-// XML reader finds the document as designed, a refused file changes nothing, the toolbar's
-// Save, Save As and Open behave as the user expects, and an opened file is written into the
-// simulated analyzer through the real Lintrel.
+// XML reader finds the document's elements and attributes, a refused file changes nothing,
+// the toolbar's Save, Save As and Open behave as the user expects, and an opened file is
+// written into the simulated analyzer through the real Lintrel.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -188,7 +188,7 @@ TEST_F(ConfigFileTest, ASaveReadBackRestoresEverySectionByteForByte)
     EXPECT_TRUE(db->GetTimerXManager()->IsLoaded());
 }
 
-TEST_F(ConfigFileTest, AnIndependentReaderFindsTheDocumentAsDesigned)
+TEST_F(ConfigFileTest, AnIndependentReaderFindsEveryElementAndAttribute)
 {
     const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
     if (xmllint.isEmpty())
@@ -235,7 +235,7 @@ TEST_F(ConfigFileTest, AnIndependentReaderFindsTheDocumentAsDesigned)
     for (const auto &[xpath, value] : expected)
         EXPECT_EQ(query(QLatin1String(xpath)).toStdString(), value) << xpath;
 
-    // Attributes stand in their designed order, and the writer adds nothing of its own.
+    // Attributes stand in their fixed order, and the writer adds nothing of its own.
     const QString text = ReadAll(path);
     EXPECT_TRUE(text.startsWith(QLatin1String("<ConfigurationDatabase Time=\"2021-03-04T15:07:09\" Version=\"1.00a\">")));
     EXPECT_FALSE(text.contains(QLatin1Char('\n')));
@@ -430,7 +430,7 @@ TEST_F(ConfigFileTest, SaveWritesTheKnownFileWithoutAskingAndSaveAsAsksOnlyInIts
                                 "Status Configuration successfully saved to file \"" + path.toStdString() + "\""}));
     EXPECT_TRUE(ReadAll(path).startsWith(QLatin1String("<ConfigurationDatabase ")));
 
-    // Save As: the dialog as designed, which itself asks before it lets an existing file be
+    // Save As: the save dialog, which itself asks before it lets an existing file be
     // chosen; no second question follows. Cancelled, it writes nothing.
     const QString other = Path("other.cfg");
     WriteText(other, QStringLiteral("old"));

@@ -173,7 +173,7 @@ TEST_F(LinkInMainWindow, AModemDialShowsItsProgressAndKeepsTheCallHistoryWhenAsk
     auto *type = engine->findChild<QComboBox *>(QStringLiteral("cbConnectType"));
     ASSERT_TRUE(type);
     type->setFocus();
-    while (type->currentIndex() < 1)
+    for (int presses = 0; type->currentIndex() < 1 && presses < type->count(); ++presses)
         QTest::keyClick(type, Qt::Key_Down);
     ASSERT_EQ(link.connectType, 1);
     Type(engine->findChild<QLineEdit *>(QStringLiteral("ledDialNumber")), QStringLiteral("555 0142"));

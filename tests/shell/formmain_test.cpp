@@ -412,7 +412,20 @@ void PrintTo(const LogonCase &c, std::ostream *out)
     *out << c.name;
 }
 
-class LogonModes : public MainWindowTest, public ::testing::WithParamInterface<LogonCase> {};
+class LogonModes : public MainWindowTest, public ::testing::WithParamInterface<LogonCase> {
+protected:
+    // The status line's receive and send lamps.
+    std::vector<QLabel *> LinkLamps() const
+    {
+        std::vector<QLabel *> lamps;
+        for (const char *panel : {"Panel4", "Panel5"})
+            if (auto *lamp = window->StatusLine()->findChild<QLabel *>(QString::fromLatin1(panel)))
+                lamps.push_back(lamp);
+        EXPECT_EQ(lamps.size(), 2u);
+        return lamps;
+    }
+    static bool Green(const QColor &c) { return c.green() > c.red() + 40 && c.green() > c.blue() + 40; }
+};
 
 TEST_P(LogonModes, LogonEndsInTheChosenModeAndLogoffGoesOffLine)
 {
@@ -446,13 +459,24 @@ TEST_P(LogonModes, LogonEndsInTheChosenModeAndLogoffGoesOffLine)
     if (update) {
         window->show();
         QApplication::processEvents();
-        const QString shot = testsupport::ShotsFolder() + QStringLiteral("/mainwindow_update.png");
-        ASSERT_TRUE(window->grab().save(shot, "PNG"));
-        EXPECT_GT(testsupport::DistinctColours(shot), 20);
+        const testsupport::Picture shot(window.get(), QStringLiteral("mainwindow_update.png"));
+        ASSERT_TRUE(shot.Saved());
+        EXPECT_TRUE(shot.ShowsText(window->ModeDisp(), QStringLiteral("UPDATE")));
+        // Connected: both link lamps of the status line are green (dark while the link is
+        // quiet, bright while a poll's request or reply passes).
+        for (QLabel *lamp : LinkLamps())
+            EXPECT_TRUE(Green(shot.ColourAt(lamp))) << lamp->objectName().toStdString() << ": " << shot.ColourAt(lamp).name().toStdString();
     }
 
     window->tbtnLogoffClick();
     EXPECT_EQ(window->ModeDisp()->text(), QStringLiteral("OFF LINE"));
+    if (update) {
+        // Off line: the lamps go grey.
+        const testsupport::Picture shot(window.get(), QStringLiteral("mainwindow_offline.png"));
+        EXPECT_TRUE(shot.ShowsText(window->ModeDisp(), QStringLiteral("OFF LINE")));
+        for (QLabel *lamp : LinkLamps())
+            EXPECT_EQ(shot.ColourAt(lamp), QColor(0x90, 0x90, 0x90)) << lamp->objectName().toStdString();
+    }
     EXPECT_TRUE(Act("tbtnLogon")->isEnabled());
     EXPECT_FALSE(Act("tbtnLogoff")->isEnabled());
     EXPECT_FALSE(Act("mnuUpdateMode")->isEnabled());
@@ -719,7 +743,7 @@ TEST_F(MainWindowTest, EveryTabStaysWithinReachWhenTheModeHidesTheLastTabs)
 
 namespace {
 
-// The seventeen tabs wrap into rows at the design size and when maximized: each tab in sight
+// The seventeen tabs wrap into rows at the opening size and when maximized: each tab in sight
 // with its whole caption, none over another or over the pages; the row of the current tab
 // stands next to the pages; mouse and keyboard change pages.
 TEST_F(MainWindowTest, TabsWrapIntoRowsThatShowEveryWholeCaption)
@@ -758,8 +782,8 @@ TEST_F(MainWindowTest, TabsWrapIntoRowsThatShowEveryWholeCaption)
             EXPECT_FALSE(arrow->isVisible()) << "no scroll arrows";
         return bar->RowCount();
     };
-    const int designRows = checkTabs(QSize(1005, 740));
-    EXPECT_GE(designRows, 2);
+    const int openingRows = checkTabs(QSize(1005, 740));
+    EXPECT_GE(openingRows, 2);
     ASSERT_TRUE(window->grab().save(testsupport::ShotsFolder() + QStringLiteral("/mainwindow_tabrows_1005.png")));
 
     // The last tab of the second row: a click brings its page up, and its row moves next to
@@ -810,7 +834,7 @@ TEST_F(MainWindowTest, TabsWrapIntoRowsThatShowEveryWholeCaption)
 
     // Maximized, the rows wrap again to the wider window.
     const int wideRows = checkTabs(QSize(1280, 1024));
-    EXPECT_LT(wideRows, designRows);
+    EXPECT_LT(wideRows, openingRows);
     ASSERT_TRUE(window->grab().save(testsupport::ShotsFolder() + QStringLiteral("/mainwindow_tabrows_1280.png")));
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <memory>
@@ -127,12 +128,28 @@ TEST(WaitWindow, StepsStopAtTheMaximumAndThePictureShowsTheParts)
     wait->Progress->setValue(3);
     wait->AniIcon1->NextFrame();
     wait->show();
-    const QString png = testsupport::ShotsFolder() + QStringLiteral("/wait_window.png");
-    ASSERT_TRUE(testsupport::GrabToPng(wait, png));
-    EXPECT_GT(testsupport::DistinctColours(png), 4);
-    const QString splash = testsupport::ShotsFolder() + QStringLiteral("/splash.png");
+    wait->adjustSize();
+    const testsupport::Picture shot(wait, QStringLiteral("wait_window.png"));
+    ASSERT_TRUE(shot.Saved());
+    EXPECT_TRUE(shot.ShowsText(wait->Label1, QStringLiteral("Processing Data, Please Wait...")));
+    EXPECT_TRUE(shot.ShowsWhole(wait->AniIcon1));
+    // Three of five: the segments fill three fifths of the bar.
+    TAdvProgressBar *bar = wait->Progress;
+    EXPECT_TRUE(shot.ShowsWhole(bar));
+    int end = -1;
+    for (int x = 0; x < bar->width(); ++x)
+        if (shot.ColourAt(bar, QPoint(x, bar->height() / 2)) == bar->LevelColor())
+            end = x;
+    EXPECT_NEAR(end, bar->width() * 3 / 5, bar->width() / 20);
+
+    // The splash window's bar at 7 of 20 is filled about a third of its length.
     frmSplash()->ProgressBar1->setValue(7);
-    ASSERT_TRUE(testsupport::GrabToPng(frmSplash(), splash));
+    const testsupport::Picture splash(frmSplash(), QStringLiteral("splash.png"));
+    QProgressBar *loading = frmSplash()->ProgressBar1;
+    EXPECT_TRUE(splash.ShowsWhole(loading));
+    const QPoint filled(loading->width() / 5, loading->height() / 2), empty(loading->width() / 2, loading->height() / 2);
+    EXPECT_NE(splash.ColourAt(loading, filled), splash.ColourAt(loading, empty));
+    EXPECT_EQ(splash.ColourAt(loading, empty), loading->palette().color(QPalette::Base));
     CleanupWait();
     CleanupSmallForms();
 }

@@ -1,12 +1,18 @@
 #include "grab.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QSet>
 #include <QWidget>
+
+#include <cstdlib>
 
 namespace testsupport {
 
@@ -39,6 +45,86 @@ int DistinctColours(const QString &pngPath)
         for (int x = 0; x < image.width(); ++x)
             colours.insert(image.pixel(x, y));
     return static_cast<int>(colours.size());
+}
+
+Picture::Picture(QWidget *window, const QString &fileName) : window_(window)
+{
+    if (!window->isVisible())
+        window->show();
+    QApplication::processEvents();
+    image_ = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    saved_ = !image_.isNull() && image_.save(ShotsFolder() + QLatin1Char('/') + fileName, "PNG");
+}
+
+QRect Picture::Place(const QWidget *widget) const
+{
+    return QRect(widget == window_ ? QPoint(0, 0) : widget->mapTo(window_, QPoint(0, 0)), widget->size());
+}
+
+QColor Picture::ColourAt(const QWidget *widget, QPoint at) const
+{
+    return image_.pixelColor(Place(widget).topLeft() + at);
+}
+
+QColor Picture::ColourAt(const QWidget *widget) const
+{
+    return ColourAt(widget, widget->rect().center());
+}
+
+int Picture::Pixels(const QWidget *widget, const QColor &colour) const
+{
+    const QRect place = Place(widget).intersected(image_.rect());
+    const QRgb wanted = colour.rgb();
+    int count = 0;
+    for (int y = place.top(); y <= place.bottom(); ++y)
+        for (int x = place.left(); x <= place.right(); ++x)
+            count += image_.pixel(x, y) == wanted ? 1 : 0;
+    return count;
+}
+
+::testing::AssertionResult Picture::ShowsWhole(QWidget *widget) const
+{
+    const std::string name = widget->objectName().toStdString();
+    const QRect place = Place(widget);
+    if (!widget->isVisible())
+        return ::testing::AssertionFailure() << name << " is hidden";
+    // Cut by a parent: outside a scroll area's viewport, a group box or the window.
+    for (const QWidget *parent = widget->parentWidget(); parent && parent != window_->parentWidget();
+         parent = parent->parentWidget())
+        if (!Place(parent).contains(place))
+            return ::testing::AssertionFailure() << name << " is cut by " << parent->objectName().toStdString();
+    // The widget drawn alone has the window colour behind it where the picture has its
+    // parent's: the rounded corners are left out, and elsewhere a background a few levels
+    // apart is let pass, while a different text or mark is far from what it stands on.
+    const QImage own = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    constexpr int kCorner = 3, kTolerance = 16;
+    for (int y = 0; y < own.height(); ++y)
+        for (int x = 0; x < own.width(); ++x) {
+            if ((x < kCorner || x >= own.width() - kCorner) && (y < kCorner || y >= own.height() - kCorner))
+                continue;
+            const QRgb a = own.pixel(x, y), b = image_.pixel(place.topLeft() + QPoint(x, y));
+            if (std::abs(qRed(a) - qRed(b)) > kTolerance || std::abs(qGreen(a) - qGreen(b)) > kTolerance ||
+                std::abs(qBlue(a) - qBlue(b)) > kTolerance)
+                return ::testing::AssertionFailure() << name << " is covered or drawn otherwise at " << x << "," << y;
+        }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult Picture::ShowsText(QWidget *widget, const QString &text) const
+{
+    QString held;
+    if (auto *edit = qobject_cast<QLineEdit *>(widget))
+        held = edit->text();
+    else if (auto *label = qobject_cast<QLabel *>(widget))
+        held = label->text();
+    else if (auto *button = qobject_cast<QAbstractButton *>(widget))
+        held = button->text();
+    else if (auto *combo = qobject_cast<QComboBox *>(widget))
+        held = combo->currentText();
+    if (held != text)
+        return ::testing::AssertionFailure() << widget->objectName().toStdString() << " holds \"" << held.toStdString()
+                                             << "\", not \"" << text.toStdString() << '"';
+    return ShowsWhole(widget);
 }
 
 } // namespace testsupport

@@ -294,9 +294,19 @@ TEST_F(AnalogInputPage, Picture)
             area->ensureWidgetVisible(frame->btnCaptureSpan);
             break;
         }
-    const QString path = testsupport::ShotsFolder() + QStringLiteral("/analog_input_page.png");
-    ASSERT_TRUE(window->grab().save(path, "PNG"));
-    EXPECT_GT(testsupport::DistinctColours(path), 10);
+    const testsupport::Picture shot(window.get(), QStringLiteral("analog_input_page.png"));
+    ASSERT_TRUE(shot.Saved());
+    // The readings and the scaling of the input being calibrated, in sight whole.
+    const TTfraAICalibration *other = page->Frames[1];
+    for (auto [edit, text] : {std::pair{frame->edAIRaw, "1234"}, {frame->edAI, "8.00"}, {frame->ledCalPercent, "25"},
+                              {frame->edScaledZero, "4"}, {frame->edScaledSpan, "20"}})
+        EXPECT_TRUE(shot.ShowsText(edit, QLatin1String(text)));
+    // Its scaling can be typed in; another input's cannot, and looks it.
+    const QPoint blank(frame->edScaledZero->width() - 4, frame->edScaledZero->height() / 2);
+    const QColor base = frame->palette().color(QPalette::Base);
+    EXPECT_EQ(shot.ColourAt(frame->edScaledZero, blank), base);
+    EXPECT_NE(shot.ColourAt(other->edScaledZero, blank), base);
+    EXPECT_TRUE(shot.ShowsWhole(other->edScaledZero));
 }
 
 } // namespace

@@ -72,13 +72,13 @@ TEST_F(CommPortsPage, ReportedValuesShowAsTheirTextsAndEditsWriteNumbersNotItemI
     SetPort(3, 3, 7, 2, 1, 1);
     Show(*page);
     TfraPort *rs485 = page->fraPort3;
-    EXPECT_EQ(rs485->cbBaudRate->currentText(), QStringLiteral("2400"));
-    EXPECT_EQ(rs485->cbDataBits->currentText(), QStringLiteral("7"));
+    const testsupport::Picture shot = Grab(page, "comm_ports_page.png");
+    EXPECT_TRUE(shot.ShowsText(rs485->cbBaudRate, QStringLiteral("2400")));
+    EXPECT_TRUE(shot.ShowsText(rs485->cbDataBits, QStringLiteral("7")));
     EXPECT_EQ(rs485->cbDataBits->currentIndex(), 2);
-    EXPECT_EQ(rs485->cbParity->currentText(), QStringLiteral("Even"));
-    EXPECT_EQ(rs485->cbStopBits->currentText(), QStringLiteral("1"));
+    EXPECT_TRUE(shot.ShowsText(rs485->cbParity, QStringLiteral("Even")));
+    EXPECT_TRUE(shot.ShowsText(rs485->cbStopBits, QStringLiteral("1")));
     EXPECT_EQ(rs485->rgEnvelope->ItemIndex(), 1);
-    Grab(page, "comm_ports_page.png");
 
     rs485->cbStopBits->setCurrentIndex(1);  // "2"
     rs485->cbParity->setCurrentIndex(1);    // odd

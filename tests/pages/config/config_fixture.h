@@ -3,6 +3,8 @@
 // the real Lintrel to the simulated analyzer over loopback TCP. The main window is a
 // recorder of the stream display and a switch for the connected state.
 #include <QStringList>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QWidget>
 #include <vector>
 
@@ -89,12 +91,21 @@ protected:
                 out << r.text;
         return out;
     }
-    void Grab(QWidget *page, const char *name)
+    // The page at the size it asks for, as the user sees it (saved for a person to look at).
+    static testsupport::Picture Grab(QWidget *page, const char *name)
     {
         page->resize(page->sizeHint());
-        const QString path = testsupport::ShotsFolder() + QLatin1Char('/') + QLatin1String(name);
-        ASSERT_TRUE(testsupport::GrabToPng(page, path));
-        EXPECT_GT(testsupport::DistinctColours(path), 10);
+        testsupport::Picture shot(page, QLatin1String(name));
+        EXPECT_TRUE(shot.Saved()) << name;
+        return shot;
+    }
+    // The middle of a check box's square: the base colour while the box takes clicks, grey
+    // while it is locked.
+    static QPoint BoxMiddle(const QWidget *box)
+    {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        return box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center();
     }
 };
 

@@ -169,7 +169,20 @@ TEST_F(DiscreteInputs, Picture)
     SetValue(540, 1);
     SetValue(20, 2);
     Show(dry);
-    Grab(&dry, "config_inputs_dry_page.png");
+    const testsupport::Picture shot = Grab(&dry, "config_inputs_dry_page.png");
+    EXPECT_TRUE(shot.ShowsText(Child<TKLabeledEdit>(dry, "edDI1Name"), QStringLiteral("PUMP")));
+    // Input 1 is enabled, active on, and drives relay 1 and solenoids 1 and 2: those boxes
+    // show ticked.
+    for (const char *name : {"chkDIEnable1", "PolarityOn1", "chkDIAR1_1", "chkDIAS1_1", "chkDIAS2_1"}) {
+        auto *box = Child<QAbstractButton>(dry, name);
+        EXPECT_TRUE(box->isChecked()) << name;
+        EXPECT_TRUE(shot.ShowsWhole(box));
+    }
+    // An enabled input's actions are locked and look it; input 2's take clicks.
+    TKCheckBox *locked = Child<TKCheckBox>(dry, "chkDIAR3_1"), *free = Child<TKCheckBox>(dry, "chkDIAR3_2");
+    const QColor base = free->palette().color(QPalette::Active, QPalette::Base);
+    EXPECT_EQ(shot.ColourAt(free, BoxMiddle(free)), base);
+    EXPECT_NE(shot.ColourAt(locked, BoxMiddle(locked)), base);
 }
 
 } // namespace

@@ -271,7 +271,21 @@ TEST_F(GlobalPage, Picture)
     SetValue(517, 10);
     SetValue(516, FloatBits(0.001f));
     Show(page);
-    Grab(&page, "config_global_page.png");
+    const testsupport::Picture shot = Grab(&page, "config_global_page.png");
+    for (auto [edit, text] : {std::pair<QWidget *, const char *>{page.ledId, "KX-7"}, {page.ledSite, "North"},
+                              {page.ledLocation, "Unit 3"}, {page.FirmwareVersion, "17041417"},
+                              {page.TrendFilterLength, "5"}, {page.Alarms[1].limit, "55"}})
+        EXPECT_TRUE(shot.ShowsText(edit, QLatin1String(text)));
+    // The battery alarm is enabled with relays 1 and 2 and solenoid 1: those boxes show
+    // ticked, and the row's actions are locked and look it while the LED current's take clicks.
+    const TfraAnalyzerGlobal::AlarmRow &battery = page.Alarms[0], &led = page.Alarms[2];
+    for (TKCheckBox *box : {battery.enable, battery.actions[0], battery.actions[1], battery.actions[6]}) {
+        EXPECT_TRUE(box->isChecked()) << box->objectName().toStdString();
+        EXPECT_TRUE(shot.ShowsWhole(box));
+    }
+    const QColor base = page.palette().color(QPalette::Active, QPalette::Base);
+    EXPECT_EQ(shot.ColourAt(led.actions[2], BoxMiddle(led.actions[2])), base);
+    EXPECT_NE(shot.ColourAt(battery.actions[2], BoxMiddle(battery.actions[2])), base);
 }
 
 } // namespace

@@ -2,9 +2,12 @@
 #include <QPushButton>
 
 #include "config_fixture.h"
+#include "controls/Kcheckbox.h"
 #include "controls/Kcombobox.h"
 #include "controls/Kimage.h"
 #include "controls/Klabel.h"
+#include "controls/Klabelededit.h"
+#include "controls/Kradiobutton.h"
 #include "database/analogoutput.h"
 #include "pages/config/output.h"
 
@@ -138,7 +141,19 @@ TEST_F(OutputPage, Picture)
     SetValue(410, 1);
     SetValue(1247, static_cast<uint32_t>(SourceId(1)));
     Show(*page);
-    Grab(page, "config_outputs_page.png");
+    const testsupport::Picture shot = Grab(page, "config_outputs_page.png");
+    const TfraOutput::DigitalOutput &relay1 = page->Digital[0], &relay2 = page->Digital[1];
+    EXPECT_TRUE(shot.ShowsText(relay1.name, QStringLiteral("ALARM")));
+    EXPECT_TRUE(shot.ShowsText(page->Analog[0].description, QStringLiteral("H2S")));
+    EXPECT_TRUE(shot.ShowsText(page->Analog[0].parameter, QStringLiteral("Stream 1: Zero")));
+    // Relay 1 fails safe on and latches, and it is latched: its lamp is red, relay 2's not.
+    for (QAbstractButton *box : std::initializer_list<QAbstractButton *>{relay1.failSafeOn, relay1.latchEnable}) {
+        EXPECT_TRUE(box->isChecked()) << box->objectName().toStdString();
+        EXPECT_TRUE(shot.ShowsWhole(box));
+    }
+    const auto red = [](const QColor &c) { return c.red() > 180 && c.green() < 80 && c.blue() < 80; };
+    EXPECT_TRUE(red(shot.ColourAt(relay1.latchState))) << shot.ColourAt(relay1.latchState).name().toStdString();
+    EXPECT_FALSE(red(shot.ColourAt(relay2.latchState))) << shot.ColourAt(relay2.latchState).name().toStdString();
 }
 
 } // namespace

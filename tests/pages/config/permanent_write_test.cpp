@@ -140,7 +140,8 @@ TEST_F(PermanentWrite, ConfirmChangesListsTheWrittenPointsAndOnlyAcceptStoresThe
     EXPECT_EQ(Status(), QStringLiteral("Write Successful"));  // still there after the page read
     EXPECT_EQ(model.flashWrites, 0);
 
-    // Cancel: nothing goes to flash, the design's message, and the rows stay for next time.
+    // Cancel: nothing goes to flash, the cancel's message shows, and the rows stay for next
+    // time.
     AnswerChanges(false);
     Click("WriteConfig");
     EXPECT_EQ(rows, QStringList{QStringLiteral("65520|Timer X|Changed")});

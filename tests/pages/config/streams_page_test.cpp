@@ -17,14 +17,14 @@ namespace {
 using namespace streamstest;
 using streams::Field;
 
-// The point tables of the page as the design lists them: per control, the ids of streams
+// The points of the page: per control, the ids of streams
 // 1 to 4 in the Sample, Calibration, Reference 1, Reference 2 and Zero sets (empty: the set
 // has no such control).
-struct PartRow {
+struct ControlPoints {
     const char *control;
     std::vector<int> sets[5];
 };
-const PartRow kPartRows[] = {
+const ControlPoints kControlPoints[] = {
     {"ledName", {{45, 158, 668, 818}, {68, 181, 721, 871}, {91, 204, 751, 901}, {1269, 1295, 1321, 1347}, {114, 227, 781, 931}}},
     {"ledConsecRuns", {{46, 159, 669, 819}, {69, 182, 722, 872}, {92, 205, 752, 902}, {1270, 1296, 1322, 1348}, {115, 228, 782, 932}}},
     {"chkTime", {{418, 430, 663, 813}, {421, 433, 716, 866}, {424, 436, 746, 896}, {1264, 1290, 1316, 1342}, {427, 439, 776, 926}}},
@@ -86,7 +86,7 @@ std::vector<int> ExpectedScanList()
         add(kUnits[stream]);
         for (int set = 0; set < 5; ++set)
             for (const char *name : kScanOrder)
-                for (const PartRow &row : kPartRows)
+                for (const ControlPoints &row : kControlPoints)
                     if (std::string(row.control) == name && !row.sets[set].empty())
                         add(row.sets[set][static_cast<size_t>(stream)]);
         for (int r : kRequests[stream])

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <cfloat>
 #include <set>
+#include <tuple>
 
 #include "controls/Kadvtoolbutton.h"
 #include "controls/Kcheckbox.h"
@@ -236,10 +237,24 @@ TEST_F(StreamsInMainWindow, PictureOfASampleSet)
     SetValue(1482, 6);
     SetValue(20, 3);
     ShowStreams();
-    const QString path = testsupport::ShotsFolder() + QStringLiteral("/streams_sample_set.png");
-    ASSERT_TRUE(testsupport::GrabToPng(Page(), path));
-    EXPECT_GT(testsupport::DistinctColours(path), 10);
-    EXPECT_EQ(Control<TKLabeledEdit>(0, streams::Sample, streams::Name)->text(), QStringLiteral("H2S-A"));
+    const testsupport::Picture shot(Page(), QStringLiteral("streams_sample_set.png"));
+    ASSERT_TRUE(shot.Saved());
+    const TfraStream *stream = Page()->Stream(0);
+    EXPECT_TRUE(shot.ShowsText(stream->glAnalysisUnit, QStringLiteral("PPM")));
+    EXPECT_TRUE(shot.ShowsText(stream->ledGainFactor, QStringLiteral("1.05")));
+    for (auto [field, text] : {std::pair{streams::Name, "H2S-A"}, {streams::ConsecRuns, "3"}, {streams::SampleDelay, "30"},
+                               {streams::SampleInterval, "600"}, {streams::AO1Function, "Stream 1: Zero"}})
+        EXPECT_TRUE(shot.ShowsText(Set(0, streams::Sample)->Control(field), QLatin1String(text)));
+    // Relay 1 and solenoid 1 switch this set, relay 3 and solenoid 2 act on its high alarm:
+    // their boxes show ticked, their neighbours not.
+    const TfraAnaSetDefn *sample = Set(0, streams::Sample);
+    for (auto [mask, box, ticked] : {std::tuple{streams::SwitchingMask, 0, true}, {streams::SwitchingMask, 1, false},
+                                     {streams::SwitchingMask, 6, true}, {streams::Alarm1Mask, 2, true},
+                                     {streams::Alarm1Mask, 3, false}, {streams::Alarm1Mask, 7, true}}) {
+        TKCheckBox *check = sample->MaskBox(mask, box);
+        EXPECT_EQ(check->isChecked(), ticked) << check->objectName().toStdString();
+        EXPECT_TRUE(shot.ShowsWhole(check));
+    }
 }
 
 } // namespace

@@ -305,10 +305,28 @@ TEST_F(FactoryInMainWindow, Picture)
     Logon();
     ShowFactory(QStringLiteral("fact-0ry"));
     Click(page->fmAnalogSupply1->btnCalibrateAS1);
-    const QString path = testsupport::ShotsFolder() + QStringLiteral("/factory_page.png");
-    // The window at its design size, as the user sees it.
-    ASSERT_TRUE(window->grab().save(path, "PNG"));
-    EXPECT_GT(testsupport::DistinctColours(path), 10);
+    // The window at its opening size, as the user sees it.
+    const testsupport::Picture shot(window.get(), QStringLiteral("factory_page.png"));
+    ASSERT_TRUE(shot.Saved());
+    EXPECT_TRUE(shot.ShowsText(page->edtSampleBoxCarSize, QStringLiteral("16")));
+    EXPECT_TRUE(shot.ShowsText(page->RunCounter, QStringLiteral("4711")));
+    EXPECT_TRUE(shot.ShowsText(page->txtColorCardMV, QStringLiteral("12.5")));
+    EXPECT_TRUE(shot.ShowsText(page->cbStreams, QStringLiteral("4-Streams")));
+    // The low tape sets relay 2 and solenoid 1: those boxes show ticked, relay 1's not.
+    for (auto [box, ticked] : {std::pair{0, false}, {1, true}, {6, true}}) {
+        TKCheckBox *check = page->LowTapeActions[static_cast<size_t>(box)];
+        EXPECT_EQ(check->isChecked(), ticked) << box;
+        EXPECT_TRUE(shot.ShowsWhole(check));
+    }
+    // Supply 1 is being calibrated: its output voltage can be typed in, supply 2's cannot
+    // and looks it.
+    TKEdit *calibrating = page->fmAnalogSupply1->edOutputVoltage, *locked = page->fmAnalogSupply2->edOutputVoltage;
+    EXPECT_TRUE(shot.ShowsText(calibrating, QStringLiteral("12")));
+    EXPECT_TRUE(shot.ShowsWhole(locked));
+    const QPoint blank(calibrating->width() - 4, calibrating->height() / 2);
+    const QColor base = calibrating->palette().color(QPalette::Active, QPalette::Base);
+    EXPECT_EQ(shot.ColourAt(calibrating, blank), base);
+    EXPECT_NE(shot.ColourAt(locked, blank), base);
 }
 
 } // namespace

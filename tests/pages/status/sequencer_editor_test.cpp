@@ -290,8 +290,9 @@ TEST_F(SequencerEditorTest, DropsFollowTheStreamCountAndTheListCapacity)
     EXPECT_TRUE(page->tlSequencerDragOver(page->RunTypeTree(), page->Heading(1)));
 
     // The automatic list takes 32 entries.
-    while (page->Heading(0)->childCount() < 32)
+    for (int entries = page->Heading(0)->childCount(); entries < 32; ++entries)
         ASSERT_TRUE(Drag(Leaf(*page, 1, 0), page->Heading(0)));
+    ASSERT_EQ(page->Heading(0)->childCount(), 32);
     EXPECT_FALSE(Drag(Leaf(*page, 1, 0), page->Heading(0)));
     EXPECT_TRUE(Drag(Leaf(*page, 2, 4), page->Heading(1)));
     EXPECT_EQ(Texts(page->Heading(1)), QStringList{"Stream 2:Calibrate"});
