@@ -1,14 +1,23 @@
 // The Archive page at full size: N records of one log filled into the table, the value column
 // charted over all of them, then narrowed by the Timestamp column's "Today" filter and
-// charted again, as a user does it (argument N: 50,000 and 500,000); and the archive file of 500,000 records
-// written and read back. Goal: 500,000 records filled, filtered and charted in at most
-// 2 s, and the 500,000 case at most 12 times the 50,000 case.
+// charted again, as a user does it (argument N: 50,000 and 500,000). Goal: 500,000 records
+// filled, filtered and charted in at most 2 s, and the 500,000 case at most 12 times the
+// 50,000 case. And the archive file of 500,000 records written, and read back beside
+// xmllint --stream on the same file (goal: at most twice its time, under 150 MB resident).
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <fcntl.h>
+#include <malloc.h>
 #include <memory>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "bench/benchapp.h"
 #include "commands/logdb.h"
@@ -91,36 +100,128 @@ void BM_FillFilterChart(benchmark::State &state)
 }
 BENCHMARK(BM_FillFilterChart)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-void BM_ArchiveFile(benchmark::State &state)
+QString Describe(uint16_t id)
 {
-    constexpr int kCount = 500000;
-    FillStore(kCount);
+    return QStringLiteral("Point %1").arg(id);
+}
+
+// The archive file of 500,000 records written for the read, the store emptied again.
+QString WriteArchive(const QTemporaryDir &dir)
+{
+    FillStore(500000);
+    const QString path = dir.filePath(QStringLiteral("archive.xml"));
+    QString error;
+    const bool written = archivefile::Write(path, DataBase::Instance()->LogConfig(), LogDBMgr::Instance()->Records(), Describe, error);
+    LogDBMgr::Instance()->Clear();
+    return written ? path : QString();
+}
+
+void BM_ArchiveFileWrite(benchmark::State &state)
+{
+    FillStore(500000);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("archive.xml"));
-    const auto describe = [](uint16_t id) { return QStringLiteral("Point %1").arg(id); };
-    const bool write = state.range(0) == 0;
     QString error;
-    if (!write && !archivefile::Write(path, DataBase::Instance()->LogConfig(), LogDBMgr::Instance()->Records(), describe, error)) {
+    for (auto _ : state) {
+        if (!archivefile::Write(path, DataBase::Instance()->LogConfig(), LogDBMgr::Instance()->Records(), Describe, error))
+            state.SkipWithError("the file could not be written");
+    }
+    state.SetLabel("write 500,000 records");
+    LogDBMgr::Instance()->Clear();
+}
+BENCHMARK(BM_ArchiveFileWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// Seconds "xmllint --stream" takes to parse the file (libxml2's streaming reader, the
+// yardstick of a streaming read), its output thrown away; negative when it did not run.
+double XmllintSeconds(const QString &path)
+{
+    const QByteArray file = QFile::encodeName(path);
+    char *argv[] = {const_cast<char *>("xmllint"), const_cast<char *>("--stream"), const_cast<char *>(file.constData()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, "xmllint", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The process's resident-memory high-water mark (VmHWM) in bytes (negative where the system
+// does not offer it), and its reset to the memory resident now.
+double PeakResidentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').front().toDouble() * 1024;
+    }
+    return -1;
+}
+bool ResetPeakResident()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+// The file of 500,000 records read as "Read Archive from File" reads it, and in the same
+// run, turn about with each read, xmllint --stream parsing the same file. Reported: the
+// read's time over xmllint's (goal: at most 2) and the peak resident memory of the process
+// while it reads (goal: under 150 MB), measured from the memory resident before the read
+// (the store emptied and its memory given back).
+void BM_ArchiveFileRead(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = WriteArchive(dir);
+    if (path.isEmpty()) {
         state.SkipWithError("the file could not be written");
         return;
     }
+    malloc_trim(0);
+    double readSeconds = 0, lintSeconds = 0, peak = 0;
     for (auto _ : state) {
-        if (write) {
-            if (!archivefile::Write(path, DataBase::Instance()->LogConfig(), LogDBMgr::Instance()->Records(), describe, error))
-                state.SkipWithError("the file could not be written");
-        } else {
-            archivefile::ArchiveContents contents;
-            if (!archivefile::Read(path, contents, error) || contents.records.size() != size_t(kCount))
-                state.SkipWithError("the file did not read back");
-            state.PauseTiming();
-            contents = {};
-            state.ResumeTiming();
+        state.PauseTiming();
+        const double lint = XmllintSeconds(path);
+        if (lint < 0) {
+            state.SkipWithError("xmllint --stream did not run");
+            break;
         }
+        lintSeconds += lint;
+        const bool resettable = ResetPeakResident();
+        state.ResumeTiming();
+
+        const auto start = std::chrono::steady_clock::now();
+        archivefile::ArchiveContents contents;
+        QString error;
+        const bool read = archivefile::Read(path, contents, error);
+        readSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+        state.PauseTiming();
+        if (!read || contents.records.size() != 500000u)
+            state.SkipWithError("the file did not read back");
+        if (resettable)
+            peak = std::max(peak, PeakResidentBytes());
+        contents = {};
+        malloc_trim(0);
+        state.ResumeTiming();
     }
-    state.SetLabel(write ? "write 500,000 records" : "read 500,000 records");
-    LogDBMgr::Instance()->Clear();
+    const double n = static_cast<double>(state.iterations());
+    if (n > 0 && lintSeconds > 0) {
+        state.counters["file_MB"] = QFileInfo(path).size() / 1e6;
+        state.counters["xmllint_ms"] = lintSeconds / n * 1e3;
+        state.counters["read_over_xmllint"] = readSeconds / lintSeconds;
+        if (peak > 0)
+            state.counters["peak_rss_MB"] = peak / 1e6;
+    }
+    state.SetLabel("read 500,000 records");
 }
-BENCHMARK(BM_ArchiveFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_ArchiveFileRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 

@@ -3,11 +3,11 @@
 // against the simulated analyzer over loopback TCP, the analyzer on a thread of its own.
 //
 // Reported per logon: the wire time of every byte exchanged (request and reply frames, 10
-// bits a byte at 9,600 baud), the logon's wall time, and the time beyond the one-second
-// pause as a share of the wire time ("beyond_pause_over_wire").
-// - Analyzer at 9,600 baud (argument 9600): the target is at most 1.05. The analyzer paces
-//   only its replies (loopback carries the requests at once), so this run alone would
-//   flatter the program.
+// bits a byte at 9,600 baud), the logon's wall time, and its ratio to the wire time with the
+// one-second pause ("elapsed_over_wire") and without it ("beyond_pause_over_wire").
+// - Analyzer at 9,600 baud (argument 9600): it takes each request only once its last byte
+//   would have crossed the line and sends each reply byte when it is due, as a serial line
+//   paces both; the target for the ratio without the pause is at most 1.05.
 // - Analyzer answering at once (argument 0): the same logon with no wire time at all, so
 //   "beyond_pause_over_wire" is the program's own overhead (link library included) as a
 //   share of the wire time; the target is under 0.05.
@@ -43,7 +43,10 @@ void BM_Logon(benchmark::State &state)
 {
     platform::SetDialogs(std::make_unique<platform::ScriptedDialogService>());
     const int baud = static_cast<int>(state.range(0));
-    sim::AnalyzerThread peer([baud](sim::SimAnalyzer &analyzer) { analyzer.SetBaud(baud); });
+    sim::AnalyzerThread peer([baud](sim::SimAnalyzer &analyzer) {
+        analyzer.SetBaud(baud);
+        analyzer.SetWireTimed(baud > 0);
+    });
     if (!Communications::Instance()->Loaded() || !sim::AimLink(peer.Port(), peer.Analyzer()->Address())) {
         state.SkipWithError("Lintrel did not load");
         return;
@@ -86,6 +89,7 @@ void BM_Logon(benchmark::State &state)
         constexpr double pause = 1.0;
         state.counters["wire_s"] = wire / n;
         state.counters["logon_s"] = seconds / n;
+        state.counters["elapsed_over_wire"] = seconds / wire;
         state.counters["beyond_pause_over_wire"] = (seconds - pause * n) / wire;
     }
     MyActiveObjectEngine::Shutdown();

@@ -30,6 +30,20 @@ int LoggedPoints(const LogConfigEntry &config)
     return std::min<int>(config.ParametersInLog, LogConfigEntry::kWords) - 1;
 }
 
+// The cell of a value: its text through platform::CsvField.
+void AppendCell(std::string &text, const ALOGPOINTRECORD &record, size_t index)
+{
+    std::string value;
+    record.Values.AppendText(index, value);
+    text += ',';
+    text += platform::CsvField(value);
+}
+
+size_t Slot(int log, int point)
+{
+    return static_cast<size_t>(log * ALOGPOINTRECORD::kColumnsPerLog + point);
+}
+
 } // namespace
 
 bool LogDBMgr::ChooseCsvColumns()
@@ -98,10 +112,8 @@ bool LogDBMgr::SaveCsv(const QString &fileName)
     std::string text = CsvHeader(columns);
     for (const auto &record : records_) {
         text += TimeText(*record);
-        for (const Column &column : columns) {
-            text += ',';
-            text += platform::CsvField(record->Values[static_cast<size_t>(column.log * ALOGPOINTRECORD::kColumnsPerLog + column.point)]);
-        }
+        for (const Column &column : columns)
+            AppendCell(text, *record, Slot(column.log, column.point));
         text += kLineEnd;
     }
     return WriteCsv(fileName, text);
@@ -114,13 +126,6 @@ bool LogDBMgr::SavePacketCsv(const QString &fileName)
     const std::vector<Column> columns = CsvColumns();
     std::string text = CsvHeader(columns);
 
-    // Work on copies of the values; the store stays as it is.
-    using Values = std::array<std::string, ALOGPOINTRECORD::kValueCount>;
-    std::vector<Values> values;
-    values.reserve(records_.size());
-    for (const auto &record : records_)
-        values.push_back(record->Values);
-
     // The busiest log (the lowest number on ties) and the position of its last record.
     const int busiest = static_cast<int>(std::max_element(counters_.begin(), counters_.end()) - counters_.begin());
     auto lastOf = [this](int log) {
@@ -132,52 +137,57 @@ bool LogDBMgr::SavePacketCsv(const QString &fileName)
     };
     const size_t lastBusiest = lastOf(busiest);
 
-    if (!records_.empty()) {
-        for (int c = 0; c < kLogCount; ++c) {
-            std::vector<size_t> logSlots;
-            for (const Column &column : columns) {
-                if (column.log == c)
-                    logSlots.push_back(static_cast<size_t>(c * ALOGPOINTRECORD::kColumnsPerLog + column.point));
-            }
-            const size_t lastC = lastOf(c);
-            size_t target = lastC;
-            if (lastBusiest < lastC) {
-                for (size_t k = lastBusiest; k < records_.size(); ++k) {
-                    if (records_[k]->LogNumber == c) {
-                        target = k;
-                        break;
-                    }
-                }
-            }
-            // Walking down from the target, a record without any of log c's values takes
-            // those of the nearest later record that has them.
-            std::vector<std::string> carry;
-            for (size_t slot : logSlots)
-                carry.push_back(values[target][slot]);
-            for (size_t k = target; k >= 1; --k) {
-                Values &earlier = values[k - 1];
-                bool empty = true;
-                for (size_t slot : logSlots)
-                    empty = empty && earlier[slot].empty();
-                if (c != busiest && empty) {
-                    for (size_t i = 0; i < logSlots.size(); ++i)
-                        earlier[logSlots[i]] = carry[i];
-                } else {
-                    for (size_t i = 0; i < logSlots.size(); ++i)
-                        carry[i] = earlier[logSlots[i]];
+    // Each other log c fills its cells of the busiest log's rows from a record of its own:
+    // from its target (its last record, or its first one after the busiest log's last)
+    // down, a row takes the values of the nearest later record of log c that has any of its
+    // chosen values, or the target's when none has. Rows after the target keep their own
+    // (empty) cells. sources[c] follows that record while the rows are walked down.
+    std::array<size_t, kLogCount> targets{};
+    std::array<size_t, kLogCount> sources{};
+    std::array<bool, kLogCount> filled{};
+    for (int c = 0; c < kLogCount && !records_.empty(); ++c) {
+        const size_t lastC = lastOf(c);
+        size_t target = lastC;
+        if (lastBusiest < lastC) {
+            for (size_t k = lastBusiest; k < records_.size(); ++k) {
+                if (records_[k]->LogNumber == c) {
+                    target = k;
+                    break;
                 }
             }
         }
+        targets[static_cast<size_t>(c)] = target;
+        sources[static_cast<size_t>(c)] = target;
+        filled[static_cast<size_t>(c)] = c != busiest;
     }
-
-    for (size_t k = 0; k < records_.size(); ++k) {
-        if (records_[k]->LogNumber != busiest)
-            continue;
-        text += TimeText(*records_[k]);
+    const auto hasChosenValue = [&columns](const ALOGPOINTRECORD &record, int log) {
         for (const Column &column : columns) {
-            text += ',';
-            text += platform::CsvField(values[k][static_cast<size_t>(column.log * ALOGPOINTRECORD::kColumnsPerLog + column.point)]);
+            if (column.log == log && !record.Values.Empty(Slot(log, column.point)))
+                return true;
         }
+        return false;
+    };
+
+    // The rows are built from the last record down and then put in order.
+    std::vector<std::string> rows;
+    for (size_t k = records_.size(); k-- > 0;) {
+        const ALOGPOINTRECORD &record = *records_[k];
+        if (record.LogNumber == busiest) {
+            std::string row = TimeText(record);
+            for (const Column &column : columns) {
+                const auto c = static_cast<size_t>(column.log);
+                const bool fromSource = filled[c] && k < targets[c];
+                AppendCell(row, fromSource ? *records_[sources[c]] : record, Slot(column.log, column.point));
+            }
+            rows.push_back(std::move(row));
+        }
+        // Record k is the nearest later record for the rows before it.
+        const auto c = static_cast<size_t>(record.LogNumber);
+        if (c < filled.size() && filled[c] && k < targets[c] && hasChosenValue(record, record.LogNumber))
+            sources[c] = k;
+    }
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+        text += *row;
         text += kLineEnd;
     }
     return WriteCsv(fileName, text);

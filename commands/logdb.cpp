@@ -117,7 +117,7 @@ std::string LogDBMgr::ValueText(int logNumber, int pointIndex, int recordIndex) 
     if (recordIndex < 0 || static_cast<size_t>(recordIndex) >= records_.size() || pointIndex < 0
         || pointIndex >= ALOGPOINTRECORD::kColumnsPerLog || slot < 0 || slot >= ALOGPOINTRECORD::kValueCount)
         return {};
-    return records_[static_cast<size_t>(recordIndex)]->Values[static_cast<size_t>(slot)];
+    return records_[static_cast<size_t>(recordIndex)]->Values.Text(static_cast<size_t>(slot));
 }
 
 int32_t LogDBMgr::Counter(int logNumber) const

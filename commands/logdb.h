@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/logvalues.h"
 #include "database/idatabaseglue.h"
 #include "database/logconfigentry.h"
 #include "platform/convert.h"
@@ -17,16 +18,16 @@
 
 class boundedBuffer;
 
-// One archive record: its time, its raw time token, its log number and the value texts,
-// the value of point j of log n at index n x 8 + j.
+// One archive record: its time, its raw time token, its log number and the values of its
+// log's columns, the value of point j of log n at index n x 8 + j (LogRecordValues).
 struct ALOGPOINTRECORD {
-    static constexpr int kValueCount = 47;
-    static constexpr int kColumnsPerLog = 8;
+    static constexpr int kValueCount = static_cast<int>(LogRecordValues::kAddressable);
+    static constexpr int kColumnsPerLog = static_cast<int>(LogRecordValues::kColumnsPerLog);
 
     platform::TDateTime Time = 0;
     uint32_t Token = 0;  // not set for records read from an archive file
     int32_t LogNumber = 0;
-    std::array<std::string, kValueCount> Values;
+    LogRecordValues Values;
 
     // 1 when this record's token is greater, 0 when equal, -1 when smaller (unsigned).
     int Compare(const ALOGPOINTRECORD &other) const;

@@ -52,7 +52,8 @@ public:
     // 0.100000001490116, not-a-number as "NAN".
     std::string Format(const uint8_t *bytes) const override
     {
-        return platform::FloatToStr(Value(bytes)).toStdString();
+        char text[platform::kFloatTextMax];
+        return std::string(text, platform::FloatToChars(Value(bytes), text));
     }
     int Width() const override { return 4; }
     int64_t Integer(const uint8_t *bytes) const override
@@ -239,10 +240,10 @@ void LogFrameParser::Decode()
         if (position + point.Width() > payloadLength)
             return;
         const uint8_t *bytes = payload_.data() + position;
-        std::string text = (id == kStreamPointId || id == kRunNumberPointId)
-                               ? std::to_string(point.Integer(bytes) + 1)
-                               : point.Format(bytes);
-        record->Values[static_cast<size_t>(logNumber * ALOGPOINTRECORD::kColumnsPerLog + k - 1)] = std::move(text);
+        const std::string text = (id == kStreamPointId || id == kRunNumberPointId)
+                                     ? std::to_string(point.Integer(bytes) + 1)
+                                     : point.Format(bytes);
+        record->Values.Set(static_cast<size_t>(logNumber * ALOGPOINTRECORD::kColumnsPerLog + k - 1), text);
         position += point.Width();
     }
     record->LogNumber = logNumber;

@@ -264,7 +264,7 @@ void TKDataControl::Respond(const char *valueText)
         bool doDefault = true;
         if (OnDBPointValueChanged)
             OnDBPointValueChanged(self_, value, doDefault);
-        if (doDefault)
+        if (doDefault && !ShowsValue(value))
             ShowValue(value);
     } catch (const std::exception &e) {
         qWarning("Value of point %u not shown on \"%s\": %s", DbId, qPrintable(self_->objectName()), e.what());

@@ -188,6 +188,10 @@ protected:
     virtual void ReportChanges(platform::TMessage &) {}
     // Default handling of a reported value.
     virtual void ShowValue(const char *valueText) = 0;
+    // True when the control shows the value text already as ShowValue would: the value is
+    // then not set again (a poll of an unchanged value redoes and repaints nothing, and
+    // leaves a selection alone). Controls whose setter compares itself keep the default.
+    virtual bool ShowsValue(const char *) const { return false; }
     // What a refused registration shows.
     virtual void ShowNotAvailable() = 0;
     // After ShowNotAvailable: what the control shows then is no entry of the user's.

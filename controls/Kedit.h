@@ -45,6 +45,7 @@ protected:
 
     void Edit(TKMMOVEVAL &message) override;
     void ShowValue(const char *valueText) override;
+    bool ShowsValue(const char *valueText) const override { return text() == QString::fromUtf8(valueText); }
     void ShowNotAvailable() override;
     std::optional<std::string> ValueToPut() const override;
     bool PutAllowed() const override { return !isReadOnly(); }

@@ -16,6 +16,8 @@ int TKStatusBar::AddPanel(int width)
     // Left without an accessible name, the panel is read by its current text.
     panel->setAccessibleDescription(QStringLiteral("Status panel %1").arg(index));
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    // Opaque: a panel repaints itself alone, not the bar and the window behind it.
+    panel->setAutoFillBackground(true);
     panel->setVisible(!simplePanel_);
     panels_.push_back(panel);
     widths_.push_back(width);
@@ -81,9 +83,12 @@ void TKStatusBar::LayoutPanels()
     for (size_t i = 1; i < widths_.size(); ++i)
         others += widths_[i];
     widths_[0] = width() - others;
+    // Each panel has a fixed size: a new text in one of them (the clock every second) then
+    // repaints that panel only, instead of asking the whole bar to lay out and repaint.
     int x = 0;
     for (size_t i = 0; i < panels_.size(); ++i) {
-        panels_[i]->setGeometry(x, 0, std::max(0, widths_[i]), height());
+        panels_[i]->setFixedSize(std::max(0, widths_[i]), height());
+        panels_[i]->move(x, 0);
         x += widths_[i];
     }
 }

@@ -4,10 +4,11 @@
 #include <QDateTime>
 #include <QFile>
 #include <QLocale>
-#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <algorithm>
 #include <cmath>
+#include <libxml/parser.h>
+#include <string_view>
 
 #include "platform/savefile.h"
 
@@ -20,43 +21,57 @@ constexpr qint64 kMaxFileSize = qint64(512) * 1024 * 1024;
 constexpr int kMaxDepth = 4;
 // How many elements pass between two progress reports.
 constexpr int kProgressEvery = 4096;
+// The bytes read from the file and handed to the parser at a time.
+constexpr qint64 kChunk = 64 * 1024;
 
-bool WholeNumber(QStringView text, int low, int high, int &value)
+bool IsBlank(char c)
 {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+std::string_view TrimmedAscii(std::string_view text)
+{
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// A whole number as QString::toInt reads it, blanks around it allowed.
+bool WholeNumber(std::string_view text, int low, int high, int &value)
+{
+    int v = 0;
     bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
+    // The common case, a sign and up to nine digits, without building a QString.
+    const std::string_view t = TrimmedAscii(text);
+    const bool signed_ = !t.empty() && (t.front() == '+' || t.front() == '-');
+    const std::string_view digits = signed_ ? t.substr(1) : t;
+    if (!digits.empty() && digits.size() <= 9
+        && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        for (char c : digits)
+            v = v * 10 + (c - '0');
+        v = t.front() == '-' ? -v : v;
+        ok = true;
+    } else {
+        v = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).trimmed().toInt(&ok);
+    }
     if (!ok || v < low || v > high)
         return false;
     value = v;
     return true;
 }
 
-bool Attribute(const QXmlStreamReader &xml, const char *name, int low, int high, int &value, QString &error)
-{
-    const QString key = QString::fromLatin1(name);
-    const QXmlStreamAttributes attributes = xml.attributes();
-    if (!attributes.hasAttribute(key)) {
-        error = QStringLiteral("A \"%1\" element has no \"%2\" attribute.").arg(xml.name().toString(), key);
-        return false;
-    }
-    if (!WholeNumber(attributes.value(key), low, high, value)) {
-        error = QStringLiteral("The \"%1\" attribute of a \"%2\" element is not a number from %3 to %4.")
-                    .arg(key, xml.name().toString()).arg(low).arg(high);
-        return false;
-    }
-    return true;
-}
-
 // "yyyy-MM-dd" or "yyyy-MM-dd hh:mm:ss" (a 'T' also separates them), as a wall-clock
 // date-time: counted without a time zone, so no zone rules are read for it.
-std::optional<platform::TDateTime> ParseIso(const QString &text)
+std::optional<platform::TDateTime> ParseIso(std::string_view text)
 {
-    const auto digits = [&](int at, int count, int &value) {
+    const auto digits = [&](size_t at, size_t count, int &value) {
         value = 0;
-        for (int i = at; i < at + count; ++i) {
-            if (i >= text.size() || !text[i].isDigit())
+        for (size_t i = at; i < at + count; ++i) {
+            if (i >= text.size() || text[i] < '0' || text[i] > '9')
                 return false;
-            value = value * 10 + text[i].digitValue();
+            value = value * 10 + (text[i] - '0');
         }
         return true;
     };
@@ -77,32 +92,166 @@ std::optional<platform::TDateTime> ParseIso(const QString &text)
     return days >= 0 ? days + fraction : days - fraction;
 }
 
+// ParseTimeStamp of a UTF-8 text, without building a QString for an ISO time stamp.
+std::optional<platform::TDateTime> ParseTimeStampUtf8(std::string_view text)
+{
+    if (const auto iso = ParseIso(TrimmedAscii(text)))
+        return iso;
+    return ParseTimeStamp(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+std::string_view View(const xmlChar *text)
+{
+    return text ? std::string_view(reinterpret_cast<const char *>(text)) : std::string_view();
+}
+
+QString ToQString(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 // The reader's state: where in the document it is and what the open element collects.
+// libxml2's SAX2 callbacks drive it; a refusal stops the parser with the reason in error.
 class StreamReader {
 public:
-    StreamReader(QXmlStreamReader &xml, ArchiveContents &contents, QString &error)
-        : xml_(xml), contents_(contents), error_(error)
+    StreamReader(ArchiveContents &contents, QString &error) : contents_(contents), error_(error) {}
+
+    void SetParser(xmlParserCtxtPtr parser) { parser_ = parser; }
+    bool Failed() const { return failed_; }
+    bool HaveRoot() const { return haveRoot_; }
+    qint64 Elements() const { return elements_; }
+
+    static xmlSAXHandler Handler()
     {
+        xmlSAXHandler handler{};
+        handler.initialized = XML_SAX2_MAGIC;
+        handler.startElementNs = [](void *self, const xmlChar *name, const xmlChar *, const xmlChar *, int,
+                                    const xmlChar **, int attributeCount, int, const xmlChar **attributes) {
+            static_cast<StreamReader *>(self)->StartElement(View(name), attributeCount, attributes);
+        };
+        handler.endElementNs = [](void *self, const xmlChar *, const xmlChar *, const xmlChar *) {
+            static_cast<StreamReader *>(self)->EndElement();
+        };
+        handler.characters = [](void *self, const xmlChar *text, int length) {
+            static_cast<StreamReader *>(self)->Characters(reinterpret_cast<const char *>(text), length, false);
+        };
+        handler.cdataBlock = [](void *self, const xmlChar *text, int length) {
+            static_cast<StreamReader *>(self)->Characters(reinterpret_cast<const char *>(text), length, true);
+        };
+        handler.comment = [](void *self, const xmlChar *) { static_cast<StreamReader *>(self)->EndRun(); };
+        handler.processingInstruction = [](void *self, const xmlChar *, const xmlChar *) {
+            static_cast<StreamReader *>(self)->EndRun();
+        };
+        // No archive file declares a document type; refusing one keeps its entities (and
+        // anything they would load or expand to) out of the reader.
+        handler.internalSubset = [](void *self, const xmlChar *, const xmlChar *, const xmlChar *) {
+            static_cast<StreamReader *>(self)->Fail(QStringLiteral("The file is not an archive file: it declares a document type."));
+        };
+        // Errors are read from the parser afterwards, never printed.
+        handler.serror = [](void *, xmlErrorPtr) {};
+        return handler;
     }
 
-    // One start element at depth (the root at 1).
-    bool Start(int depth)
+    bool Fail(const QString &text)
     {
-        text_.truncate(0);  // keeps its room for the next text
+        if (!failed_) {
+            failed_ = true;
+            error_ = text;
+            if (parser_)
+                xmlStopParser(parser_);
+        }
+        return false;
+    }
+
+private:
+    enum class Section { Other, Point, Names };
+
+    // The value of the attribute name (no namespace prefix), or nothing.
+    static std::optional<std::string_view> AttributeValue(int count, const xmlChar **attributes, std::string_view name)
+    {
+        for (int i = 0; i < count; ++i) {
+            const xmlChar **a = attributes + 5 * i;
+            if (a[1] == nullptr && View(a[0]) == name)
+                return std::string_view(reinterpret_cast<const char *>(a[3]), static_cast<size_t>(a[4] - a[3]));
+        }
+        return std::nullopt;
+    }
+
+    bool Attribute(std::string_view element, int count, const xmlChar **attributes, const char *name, int low,
+                   int high, int &value)
+    {
+        const QString key = QString::fromLatin1(name);
+        const std::optional<std::string_view> text = AttributeValue(count, attributes, name);
+        if (!text)
+            return Fail(QStringLiteral("A \"%1\" element has no \"%2\" attribute.").arg(ToQString(element), key));
+        if (!WholeNumber(*text, low, high, value))
+            return Fail(QStringLiteral("The \"%1\" attribute of a \"%2\" element is not a number from %3 to %4.")
+                            .arg(key, ToQString(element)).arg(low).arg(high));
+        return true;
+    }
+
+    void StartElement(std::string_view name, int attributeCount, const xmlChar **attributes)
+    {
+        if (failed_)
+            return;
+        ++elements_;
+        if (depth_ == 0 && haveRoot_) {
+            Fail(QStringLiteral("The file is not an XML document: it has two root elements."));
+            return;
+        }
+        haveRoot_ = true;
+        Start(++depth_, name, attributeCount, attributes);
+    }
+
+    void EndElement()
+    {
+        if (failed_)
+            return;
+        EndRun();
+        End(depth_--);
+    }
+
+    // Text of the open element. Runs of plain text between comments, processing
+    // instructions and CDATA sections that hold nothing but blanks are dropped.
+    void Characters(const char *text, int length, bool cdata)
+    {
+        if (failed_ || !collect_)
+            return;
+        if (cdata) {
+            EndRun();
+            text_.append(text, static_cast<size_t>(length));
+            return;
+        }
+        run_.append(text, static_cast<size_t>(length));
+    }
+
+    void EndRun()
+    {
+        if (!run_.empty() && !std::all_of(run_.begin(), run_.end(), [](char c) {
+                return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+            }))
+            text_ += run_;
+        run_.clear();
+    }
+
+    bool Start(int depth, std::string_view name, int count, const xmlChar **attributes)
+    {
+        text_.clear();  // keeps its room for the next text
+        run_.clear();
         if (depth > kMaxDepth)
             return Fail(QStringLiteral("The file nests its elements deeper than an archive file does."));
         if (depth == 1) {
-            if (xml_.name() != QLatin1String("LOGDB"))
-                return Fail(QStringLiteral("The file is not an archive file: its root element is \"%1\".").arg(xml_.name().toString()));
+            if (name != "LOGDB")
+                return Fail(QStringLiteral("The file is not an archive file: its root element is \"%1\".").arg(ToQString(name)));
             return true;
         }
         if (depth == 2) {
             if (++rootChildren_ > kMaxRecords + 1)
                 return Fail(QStringLiteral("The file holds more elements than the %1 records an archive can hold.").arg(kMaxRecords));
             section_ = Section::Other;
-            if (xml_.name() == QLatin1String("Point"))
-                return StartPoint();
-            if (xml_.name() == QLatin1String("ArchiveNames")) {
+            if (name == "Point")
+                return StartPoint(name, count, attributes);
+            if (name == "ArchiveNames") {
                 section_ = Section::Names;
                 logs_ = 0;
             }
@@ -117,8 +266,8 @@ public:
                 return Fail(QStringLiteral("\"ArchiveNames\" holds more than %1 \"Log\" elements.").arg(kLogCount));
             ArchiveLog &log = contents_.logs[static_cast<size_t>(logs_ - 1)];
             int enabled = 0;
-            if (!Attribute(xml_, "ParametersInLog", -1, kMaxPoints, log.parametersInLog, error_)
-                || !Attribute(xml_, "Enabled", 0, 255, enabled, error_))
+            if (!Attribute(name, count, attributes, "ParametersInLog", -1, kMaxPoints, log.parametersInLog)
+                || !Attribute(name, count, attributes, "Enabled", 0, 255, enabled))
                 return false;
             log.enabled = static_cast<uint8_t>(enabled);
             log.ids.clear();
@@ -130,19 +279,13 @@ public:
                 return Fail(QStringLiteral("The \"Log\" element of log %1 names more points than a log holds.").arg(logs_ - 1));
             if (names_ <= log.parametersInLog) {
                 int uid = 0;
-                if (!Attribute(xml_, "UID", -32768, 65535, uid, error_))
+                if (!Attribute(name, count, attributes, "UID", -32768, 65535, uid))
                     return false;
                 log.ids.push_back(static_cast<uint16_t>(uid));
                 collect_ = true;
             }
         }
         return true;
-    }
-
-    void Characters()
-    {
-        if (collect_ && !xml_.isWhitespace())
-            text_ += xml_.text();
     }
 
     bool End(int depth)
@@ -167,23 +310,14 @@ public:
             return true;
         }
         if (depth == 4 && section_ == Section::Names && collected)
-            contents_.logs[static_cast<size_t>(logs_ - 1)].names.push_back(text_);
+            contents_.logs[static_cast<size_t>(logs_ - 1)].names.push_back(ToQString(text_));
         return true;
     }
 
-private:
-    enum class Section { Other, Point, Names };
-
-    bool Fail(const QString &text)
-    {
-        error_ = text;
-        return false;
-    }
-
-    bool StartPoint()
+    bool StartPoint(std::string_view name, int count, const xmlChar **attributes)
     {
         section_ = Section::Point;
-        if (!Attribute(xml_, "ParametersInLog", -1, kMaxPoints, pointValues_, error_))
+        if (!Attribute(name, count, attributes, "ParametersInLog", -1, kMaxPoints, pointValues_))
             return false;
         record_ = std::make_unique<ALOGPOINTRECORD>();
         children_ = 0;
@@ -195,7 +329,7 @@ private:
     {
         const size_t number = contents_.records.size() + 1;
         if (children_ == 1) {
-            const std::optional<platform::TDateTime> time = ParseTimeStamp(text_);
+            const std::optional<platform::TDateTime> time = ParseTimeStampUtf8(text_);
             record_->Time = time.value_or(0);
             badTime_ = !time;
         } else if (children_ == 2) {
@@ -206,9 +340,9 @@ private:
         } else if (children_ - 3 < pointValues_) {
             const int j = children_ - 3;
             const size_t index = static_cast<size_t>(record_->LogNumber * ALOGPOINTRECORD::kColumnsPerLog + j);
-            if (index >= record_->Values.size())
+            if (index >= LogRecordValues::kAddressable)
                 return Fail(QStringLiteral("Record %1 holds more values than log %2 has room for.").arg(number).arg(record_->LogNumber));
-            record_->Values[index] = text_.toStdString();
+            record_->Values.Set(index, text_);
         }
         return true;
     }
@@ -224,13 +358,18 @@ private:
         return true;
     }
 
-    QXmlStreamReader &xml_;
     ArchiveContents &contents_;
     QString &error_;
+    xmlParserCtxtPtr parser_ = nullptr;
+    bool failed_ = false;
+    bool haveRoot_ = false;
+    int depth_ = 0;
+    qint64 elements_ = 0;
     Section section_ = Section::Other;
     qint64 rootChildren_ = 0;
     bool collect_ = false;
-    QString text_;
+    std::string text_;  // the open element's text
+    std::string run_;   // its plain text since the last comment or CDATA section
     // The record being read.
     std::unique_ptr<ALOGPOINTRECORD> record_;
     int pointValues_ = 0;
@@ -239,6 +378,15 @@ private:
     // The names being read.
     int logs_ = 0;
     int names_ = 0;
+};
+
+struct ParserDeleter {
+    void operator()(xmlParserCtxtPtr parser) const
+    {
+        if (parser->myDoc)
+            xmlFreeDoc(parser->myDoc);
+        xmlFreeParserCtxt(parser);
+    }
 };
 
 } // namespace
@@ -251,7 +399,7 @@ QString TimeStampText(platform::TDateTime value)
 std::optional<platform::TDateTime> ParseTimeStamp(const QString &text)
 {
     const QString trimmed = text.trimmed();
-    if (const auto iso = ParseIso(trimmed))
+    if (const auto iso = ParseIso(trimmed.toStdString()))
         return iso;
     const QLocale locale;
     const QString date = locale.dateFormat(QLocale::ShortFormat);
@@ -309,6 +457,7 @@ bool Write(const QString &fileName, const std::array<LogConfigEntry, kLogCount> 
     for (int j = 0; j < kMaxPoints; ++j)
         columns[static_cast<size_t>(j)] = QStringLiteral("Colum") + QString::number(j);
     qint64 done = 0;
+    std::string value;
     for (const auto &record : records) {
         if (progress && ++done % kProgressEvery == 0 && !progress(done, total)) {
             file.Cancel();
@@ -325,9 +474,11 @@ bool Write(const QString &fileName, const std::array<LogConfigEntry, kLogCount> 
         xml.writeTextElement(logNum, QString::number(log));
         for (int j = 0; j < n; ++j) {
             const size_t index = static_cast<size_t>(log * ALOGPOINTRECORD::kColumnsPerLog + j);
-            if (index >= record->Values.size())
+            if (index >= LogRecordValues::kAddressable)
                 break;
-            xml.writeTextElement(columns[static_cast<size_t>(j)], QString::fromStdString(record->Values[index]));
+            value.clear();
+            record->Values.AppendText(index, value);
+            xml.writeTextElement(columns[static_cast<size_t>(j)], ToQString(value));
         }
         xml.writeEndElement();
     }
@@ -357,45 +508,45 @@ bool Read(const QString &fileName, ArchiveContents &contents, QString &error, co
         return false;
     }
     contents = ArchiveContents{};
-    QXmlStreamReader xml(&file);
-    StreamReader reader(xml, contents, error);
-    int depth = 0;
-    bool haveRoot = false;
-    int sinceReport = 0;
-    while (!xml.atEnd()) {
-        switch (xml.readNext()) {
-        case QXmlStreamReader::StartElement:
-            if (depth == 0 && haveRoot) {
-                error = QStringLiteral("The file is not an XML document: it has two root elements.");
+    StreamReader reader(contents, error);
+    xmlSAXHandler handler = StreamReader::Handler();
+    std::unique_ptr<xmlParserCtxt, ParserDeleter> parser(xmlCreatePushParserCtxt(&handler, &reader, nullptr, 0, nullptr));
+    if (!parser) {
+        error = QStringLiteral("The XML parser could not be started.");
+        return false;
+    }
+    xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET);
+    reader.SetParser(parser.get());
+    std::vector<char> chunk(static_cast<size_t>(kChunk));
+    qint64 reported = 0;
+    bool finished = false;
+    while (!finished && !reader.Failed()) {
+        const qint64 n = file.read(chunk.data(), kChunk);
+        if (n < 0) {
+            error = file.errorString();
+            return false;
+        }
+        finished = n == 0;
+        xmlParseChunk(parser.get(), chunk.data(), static_cast<int>(n), finished ? 1 : 0);
+        if (!parser->wellFormed)
+            break;
+        if (progress && !reader.Failed() && reader.Elements() - reported >= kProgressEvery) {
+            reported = reader.Elements();
+            if (!progress(file.pos(), size)) {
+                contents.cancelled = true;
+                error.clear();
                 return false;
             }
-            haveRoot = true;
-            if (!reader.Start(++depth))
-                return false;
-            if (progress && ++sinceReport == kProgressEvery) {
-                sinceReport = 0;
-                if (!progress(file.pos(), size)) {
-                    contents.cancelled = true;
-                    error.clear();
-                    return false;
-                }
-            }
-            break;
-        case QXmlStreamReader::EndElement:
-            if (!reader.End(depth--))
-                return false;
-            break;
-        case QXmlStreamReader::Characters:
-            reader.Characters();
-            break;
-        default:
-            break;
         }
     }
-    if (xml.hasError() || !haveRoot) {
-        error = xml.hasError() ? QStringLiteral("The file is not an XML document: %1 (line %2).")
-                                     .arg(xml.errorString()).arg(xml.lineNumber())
-                               : QStringLiteral("The file is not an XML document.");
+    if (reader.Failed())
+        return false;
+    if (!parser->wellFormed || !reader.HaveRoot()) {
+        const xmlError *problem = xmlCtxtGetLastError(parser.get());
+        error = problem && problem->message
+                    ? QStringLiteral("The file is not an XML document: %1 (line %2).")
+                          .arg(QString::fromUtf8(problem->message).trimmed()).arg(problem->line)
+                    : QStringLiteral("The file is not an XML document.");
         return false;
     }
     if (progress)
@@ -437,6 +588,8 @@ void Apply(ArchiveContents &contents, LogDBMgr &store, std::array<LogConfigEntry
         config[static_cast<size_t>(k)].ParametersInLog = static_cast<uint8_t>(most + 1);
     }
     contents.records.clear();
+    std::vector<int>().swap(contents.recordParameters);
+    std::vector<bool>().swap(contents.badTimeStamps);
     store.RebuildLogLists();
 }
 

@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <exception>
 
 #include "commands/activeobjectengine.h"
@@ -82,24 +83,30 @@ void Guarded(F &&body)
     }
 }
 
-// The rows of the table: the last N records of one log, held as one compact copy (times and
-// value texts in one block) so the table keeps what it shows when the store is refilled.
+// The rows of the table: the last N records of one log, copied as compactly as the records
+// hold them (a number per numeric cell, texts only where a cell holds one) so the table
+// keeps what it shows when the store is refilled.
 class ArchiveRows : public TGridRows {
 public:
     ArchiveRows(const ALOGDB2 &list, int first, int count, int logNumber, int values)
         : first_(first), values_(values), name_(TfraArchiveViewer::LogName(logNumber))
     {
+        const size_t cells = static_cast<size_t>(count) * static_cast<size_t>(values);
         times_.reserve(static_cast<size_t>(count));
-        offsets_.reserve(static_cast<size_t>(count) * static_cast<size_t>(values) + 1);
-        offsets_.push_back(0);
+        kinds_.resize(cells, kEmpty);
+        numbers_.resize(cells, 0.0);
         for (int i = 0; i < count; ++i) {
             const ALOGPOINTRECORD *record = list.Records[static_cast<size_t>(first + i)];
             times_.push_back(record->Time);
             for (int j = 0; j < values; ++j) {
                 const size_t index = static_cast<size_t>(logNumber * ALOGPOINTRECORD::kColumnsPerLog + j);
-                if (index < record->Values.size())
-                    texts_ += record->Values[index];
-                offsets_.push_back(static_cast<uint32_t>(texts_.size()));
+                const size_t cell = static_cast<size_t>(i) * static_cast<size_t>(values) + static_cast<size_t>(j);
+                if (record->Values.Number(index, numbers_[cell])) {
+                    kinds_[cell] = kNumber;
+                } else if (!record->Values.Empty(index)) {
+                    kinds_[cell] = kText;
+                    texts_.emplace(cell, record->Values.Text(index));
+                }
             }
         }
     }
@@ -114,8 +121,12 @@ public:
         case 2: return platform::DateTimeToStr(times_[static_cast<size_t>(row)]);
         default: break;
         }
-        const std::string_view text = Value(column, row);
-        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        const std::optional<size_t> cell = Cell(column, row);
+        if (!cell || kinds_[*cell] == kEmpty)
+            return {};
+        if (kinds_[*cell] == kNumber)
+            return platform::FloatToStr(numbers_[*cell]);
+        return QString::fromStdString(texts_.at(*cell));
     }
     bool Key(int column, int row, double &key) const override
     {
@@ -129,8 +140,16 @@ public:
             key = times_[static_cast<size_t>(row)];
             return true;
         }
+        const std::optional<size_t> cell = Cell(column, row);
+        if (!cell || kinds_[*cell] == kEmpty)
+            return false;
+        if (kinds_[*cell] == kNumber) {
+            // The number the cell's text reads as.
+            key = numbers_[*cell];
+            return !std::isnan(key);
+        }
         // Value texts are written in the C locale: a number reads without the locale.
-        std::string_view text = Value(column, row);
+        std::string_view text = texts_.at(*cell);
         while (!text.empty() && text.front() == ' ')
             text.remove_prefix(1);
         while (!text.empty() && text.back() == ' ')
@@ -146,21 +165,23 @@ public:
     }
 
 private:
-    std::string_view Value(int column, int row) const
+    enum : uint8_t { kEmpty, kNumber, kText };
+
+    std::optional<size_t> Cell(int column, int row) const
     {
         const int j = column - TfraArchiveViewer::kFirstValueColumn;
         if (j < 0 || j >= values_)
-            return {};
-        const size_t at = static_cast<size_t>(row) * static_cast<size_t>(values_) + static_cast<size_t>(j);
-        return std::string_view(texts_).substr(offsets_[at], offsets_[at + 1] - offsets_[at]);
+            return std::nullopt;
+        return static_cast<size_t>(row) * static_cast<size_t>(values_) + static_cast<size_t>(j);
     }
 
     int first_;
     int values_;
     QString name_;
     std::vector<platform::TDateTime> times_;
-    std::string texts_;
-    std::vector<uint32_t> offsets_;
+    std::vector<uint8_t> kinds_;
+    std::vector<double> numbers_;
+    std::unordered_map<size_t, std::string> texts_;
 };
 
 } // namespace

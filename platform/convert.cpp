@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace platform {
 
@@ -102,47 +103,56 @@ double StrToFloat(const QString &text)
     return v;
 }
 
-QString FloatToStr(double value)
+size_t FloatToChars(double value, char *out)
 {
+    const auto put = [out](const char *text) {
+        const size_t n = std::strlen(text);
+        std::memcpy(out, text, n);
+        return n;
+    };
     if (std::isnan(value))
-        return QStringLiteral("NAN");
+        return put("NAN");
     if (std::isinf(value))
-        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+        return put(value > 0 ? "INF" : "-INF");
     if (value == 0)
-        return QStringLiteral("0");
+        return put("0");
     // std::to_chars and std::from_chars never look at the C library's locale: QApplication
     // takes LC_NUMERIC from the environment, and a comma-decimal desktop must not change a
     // value text.
-    char buf[64];
+    char *const end = out + kFloatTextMax;
+    const auto stripZeros = [](char *first, char *last) {
+        if (std::find(first, last, '.') == last)
+            return last;
+        while (last[-1] == '0')
+            --last;
+        return last[-1] == '.' ? last - 1 : last;
+    };
     const int exp10 = static_cast<int>(std::floor(std::log10(std::fabs(value))));
     if (exp10 >= 15 || exp10 < -5) {
         // Exponent form: mantissa with up to 15 digits, "E" and a signed exponent.
-        const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
-        const QString s = QString::fromLatin1(buf, static_cast<int>(res.ptr - buf));
-        const int e = s.indexOf(QLatin1Char('e'));
-        QString mant = s.left(e), ex = s.mid(e + 1);
-        if (mant.contains(QLatin1Char('.'))) {
-            while (mant.endsWith(QLatin1Char('0')))
-                mant.chop(1);
-            if (mant.endsWith(QLatin1Char('.')))
-                mant.chop(1);
-        }
-        const int expo = ex.toInt();
-        return mant + QLatin1Char('E') + (expo < 0 ? QStringLiteral("-") : QString()) + QString::number(std::abs(expo));
+        const auto res = std::to_chars(out, end, value, std::chars_format::scientific, 14);
+        char *const e = std::find(out, res.ptr, 'e');
+        char *p = stripZeros(out, e);
+        int expo = 0;
+        std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), res.ptr, expo);
+        *p++ = 'E';
+        if (expo < 0)
+            *p++ = '-';
+        p = std::to_chars(p, end, std::abs(expo)).ptr;
+        return static_cast<size_t>(p - out);
     }
     // Round to 15 significant digits, then print without exponent.
-    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+    auto res = std::to_chars(out, end, value, std::chars_format::general, 15);
     double rounded = value;
-    std::from_chars(buf, res.ptr, rounded);
-    res = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed, std::max(0, 14 - exp10));
-    QString s = QString::fromLatin1(buf, static_cast<int>(res.ptr - buf));
-    if (s.contains(QLatin1Char('.'))) {
-        while (s.endsWith(QLatin1Char('0')))
-            s.chop(1);
-        if (s.endsWith(QLatin1Char('.')))
-            s.chop(1);
-    }
-    return s;
+    std::from_chars(out, res.ptr, rounded);
+    res = std::to_chars(out, end, rounded, std::chars_format::fixed, std::max(0, 14 - exp10));
+    return static_cast<size_t>(stripZeros(out, res.ptr) - out);
+}
+
+QString FloatToStr(double value)
+{
+    char text[kFloatTextMax];
+    return QString::fromLatin1(text, static_cast<qsizetype>(FloatToChars(value, text)));
 }
 
 QString SingleToStr(float value)

@@ -39,6 +39,10 @@ PLATFORM_API bool TryStrToFloat(const QString &text, double &value);
 // General format, at most 15 significant digits, no exponent for ordinary magnitudes
 // (exponent form "1E20" beyond them), '.' as decimal point.
 PLATFORM_API QString FloatToStr(double value);
+// FloatToStr's text written to out (room for kFloatTextMax characters, no terminator);
+// returns its length.
+inline constexpr size_t kFloatTextMax = 48;
+PLATFORM_API size_t FloatToChars(double value, char *out);
 // Shortest text that reads back to the same single-precision value ("0.1", "1234567").
 PLATFORM_API QString SingleToStr(float value);
 

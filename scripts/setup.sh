@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 # platform plugin shows the window on an X desktop.
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-charts-dev
           libqt6opengl6-dev qt6-serialport-dev qt6-qpa-plugins libtomcrypt-dev libsecret-1-dev
-          fonts-dejavu-core netbase)
+          libxml2-dev fonts-dejavu-core netbase)
 tests=OFF
 fuzz=0
 for arg in "$@"; do
@@ -25,9 +25,9 @@ done
 if [[ $tests == ON ]]; then
   # xmllint and python3 are the tests' independent readers of the files we write;
   # locales lets a test make a comma-decimal locale; dbus-daemon runs a private bus on which
-  # a test announces the system's suspend.
+  # a test announces the system's suspend; xdotool logs bench/idle_cpu.sh on.
   packages+=(googletest libgtest-dev libbenchmark-dev socat microsocks dante-server xvfb xauth
-             libxml2-utils python3 locales dbus-daemon)
+             libxml2-utils python3 locales dbus-daemon xdotool)
 fi
 if (( fuzz )); then
   # Debian's clang 16 compiles the project (clang 14 does not); libFuzzer and the

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QProgressBar>
 
 #include "controls/Kstatusbar.h"
@@ -22,18 +23,25 @@ namespace {
 constexpr int kPanelWidths[] = {509, 150, 100, 175, 21, 21, 21};
 
 // Link icons by index: off line, idle, sending or receiving (the active side), no
-// response, and a spare.
+// response, and a spare. Each is drawn once: the lamps change with every request.
 QPixmap LinkLamp(int index)
 {
     static const QColor colours[] = {QColor(0x90, 0x90, 0x90), QColor(0x1b, 0x6e, 0x20), QColor(0x3c, 0xf0, 0x3c),
                                      QColor(0xe0, 0x20, 0x20), QColor(0xf0, 0xd0, 0x20)};
-    QPixmap pixmap(14, 14);
+    const int colour = index >= 0 && index < 5 ? index : 0;
+    const QString key = QStringLiteral("korrin-link-lamp-%1").arg(colour);
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
+    pixmap = QPixmap(14, 14);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QColor(0x30, 0x30, 0x30));
-    painter.setBrush(colours[index >= 0 && index < 5 ? index : 0]);
+    painter.setBrush(colours[colour]);
     painter.drawEllipse(1, 1, 12, 12);
+    painter.end();
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 
@@ -89,11 +97,18 @@ void TFormMain::SetIcons(int rx, int tx)
     ++statusRepaints_;
     if (!statusLine_)
         return;
-    if (auto *label = statusLine_->findChild<QLabel *>(QStringLiteral("Panel%1").arg(RxPanel)))
-        label->setPixmap(LinkLamp(rx));
-    if (auto *label = statusLine_->findChild<QLabel *>(QStringLiteral("Panel%1").arg(TxPanel)))
-        label->setPixmap(LinkLamp(tx));
-    statusLine_->update();
+    // Only a lamp whose colour changes gets its picture (and so a repaint of its panel); the
+    // rest of the status line stays as it is. A link state comes with every request.
+    const auto show = [this](int panel, int index) {
+        const int colour = index >= 0 && index < 5 ? index : 0;
+        auto *label = statusLine_->findChild<QLabel *>(QStringLiteral("Panel%1").arg(panel));
+        if (!label || label->property("lampColour") == colour)
+            return;
+        label->setPixmap(LinkLamp(colour));
+        label->setProperty("lampColour", colour);
+    };
+    show(RxPanel, rx);
+    show(TxPanel, tx);
 }
 
 void TFormMain::ShowCommState(int state)

@@ -38,7 +38,12 @@ void TImageList::Show(QLabel *lamp, int index) const
 {
     if (!lamp || index < 0 || index >= Count())
         return;
-    lamp->setPixmap(icons_[static_cast<size_t>(index)]);
+    // A lamp that already shows the picture is left alone: setting it again would repaint it
+    // (and what lies under it) on every poll.
+    const QPixmap &icon = icons_[static_cast<size_t>(index)];
+    if (Shown(lamp) == index && lamp->pixmap().cacheKey() == icon.cacheKey())
+        return;
+    lamp->setPixmap(icon);
     lamp->setProperty("imageIndex", index);
 }
 

@@ -18,7 +18,8 @@ public:
 
     int Count() const { return static_cast<int>(icons_.size()); }
     // Shows icon index on the lamp and keeps the index in the lamp's "imageIndex" property
-    // (which tests and accessibility read); an index outside the list changes nothing.
+    // (which tests and accessibility read); an index outside the list, or the one the lamp
+    // already shows, changes nothing.
     void Show(QLabel *lamp, int index) const;
     // The index a lamp shows; -1 before it first showed one.
     static int Shown(const QLabel *lamp);

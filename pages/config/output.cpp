@@ -122,6 +122,10 @@ TfraOutput::TfraOutput(QWidget *owner) : QFrame(owner)
             TKImage *image = out.latchState;
             image->OnDBPointValueChanged = [this, image](QObject *, const char *) {
                 const int icon = image->State == 1 ? kLatchedIcon : kNotLatchedIcon;
+                // The picture shown already is not set again: that would repaint the lamp.
+                const QVariant shown = image->property(kIconProperty);
+                if (shown.isValid() && shown.toInt() == icon)
+                    return;
                 image->setPixmap(imlAlarms[icon]);
                 image->setProperty(kIconProperty, icon);
             };

@@ -214,6 +214,23 @@ TEST_F(ProtocolTest, HandlerCanKeepAValueFromShowing)
     EXPECT_EQ(second->text(), QStringLiteral("next"));
 }
 
+// A poll that reports the value an edit shows leaves the edit as it is: the user's
+// selection (to copy the value) survives it; a new value replaces the text.
+TEST_F(ProtocolTest, AValueTheEditShowsAlreadyIsNotSetAgain)
+{
+    Register(&form, &glue);
+    glue.Publish(1, "12.5");
+    edit->selectAll();
+    int changes = 0;
+    QObject::connect(edit, &QLineEdit::textChanged, [&] { ++changes; });
+    glue.Publish(1, "12.5");
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("12.5"));
+    glue.Publish(1, "13");
+    EXPECT_EQ(edit->text(), QStringLiteral("13"));
+    EXPECT_FALSE(edit->hasSelectedText());
+    EXPECT_EQ(changes, 1);
+}
+
 TEST_F(ProtocolTest, SaveWritesEveryControlsValue)
 {
     Register(&form, &glue);

@@ -3,6 +3,7 @@
 // replies, and the writes with their change trace.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QDir>
 #include <algorithm>
 #include <map>
@@ -379,9 +380,11 @@ TEST_F(Database, AnUnwritableTraceIsReportedOncePerOperation)
     db->PutText(20, "1");
     db->PutText(284, "1");
     db->WriteChanges();
-    // Once, naming the file and the reason.
-    EXPECT_EQ(dialogs->Texts(), QStringList{QStringLiteral("There was a problem opening the WriteLog file \"%1\": Is a directory")
-                                                .arg(ChangeTrace::DefaultPath())});
+    // Once, naming the file and the reason, in the system's words for this desktop's language.
+    QFile folder(ChangeTrace::DefaultPath());
+    ASSERT_FALSE(folder.open(QIODevice::Append));
+    EXPECT_EQ(dialogs->Texts(), QStringList{QStringLiteral("There was a problem opening the WriteLog file \"%1\": %2")
+                                                .arg(ChangeTrace::DefaultPath(), folder.errorString())});
     EXPECT_EQ(analyzer.Value(IndexOf(20)), 1u);  // the writes went on
 }
 

@@ -144,6 +144,7 @@ TEST_F(ArchiveFile, BadFilesAreRefusedWholeAndNothingHeldChanges)
         {"enable not a byte", file("<Log ParametersInLog=\"-1\" Enabled=\"300\"/>", good)},
         {"missing attribute", file("<Log Enabled=\"0\"/>", good)},
         {"log number not a number", file(sixth, "<Point ParametersInLog=\"0\"><TimeStamp/><LogNum>a</LogNum></Point>")},
+        {"log number with two signs", file(sixth, "<Point ParametersInLog=\"0\"><TimeStamp/><LogNum>+-0</LogNum></Point>")},
     };
     Download();
     const Snapshot before = Take();
@@ -283,6 +284,10 @@ TEST_F(ArchiveFile, FilesDeeperOrLargerThanTheFormatAreRefusedWithoutBuildingThe
          "more elements than"},
         {"a record with too many values", "<LOGDB><Point ParametersInLog=\"1\"><TimeStamp/><LogNum>0</LogNum>"
                                           + QByteArray("<Colum0>1</Colum0>").repeated(8) + "</Point></LOGDB>", "more elements than a record"},
+        {"a document type whose entities expand",
+         "<!DOCTYPE LOGDB [<!ENTITY a \"1234567890\">" + QByteArray("<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">")
+             + "]><LOGDB><Point ParametersInLog=\"1\"><TimeStamp/><LogNum>0</LogNum><Colum0>&b;</Colum0></Point></LOGDB>",
+         "declares a document type"},
     };
     for (const Case &c : cases) {
         const QString path = Path("hostile.xml");

@@ -2,8 +2,11 @@
 // reaches the analyzer; what the analyzer reported never vetoes it; the user's own entries
 // are checked, and a refused write keeps them and the reason on screen.
 #include <QComboBox>
+#include <set>
 
 #include "controls/Kcombobox.h"
+#include "commands/activeobjectengine.h"
+#include "commands/commandnames.h"
 #include "controls/Kedit.h"
 #include "database/timerx.h"
 #include "logs/logcapacity.h"
@@ -175,6 +178,53 @@ TEST_F(ProgramTest, TheRunningAnalyzerShowsChangingValuesOnTheAnalysisPage)
     // One run per cycle: the run number (counted from 0) stays "1 of 1".
     EXPECT_EQ(Number(sim::LiveRun::kRunNumber), 0);
     EXPECT_EQ(analysis->ledCurrAnaRunNumber->text(), QStringLiteral("1"));
+}
+
+// Counts the paint events of widgets while it is installed on the application.
+class PaintCounter : public QObject {
+public:
+    PaintCounter() { qApp->installEventFilter(this); }
+    ~PaintCounter() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType())
+            painted.insert(static_cast<QWidget *>(watched));
+        return false;
+    }
+    std::set<QWidget *> painted;
+};
+
+// A poll whose values are the ones shown repaints nothing on the polled pages: no edit,
+// label or lamp; of the status line only what shows the poll itself: its status text, the
+// bar of its requests and the link lamps.
+TEST_F(ProgramTest, APollOfUnchangedValuesRepaintsOnlyWhatShowsThePoll)
+{
+    Logon();
+    auto *poll = dynamic_cast<PeriodicPollCommand *>(MyActiveObjectEngine::Instance().FindCommand(cmdname::PeriodicPoll));
+    ASSERT_TRUE(poll);
+    for (int index : {page::Analysis, page::Status, page::Alarms, page::AnalogInput}) {
+        QWidget *page = Page(index);
+        SCOPED_TRACE(page->objectName().toStdString());
+        window->SetActivePage(index);
+        poll->OnPollTimer();  // the poll's tick
+        QCoreApplication::processEvents();
+        PaintCounter counter;
+        poll->OnPollTimer();
+        QCoreApplication::processEvents();
+        QStringList pagePainted, linePainted;
+        for (QWidget *widget : counter.painted) {
+            if (page->isAncestorOf(widget))
+                pagePainted << widget->objectName();
+            else if (window->StatusLine()->isAncestorOf(widget))
+                linePainted << widget->objectName();
+        }
+        EXPECT_TRUE(pagePainted.isEmpty()) << pagePainted.join(QLatin1Char(' ')).toStdString();
+        // The status text and its panel (1), the bar and its panel (2), the receive and send
+        // lamps (4, 5), and the bar behind them.
+        const QStringList showsPoll = {"SpecialPanel", "Panel1", "StatusProgress", "Panel2", "Panel4", "Panel5", "StatusLine"};
+        for (const QString &name : linePainted)
+            EXPECT_TRUE(showsPoll.contains(name)) << name.toStdString();
+    }
 }
 
 TEST_F(ProgramTest, TheSimulatedAnalyzersLogConfigurationOpensInTheLogEditorWithoutAFix)
