@@ -50,6 +50,20 @@ void Command::Error(const std::string &text)
         platform::Dialogs().MessageDlg(QString::fromStdString(text), platform::MsgDlgType::Error, platform::mbOK);
 }
 
+void Command::Warning(const std::string &text, unsigned buttons)
+{
+    Fail(text);
+    if (report_ == FailureReport::ByCommand)
+        platform::Dialogs().MessageDlg(QString::fromStdString(text), platform::MsgDlgType::Warning, buttons);
+}
+
+void Command::CancelMessage(const std::string &text)
+{
+    Cancel(text);
+    if (report_ == FailureReport::ByCommand)
+        platform::Dialogs().ShowMessage(QString::fromStdString(text));
+}
+
 void Command::Status(const std::string &text) const
 {
     if (frameComm_)

@@ -94,9 +94,12 @@ protected:
     // A failure of this run, told in a modal message box with the text and an OK button;
     // the text is the run's reason. When the caller reports failures, only the reason is kept.
     void Message(const std::string &text);
-    // The same in an information box, and in an error box.
+    // The same in an information box, in an error box, and in a warning box with buttons.
     void Information(const std::string &text);
     void Error(const std::string &text);
+    void Warning(const std::string &text, unsigned buttons);
+    // A cancellation of this run, told in a plain message box unless the caller reports.
+    void CancelMessage(const std::string &text);
     // Status panel text; the empty text clears the panel and resets the progress bar.
     void Status(const std::string &text) const;
     void ProgressMax(int32_t steps) const;

@@ -1,33 +1,35 @@
 #include "commands/connectioncommands.h"
 
 #include "commands/connectionservices.h"
+#include "commands/linkstate.h"
 #include "commands/polling.h"
 #include "database/communications.h"
-#include "platform/dialogs.h"
 
-void LogonCommand::Execute()
+bool ConnectionCommand::Connect()
 {
-    Status("Logon...");
+    LinkState::Instance().Set(LinkStatus::LoggingOn);
     services_.SetUserCancel(false);
     PollingHalted = false;
 
     const std::optional<int> connected = services_.ConnectOrTakeDown();
+    if (connected && *connected == 0)
+        return true;
+    LinkState::Instance().Set(LinkStatus::OffLine);
     if (!connected) {
-        Fail("Logon fail!");
-        platform::Dialogs().ShowMessage(QStringLiteral("Logon fail!"));
-        Flag(frameaction::LogonButton, true);
-        Flag(frameaction::LogoffButton, false);
+        Message("Logon fail!");
         Status("Logon fail.");
         Status("");
-        return;
+    } else {
+        CancelMessage(services_.LogonCancelledText());
     }
-    if (*connected != 0) {
-        const std::string why = services_.LogonCancelledText();
-        Cancel(why);
-        platform::Dialogs().ShowMessage(QString::fromStdString(why));
-        Flag(frameaction::LogonButton, true);
+    return false;
+}
+
+void LogonCommand::Execute()
+{
+    Status("Logon...");
+    if (!Connect())
         return;
-    }
 
     ProgressMax(services_.CountReadAllRequests() + ExtraProgressSteps);
     services_.SetTag(3);
@@ -49,25 +51,37 @@ void LogonCommand::Execute()
     }
 
     Status("Logon Successful.");
-    Flag(frameaction::LogonButton, false);
-    Flag(frameaction::LogoffButton, true);
-    Flag(frameaction::SetLogOn, true);
+    LinkState::Instance().Set(LinkStatus::OnLine);
+    Status("");
+}
+
+void UpgradeCommand::Execute()
+{
+    Status("Logon...");
+    bool connected = false;
+    {
+        BusyMode pages(frameComm_, nullptr);
+        connected = Connect();
+    }
+    if (!connected)
+        return;
+    Status("Logon Successful.");
+    LinkState::Instance().Set(LinkStatus::OnLine);
     Status("");
 }
 
 void LogonCommand::EndBrokenLogon(bool cancelled)
 {
+    // The program goes off line: the connection goes down with it, so nothing is left open
+    // behind it.
+    LinkState::Instance().Set(LinkStatus::OffLine);
     if (cancelled) {
         // The user gave the logon up on the wait window: no error box.
         Cancel("Logon cancelled.");
     } else {
-        Fail("Communication error!");
-        platform::Dialogs().ShowMessage(QStringLiteral("Communication error!"));
+        Message("Communication error!");
         Status("Logon error.");
     }
-    Flag(frameaction::LogonButton, true);
-    // The window now shows off line: the connection goes down with it, so nothing is left
-    // open behind it.
     try {
         services_.CommDisconnect(false);
     } catch (...) {
@@ -84,9 +98,7 @@ void LogoffCommand::Execute()
     // line, the port is left alone and only the link state is reported off line.
     services_.CommDisconnect(OffLine());
     Status("Logoff Successful.");
-    Flag(frameaction::LogonButton, true);
-    Flag(frameaction::LogoffButton, false);
-    Flag(frameaction::SetLogOff, true);
+    LinkState::Instance().Set(LinkStatus::OffLine);
     Flag(frameaction::EnablePages, true);
     Status("");
 }
@@ -111,8 +123,6 @@ void IsDeviceAvaiableCommand::Execute()
         services_.Pause(RetryPauseMs);
         Status("Please Wait...");
     }
-    Fail("Wait Device Avaiable Timeout, please check device.");
-    platform::Dialogs().MessageDlg(QStringLiteral("Wait Device Avaiable Timeout, please check device."),
-                                   platform::MsgDlgType::Information, platform::mbOK);
+    Information("Wait Device Avaiable Timeout, please check device.");
     Status("");
 }

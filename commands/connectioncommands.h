@@ -1,6 +1,7 @@
 #pragma once
-// The commands that manage the connection with the analyzer: "Logon", "Logoff" and
-// "IsDeviceAvaiable".
+// The commands that manage the connection with the analyzer: "Logon", "Logoff",
+// "IsDeviceAvaiable", and "UpgradeCommand", the upgrade's logon, which connects without
+// reading the analyzer.
 #include "commands/command.h"
 
 class ConnectionServices;
@@ -10,6 +11,12 @@ public:
     explicit ConnectionCommand(ConnectionServices &services) : services_(services) {}
 
 protected:
+    // The connect of a logon: the link state becomes logging on, the user-cancel and
+    // poll-halt flags are cleared and the link connects. False when it did not: the run
+    // has then failed ("Logon fail!") or been cancelled ("Logon cancelled."), the user has
+    // been told (unless the caller reports) and the program is off line again.
+    bool Connect();
+
     ConnectionServices &services_;
 };
 
@@ -24,6 +31,14 @@ public:
 private:
     // A logon that connected but could not finish: cancelled by the user, or a link failure.
     void EndBrokenLogon(bool cancelled);
+};
+
+// Connects for a firmware upgrade: the logon's connect, and nothing read, no access mode
+// changed.
+class UpgradeCommand : public ConnectionCommand {
+public:
+    using ConnectionCommand::ConnectionCommand;
+    void Execute() override;
 };
 
 // Forgets the loaded values, cancels further transactions and closes the connection.

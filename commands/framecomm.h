@@ -23,16 +23,12 @@ protected:
 
 // The action names the commands use.
 namespace frameaction {
-inline constexpr const char *LoggingOn = "LoggingOn";  // true while off line
+inline constexpr const char *LoggingOn = "LoggingOn";  // true while not on line (the link state)
 inline constexpr const char *BypassButton = "tbtnBypass";
 inline constexpr const char *StatusPanel = "StatusLineSpecialPanel";
 inline constexpr const char *ProgressMax = "localPBarMax";
 inline constexpr const char *DisablePages = "DisablePages";
 inline constexpr const char *EnablePages = "EnablePages";
-inline constexpr const char *LogonButton = "tbtnLogon";
-inline constexpr const char *LogoffButton = "tbtnLogoff";
-inline constexpr const char *SetLogOn = "SetLogOn";
-inline constexpr const char *SetLogOff = "SetLogOff";
 inline constexpr const char *SetConfigFileTypeId = "SetDatabaseConfigFileTypeID";
 inline constexpr const char *AuditFinish = "AuditFinish";
 inline constexpr const char *UpdateLogView = "UpdateLogView";

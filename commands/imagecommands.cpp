@@ -24,9 +24,7 @@ int64_t ImageCommand::CheckImageFile()
 {
     const QFileInfo info(QString::fromStdString(FileName()));
     if (FileName().empty() || !info.exists() || !info.isFile()) {
-        Fail("Image file doesn't exist!");
-        platform::Dialogs().MessageDlg(QStringLiteral("Image file doesn't exist!\n"), platform::MsgDlgType::Warning,
-                                       platform::mbOK);
+        Warning("Image file doesn't exist!", platform::mbOK);
         return -1;
     }
     const int64_t length = info.size();
@@ -51,7 +49,6 @@ void ImageCommand::Advance()
 
 void WriteImageCommand::Execute()
 {
-    succeeded_ = false;
     if (RefuseOffLine())
         return;
     Status("Writing Image...");
@@ -78,7 +75,6 @@ void WriteImageCommand::Execute()
         return;
     Status("Write Image Finished.");
     Status("");
-    succeeded_ = true;
 }
 
 bool WriteImageCommand::Transfer(QFile &image, const ImageBlocks &blocks)
@@ -151,7 +147,6 @@ bool WriteImageCommand::WriteBlock(const Payload &payload, const uint8_t *data)
 
 void ReadImageCommand::Execute()
 {
-    succeeded_ = false;
     if (RefuseOffLine())
         return;
     Status("Reading Image...");
@@ -194,7 +189,6 @@ void ReadImageCommand::Execute()
     }
     Status("Read Image Finished.");
     Status("");
-    succeeded_ = true;
 }
 
 bool ReadImageCommand::ReadBlock(uint32_t address, uint8_t count, platform::FileSaver &readBack)

@@ -58,11 +58,6 @@ public:
     explicit ImageCommand(CommandServices &services) : services_(services) {}
     void SetFileName(const std::string &fileName) { fields_ = fileName; }
     const std::string &FileName() const { return fields_; }
-    // True when the latest run transferred every block; false after any failure, a refused
-    // image file or a run while off line.
-    bool Succeeded() const { return succeeded_; }
-    // Forgets the latest outcome, so that a run that never executes reads as failed.
-    void ResetOutcome() { succeeded_ = false; }
 
 protected:
     // Checks the image file as the user chose it; reports a missing, empty or oversized
@@ -71,7 +66,6 @@ protected:
     static void Advance();
 
     CommandServices &services_;
-    bool succeeded_ = false;
 };
 
 class WriteImageCommand : public ImageCommand {

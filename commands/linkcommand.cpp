@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "commands/linkstate.h"
 #include "database/database.h"
 
 std::string LinkCommand::DescribeCurrentException()
@@ -15,6 +16,13 @@ std::string LinkCommand::DescribeCurrentException()
     } catch (...) {
         return "unknown error";
     }
+}
+
+void LoseLink(CommandServices &services)
+{
+    DataBase::Instance()->ClearLoaded();
+    services.SetUserCancel(true);
+    LinkState::Instance().SetLost();
 }
 
 std::string WriteStatusText(int status)

@@ -202,9 +202,8 @@ void ReadALog::Execute()
     try {
         sizes = codec->ReadMemorySizes();
     } catch (...) {
-        platform::Dialogs().MessageDlg(QStringLiteral("Read memory has exception"), platform::MsgDlgType::Warning,
-                                       platform::mbCancel);
-        throw;
+        Warning("Read memory has exception", platform::mbCancel);
+        return;
     }
     const uint32_t length = sizes.LogBytes;
     std::vector<uint8_t> &raw = db->LogMemory();

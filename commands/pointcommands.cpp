@@ -4,6 +4,7 @@
 
 #include "commands/activeobjectengine.h"
 #include "commands/commandnames.h"
+#include "commands/linkstate.h"
 #include "database/database.h"
 #include "database/communications.h"
 #include "platform/convert.h"
@@ -24,12 +25,8 @@ void ScanCommand::ReadError(int code)
         Cancel("Read error: " + services_.ErrorText(code));
     else
         Message("Read error: " + services_.ErrorText(code));
-    DataBase::Instance()->ClearLoaded();
-    services_.SetUserCancel(true);
+    LoseLink(services_);
     Flag(frameaction::EnablePages, true);
-    Flag(frameaction::LogonButton, true);
-    Flag(frameaction::LogoffButton, false);
-    Flag(frameaction::SetLogOff, true);
     Status("");
 }
 
@@ -135,6 +132,8 @@ void WriteSinglePointCommand::Execute()
         if (point)
             point->DiscardEdit();
         Status("");
+        if (LinkDown(code))
+            LoseLink(services_);
         Message("Not written: " + services_.ErrorText(code) + (point ? "\n" + point->GetDescription() : ""));
         throw;
     }
@@ -181,6 +180,11 @@ void WritePointsCommand::Execute()
                 unwind(i, before, kSendError);
                 return;
             }
+        } catch (int code) {
+            unwind(i, before, services_.ErrorText(code));
+            if (LinkDown(code))
+                LoseLink(services_);
+            throw;
         } catch (...) {
             unwind(i, before, DescribeCurrentException());
             throw;

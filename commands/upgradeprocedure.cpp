@@ -4,9 +4,8 @@
 
 #include "commands/activeobjectengine.h"
 #include "commands/commandnames.h"
-#include "commands/connectionservices.h"
 #include "commands/imagecommands.h"
-#include "commands/polling.h"
+#include "commands/linkstate.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
 
@@ -17,40 +16,16 @@ QString DataPath(const char *name)
     return platform::DataFile(QString::fromLatin1(name));
 }
 
-} // namespace
-
-// UpgradeCommand ------------------------------------------------------------------------------
-
-void UpgradeCommand::Execute()
+// A transfer command's result as the procedure reads it: a run that could only be queued
+// has not happened, which is a failure too.
+CommandResult Ran(const CommandResult &result)
 {
-    Status("Logon...");
-    Flag(frameaction::DisablePages, true);
-    services_.SetUserCancel(false);
-    PollingHalted = false;
-
-    const std::optional<int> connected = services_.ConnectOrTakeDown();
-    if (!connected) {
-        Flag(frameaction::EnablePages, true);
-        platform::Dialogs().ShowMessage(QStringLiteral("Logon fail!"));
-        Flag(frameaction::LogonButton, true);
-        Flag(frameaction::LogoffButton, false);
-        Status("Logon fail.");
-        Status("");
-        return;
-    }
-    Flag(frameaction::EnablePages, true);
-    if (*connected == 0) {
-        Status("Logon Successful.");
-        Flag(frameaction::LogonButton, false);
-        Flag(frameaction::LogoffButton, true);
-        Flag(frameaction::SetLogOn, true);
-    } else if (*connected == 1) {
-        platform::Dialogs().ShowMessage(QString::fromStdString(services_.LogonCancelledText()));
-    }
-    Status("");
+    if (result.Pending())
+        return CommandResult::Failure("Please wait for current task to finish, then proceed.");
+    return result;
 }
 
-// UpgradeProcedure ----------------------------------------------------------------------------
+} // namespace
 
 void UpgradeProcedure::Steps(std::initializer_list<std::array<int, 3>> states)
 {
@@ -59,69 +34,77 @@ void UpgradeProcedure::Steps(std::initializer_list<std::array<int, 3>> states)
         list->SetStepState(group, step, static_cast<uint8_t>(state));
 }
 
-void UpgradeProcedure::EndOffLine()
+void UpgradeProcedure::Running(bool running)
 {
-    window_.SetRunning(true);
-    window_.HideWithBackground();
-    host_.Logoff();
-    host_.SetModeDisp(QStringLiteral("OFF LINE"));
-    frameComm_.SetFlag(frameaction::EnablePages, true);
+    window_.SetRunning(!running);
+    if (options_.running)
+        options_.running(running);
 }
 
-void UpgradeProcedure::FailureEnding(bool writeStarted)
+CommandResult UpgradeProcedure::EarlyEnd(CommandResult result, bool writeStarted)
 {
-    // Once the analyzer's program memory has been touched, a status file left by an earlier
-    // upgrade must no longer claim verified firmware.
     const QString statusPath = DataPath(UpgradeStatusFileName);
     if (QString message; writeStarted && QFile::exists(statusPath) && window_.WriteStatusFile(statusPath, &message) != 0)
         platform::Dialogs().ShowMessage(message);
-    EndOffLine();
+    if (window_.isVisible()) {
+        host_.SetUpgradeWindowChecked(false);
+        window_.HideWithBackground();
+    }
+    Running(false);
+    if (options_.toolbar) {
+        host_.Logoff();
+        host_.SetModeDisp(QStringLiteral("OFF LINE"));
+    }
+    frameComm_.SetFlag(frameaction::EnablePages, true);
+    return result;
 }
 
-void UpgradeProcedure::Run()
+CommandResult UpgradeProcedure::Run()
 {
     try {
-        RunSteps();
+        return RunSteps();
     } catch (...) {
+        const std::string why = "Upgrade firmware was terminated on an unexpected error.";
         try {
-            platform::Dialogs().ShowMessage(QStringLiteral("Upgrade firmware was terminated. GUI will LOG OFF."));
-            FailureEnding(true);
+            platform::Dialogs().ShowMessage(QString::fromStdString(why));
+            return EarlyEnd(CommandResult::Failure(why), true);
         } catch (...) {
         }
+        return CommandResult::Failure(why);
     }
 }
 
-void UpgradeProcedure::RunSteps()
+CommandResult UpgradeProcedure::RunSteps()
 {
     // Inside a run of the engine the transfer commands would only be queued, to run later
     // unwatched: the upgrade starts only from an idle engine.
     if (engine_.IsRunning())
-        return;
-    auto offLine = [this] { return frameComm_.GetFlag(frameaction::LoggingOn); };
-    if (offLine()) {
-        engine_.RunCommand(cmdname::UpgradeCommand);
-        if (offLine())
-            return;
+        return CommandResult::Failure("Please wait for current task to finish, then proceed.");
+    // Off line, the upgrade connects through the logon's connect, which tells the user why
+    // it did not connect.
+    if (!LinkState::Instance().OnLine()) {
+        const CommandResult connected = Ran(engine_.RunCommand(cmdname::UpgradeCommand));
+        if (!LinkState::Instance().OnLine())
+            return connected.Succeeded() ? CommandResult::Failure("Not connected to the analyzer.") : connected;
     }
     // Writing firmware is an update of the analyzer: it takes the update-mode password.
-    if (!host_.ConfirmUpdateMode()) {
-        EndOffLine();
-        return;
-    }
+    if (!host_.ConfirmUpdateMode())
+        return EarlyEnd(CommandResult::Cancellation("No update-mode password: the firmware was not changed."));
 
-    host_.SetModeDisp(QStringLiteral("UPGRADE"));
-    host_.EnableUpgradeButton(false);
-    window_.SetRunning(false);
+    if (options_.toolbar) {
+        host_.SetModeDisp(QStringLiteral("UPGRADE"));
+        host_.EnableUpgradeButton(false);
+    }
+    Running(true);
+    window_.SetVerdict({});
     CommandLine::Instance();
 
     if (!QFile::exists(DataPath(OldConfigFileName))) {
         const int answer = platform::Dialogs().MessageDlg(
             QStringLiteral("Are you sure you want to write firmware without Reading Old Configuration first?"),
             platform::MsgDlgType::Warning, platform::mbYesNo);
-        if (answer != platform::mrYes) {
-            EndOffLine();
-            return;
-        }
+        if (answer != platform::mrYes)
+            return EarlyEnd(CommandResult::Cancellation("The old configuration was not read first."));
     }
 
     // Stage 1 (verified firmware) is recorded only once the read-back has matched.
@@ -136,18 +119,24 @@ void UpgradeProcedure::RunSteps()
     spec.Filter = QStringLiteral("Veltranix Image (*.bin)|*.BIN");
     spec.Title = QStringLiteral("Open Veltranix Firmware File");
     if (!platform::Dialogs().OpenDialog(spec)) {
-        platform::Dialogs().ShowMessage(QStringLiteral("Upgrade firmware was terminated. GUI will LOG OFF."));
-        EndOffLine();
-        return;
+        const CommandResult cancelled = CommandResult::Cancellation("Upgrade firmware was terminated.");
+        if (options_.toolbar) {
+            platform::Dialogs().ShowMessage(QStringLiteral("Upgrade firmware was terminated. GUI will LOG OFF."));
+            return EarlyEnd(cancelled);
+        }
+        // The page's step starts the program afresh instead.
+        platform::Dialogs().ShowMessage(QStringLiteral("Upgrade firmware was terminated. Application will restart."));
+        Running(false);
+        host_.Logoff();
+        host_.Restart();
+        return cancelled;
     }
     const QString imagePath = spec.FileName;
 
     auto *writeImage = dynamic_cast<WriteImageCommand *>(engine_.FindCommand(cmdname::WriteImage));
     auto *readImage = dynamic_cast<ReadImageCommand *>(engine_.FindCommand(cmdname::ReadImage));
-    if (!writeImage || !readImage) {
-        EndOffLine();
-        return;
-    }
+    if (!writeImage || !readImage)
+        return EarlyEnd(CommandResult::Failure("The firmware transfer is not available in this program."));
 
     if (!host_.IsUpgradeWindowChecked())
         host_.SetUpgradeWindowChecked(true);
@@ -156,43 +145,35 @@ void UpgradeProcedure::RunSteps()
     Steps({{2, -1, Step::Pending}, {1, -1, Step::Pending}, {1, 0, Step::InProgress}});
 
     QFile::remove(readBackPath);
-    if (!QFile::exists(imagePath)) {
-        FailureEnding(false);
-        return;
-    }
+    if (!QFile::exists(imagePath))
+        return EarlyEnd(CommandResult::Failure("Image file doesn't exist!"));
 
     writeImage->SetFileName(imagePath.toStdString());
     readImage->SetFileName(imagePath.toStdString());
-    writeImage->ResetOutcome();
-    engine_.RunCommand(cmdname::WriteImage);
-    // The write reports its own failures; none of them may go on to a verification.
-    if (!writeImage->Succeeded()) {
-        FailureEnding(true);
-        return;
-    }
+    // Each transfer reports its own failure; none of them may go on to a verification.
+    if (const CommandResult written = Ran(engine_.RunCommand(cmdname::WriteImage)); !written.Succeeded())
+        return EarlyEnd(written, true);
 
     Steps({{2, -1, Step::Pending}, {1, 0, Step::Done}, {1, 1, Step::InProgress}});
-    readImage->ResetOutcome();
-    engine_.RunCommand(cmdname::ReadImage);
-    if (!readImage->Succeeded()) {
-        FailureEnding(true);
-        return;
-    }
+    if (const CommandResult read = Ran(engine_.RunCommand(cmdname::ReadImage)); !read.Succeeded())
+        return EarlyEnd(read, true);
 
     if (!QFile::exists(imagePath) || !QFile::exists(readBackPath)) {
-        platform::Dialogs().ShowMessage(QStringLiteral("File ") + imagePath + QStringLiteral(" or ")
-                                        + QString::fromLatin1(ReadBackFileName) + QStringLiteral(" are missing error.\n")
-                                        + QStringLiteral("current directory is ") + platform::AppDataFolder());
-        FailureEnding(true);
-        return;
+        const QString text = QStringLiteral("File ") + imagePath + QStringLiteral(" or ") +
+                             QString::fromLatin1(ReadBackFileName) + QStringLiteral(" are missing error.\n") +
+                             QStringLiteral("current directory is ") + platform::AppDataFolder();
+        platform::Dialogs().ShowMessage(text);
+        return EarlyEnd(CommandResult::Failure(text.toStdString()), true);
     }
     if (!CompareFirmwareFiles(imagePath, readBackPath)) {
-        platform::Dialogs().ShowMessage(QStringLiteral("Verification fail! Please Write Image again."));
-        FailureEnding(true);
-        return;
+        const QString text = QStringLiteral("Verification fail! Please Write Image again.");
+        window_.SetVerdict(QStringLiteral("Verification failed: the firmware read back differs from the image."));
+        platform::Dialogs().ShowMessage(text);
+        return EarlyEnd(CommandResult::Failure(text.toStdString()), true);
     }
 
     QFile::remove(readBackPath);
+    window_.SetVerdict(QStringLiteral("Verification passed: the firmware read back matches the image."));
     Steps({{2, -1, Step::Pending}, {1, 1, Step::Done}, {1, 2, Step::InProgress}});
 
     window_.SetStage(0, 1);
@@ -215,13 +196,15 @@ void UpgradeProcedure::RunSteps()
     }
 
     host_.Logoff();
-    host_.SetModeDisp(QStringLiteral("OFF LINE"));
-    window_.SetRunning(true);
+    if (options_.toolbar)
+        host_.SetModeDisp(QStringLiteral("OFF LINE"));
+    Running(false);
     window_.HideWithBackground();
     if (restart)
         host_.Restart();
     else
         host_.CloseMainWindow();
+    return restart ? CommandResult{} : CommandResult::Cancellation("The analyzer was not rebooted.");
 }
 
 bool UpgradeProcedure::CompareFirmwareFiles(const QString &imageFile, const QString &readBackFile)

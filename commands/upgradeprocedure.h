@@ -2,27 +2,18 @@
 // The firmware upgrade: connects if needed, makes sure the user has saved the old
 // configuration, writes the chosen image with "WriteImage", reads it back with "ReadImage",
 // compares the two files, records the stage in "UpgradeStatus.dat", reboots the analyzer
-// and restarts the program, showing its progress in the upgrade window.
+// and restarts the program, showing its progress in the upgrade window. The toolbar's
+// button and the Maintenance page's "Write Firmware" run the same procedure; what differs
+// between them is in UpgradeOptions.
 #include <QString>
 #include <array>
+#include <functional>
 #include <initializer_list>
 
 #include "commands/command.h"
 #include "commands/upgradewindow.h"
 
-class ConnectionServices;
 class MyActiveObjectEngine;
-
-// "UpgradeCommand": connects to the analyzer for an upgrade. Unlike logon it reads nothing
-// and changes no access mode.
-class UpgradeCommand : public Command {
-public:
-    explicit UpgradeCommand(ConnectionServices &services) : services_(services) {}
-    void Execute() override;
-
-private:
-    ConnectionServices &services_;
-};
 
 // What the procedure needs of the main window besides FrameComm: the mode display, the
 // upgrade button, the logoff button's handler, the restart and the close. The main window
@@ -46,27 +37,53 @@ protected:
     ~UpgradeHost() = default;
 };
 
+// How an upgrade started from the toolbar and one started from the Maintenance page's
+// "Write Firmware" differ.
+struct UpgradeOptions {
+    // The toolbar's: "UPGRADE" and "OFF LINE" in the mode display, the upgrade button
+    // disabled while it runs, and every early end (no old configuration, a missing image or
+    // read-back, a failed transfer or verification) logs off. The page's keeps the mode
+    // display and stays logged on after those ends, so the step can be run again.
+    bool toolbar = true;
+    // Told true as the procedure starts its work and false at every end: the page holds its
+    // other step buttons meanwhile.
+    std::function<void(bool running)> running;
+
+    static UpgradeOptions Toolbar() { return {}; }
+    static UpgradeOptions Page(std::function<void(bool running)> running)
+    {
+        return UpgradeOptions{false, std::move(running)};
+    }
+};
+
 class UpgradeProcedure {
 public:
-    UpgradeProcedure(MyActiveObjectEngine &engine, FrameComm &frameComm, UpgradeHost &host, TfmUpgrade &window)
-        : engine_(engine), frameComm_(frameComm), host_(host), window_(window)
+    UpgradeProcedure(MyActiveObjectEngine &engine, FrameComm &frameComm, UpgradeHost &host, TfmUpgrade &window,
+                     UpgradeOptions options = UpgradeOptions::Toolbar())
+        : engine_(engine), frameComm_(frameComm), host_(host), window_(window), options_(std::move(options))
     {
     }
 
-    // The upgrade button's click.
-    void Run();
+    // Runs the upgrade. Succeeded once the firmware was written, verified and the analyzer
+    // asked to reboot; failed with the reason the user was told; cancelled when the user
+    // stopped it (or declined the reboot).
+    CommandResult Run();
     // True when the image file is exactly one byte longer than the read-back file and
     // every byte of the read-back file matches the image.
     static bool CompareFirmwareFiles(const QString &imageFile, const QString &readBackFile);
 
 private:
-    void RunSteps();
+    CommandResult RunSteps();
     void Steps(std::initializer_list<std::array<int, 3>> states);
-    void EndOffLine();
-    void FailureEnding(bool writeStarted);
+    void Running(bool running);
+    // An end before the firmware was written and verified: the window put away, the pages
+    // usable again, and for the toolbar's upgrade logged off. A status file left by an earlier
+    // upgrade no longer claims verified firmware once the write has begun.
+    CommandResult EarlyEnd(CommandResult result, bool writeStarted = false);
 
     MyActiveObjectEngine &engine_;
     FrameComm &frameComm_;
     UpgradeHost &host_;
     TfmUpgrade &window_;
+    UpgradeOptions options_;
 };

@@ -193,6 +193,13 @@ TfmUpgrade::TfmUpgrade(QWidget *mainWindow, UpgradeWindowMenu *menu, std::unique
     step2_1_ = MakeLabel(this, "Step2_1", QStringLiteral("Reading Back and Verify Firmware"));
     step2_2_ = MakeLabel(this, "Step2_2", QStringLiteral("Reboot Analyzer and Restart GUI"));
 
+    verdict_ = MakeLabel(this, "lblVerdict", QString());
+    verdict_->setWordWrap(true);
+    QFont verdictFont = verdict_->font();
+    verdictFont.setBold(true);
+    verdict_->setFont(verdictFont);
+    verdict_->hide();
+
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("Progress"));
     progress_->setAccessibleName(QStringLiteral("Progress"));
@@ -228,6 +235,7 @@ TfmUpgrade::TfmUpgrade(QWidget *mainWindow, UpgradeWindowMenu *menu, std::unique
     stepsLayout->addWidget(step2_);
     stepsLayout->addWidget(step2_1_);
     stepsLayout->addWidget(step2_2_);
+    stepsLayout->addWidget(verdict_);
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(progress_, 1);
     bottom->addWidget(hideB_);
@@ -376,6 +384,22 @@ void TfmUpgrade::HideWithBackground()
     hide();
     if (back_)
         back_->hide();
+}
+
+void TfmUpgrade::SetVerdict(const QString &text)
+{
+    verdict_->setText(text);
+    verdict_->setAccessibleName(text);
+    verdict_->setVisible(!text.isEmpty());
+    const QSize hint = sizeHint();
+    resize(std::max(400, hint.width()), std::max(150, hint.height()));
+    if (isVisible())
+        CentreOnMainWindow(this);
+}
+
+QString TfmUpgrade::Verdict() const
+{
+    return verdict_->text();
 }
 
 void TfmUpgrade::HideBClick()

@@ -128,6 +128,10 @@ public:
     void HideWithBackground();
     TBack *Background() const { return back_; }
 
+    // What the verification found, shown under the steps; empty hides it.
+    void SetVerdict(const QString &text);
+    QString Verdict() const;
+
     void HideBClick();
     void Hide1Click();
 
@@ -151,6 +155,7 @@ private:
     QLabel *step2_ = nullptr;
     QLabel *step2_1_ = nullptr;
     QLabel *step2_2_ = nullptr;
+    QLabel *verdict_ = nullptr;
     QToolButton *hideB_ = nullptr;
     QProgressBar *progress_ = nullptr;
     QAction *hide1_ = nullptr;

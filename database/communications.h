@@ -14,6 +14,7 @@
 // its own above 20.
 namespace commerr {
 constexpr int kInvalidResponse = 2;     // library: "Invalid response was received."
+constexpr int kNoResponse = 4;          // library: "No Response from unit."
 constexpr int kPortNotOpen = 5;         // library: "Com port not open."
 constexpr int kCancelledByUser = 6;     // library: "Cancelled by user."
 constexpr int kUnexpectedType = 21;     // the reply did not carry request type + 1

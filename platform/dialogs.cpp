@@ -6,6 +6,8 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <algorithm>
 
 namespace platform {
 
@@ -16,7 +18,44 @@ std::unique_ptr<DialogService> &Installed()
     return service;
 }
 
-QWidget *Parent() { return QApplication::activeWindow(); }
+// A shown, opaque window of the program that stays on top (the upgrade's status window; a
+// translucent picture behind it does not count), or null.
+QWidget *StayOnTopWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint) && w->windowOpacity() >= 1.0)
+            return w;
+    return nullptr;
+}
+
+// The window a dialog belongs to: the active window. While a window of the program stays
+// on top, a dialog under any other window would open behind it: it then belongs to that
+// window.
+QWidget *Parent()
+{
+    if (QWidget *onTop = StayOnTopWindow())
+        return onTop;
+    return QApplication::activeWindow();
+}
+
+// A box over a window that stays on top stays on top itself, and opens just below that
+// window, so that what the window shows and the question can both be read.
+void KeepInSight(QMessageBox &box)
+{
+    QWidget *onTop = StayOnTopWindow();
+    if (!onTop || box.parentWidget() != onTop)
+        return;
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box.adjustSize();
+    const QRect owner = onTop->frameGeometry();
+    QPoint at(owner.center().x() - box.width() / 2, owner.bottom() + 8);
+    if (const QScreen *screen = onTop->screen()) {
+        const QRect room = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - box.width())));
+        at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - box.height())));
+    }
+    box.move(at);
+}
 
 QString ApplicationTitle()
 {
@@ -98,6 +137,7 @@ int QtDialogService::MessageDlg(const QString &text, MsgDlgType type, MsgDlgButt
     if (!set)
         set = QMessageBox::Ok;
     box.setStandardButtons(set);
+    KeepInSight(box);
     const auto chosen = static_cast<QMessageBox::StandardButton>(box.exec());
     for (const Map &m : map)
         if (m.button == chosen && (buttons & m.flag))
@@ -108,6 +148,7 @@ int QtDialogService::MessageDlg(const QString &text, MsgDlgType type, MsgDlgButt
 void QtDialogService::ShowMessage(const QString &text)
 {
     QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), text, QMessageBox::Ok, Parent());
+    KeepInSight(box);
     box.exec();
 }
 
@@ -131,6 +172,7 @@ int QtDialogService::MessageBox(const QString &text, const QString &caption, uns
     case MB_RETRYCANCEL: box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel); break;
     default: box.setStandardButtons(QMessageBox::Ok); break;
     }
+    KeepInSight(box);
     switch (box.exec()) {
     case QMessageBox::Ok: return IDOK;
     case QMessageBox::Abort: return IDABORT;

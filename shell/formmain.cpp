@@ -113,6 +113,12 @@ TFormMain::TFormMain(Options options) : QMainWindow(nullptr), options_(std::move
     connect(suspendWatch_, &platform::SuspendWatch::AboutToSuspend, this,
             [this] { platform::Perform(this, WM_POWERBROADCAST, PBT_APMSUSPEND, 0); });
 
+    // The program starts off line; the buttons follow the link state from here on.
+    LinkState::Release();
+    LinkState::Instance().SetListener([this](LinkStatus before, LinkStatus now) {
+        Guarded([&] { LinkChanged(before, now); });
+    });
+
     SecurityChk::Instance();  // fixes the data folder and the start folder
     StateMgr::Instance()->SetWindow(this);
     platform::SetMainForm(this);
@@ -224,6 +230,7 @@ void TFormMain::FormDestroy()
     }
     StateMgr::Instance()->SetWindow(nullptr);
     StateMgr::Release();
+    LinkState::Release();
     platform::CleanupHelp();
     if (coreCreated_)
         LogDBMgr::Release();
@@ -267,8 +274,9 @@ void TFormMain::tbtnExitClick()
 {
     if (FrameRegistry::Instance()->ActivePageIndex() == page::Analysis)
         StopPolling(false);
-    if (!RestartRequested && Action(QStringLiteral("tbtnLogoff"))->isEnabled() && !ConfirmLogoff())
+    if (!RestartRequested && Connected() && !ConfirmLogoff())
         return;
+    leaving_ = true;
     EndDirectControl();
     Action(QStringLiteral("tbtnLogoff"))->setEnabled(false);
     PollingHalted = true;
@@ -281,7 +289,7 @@ bool TFormMain::FormCloseQuery()
 {
     if (FrameRegistry::Instance()->ActivePageIndex() == page::Analysis)
         StopPolling(false);
-    if (Action(QStringLiteral("tbtnLogoff"))->isEnabled() && !ConfirmLogoff())
+    if (!leaving_ && Connected() && !ConfirmLogoff())
         return false;
     EndDirectControl();
     if (coreCreated_) {
@@ -295,6 +303,7 @@ void TFormMain::closeEvent(QCloseEvent *event)
 {
     bool canClose = true;
     Guarded([&] { canClose = FormCloseQuery(); });
+    leaving_ = false;
     if (canClose) {
         HideWait();
         event->accept();

@@ -14,6 +14,7 @@
 
 #include "commands/command.h"
 #include "commands/framecomm.h"
+#include "commands/linkstate.h"
 #include "commands/upgradeprocedure.h"
 #include "halcrest/halcrest.h"
 #include "platform/clock.h"
@@ -122,6 +123,8 @@ public:
     bool IsUpgradeWindowChecked() const override;
     // The toolbar's firmware upgrade and the "Upgrade Window" menu item.
     void tbtnUpgradeClick();
+    // How the latest upgrade from the toolbar ended.
+    const CommandResult &LastUpgrade() const { return lastUpgrade_; }
     void UpgradeWindowClick();
     // UpgradeStepsHost (besides what the other hosts share with it)
     UpgradeHost &Upgrade() override { return *this; }
@@ -228,7 +231,10 @@ private:
     void CancelLinkForExit();
     void StopPolling(bool pollingEnabled);
     CommandResult Run(const char *command);
+    // On line, as the link state says.
     bool Connected() const;
+    // The window's side of a change of the link state.
+    void LinkChanged(LinkStatus before, LinkStatus now);
     void ShowOffLine();
     // The outcome of a write in the status line, where it stays until the next action.
     void ShowWriteResult(const CommandResult &result, const QString &success = QStringLiteral("Write Successful"));
@@ -267,6 +273,7 @@ private:
     std::unique_ptr<ConfigFile> configFile_;
     TfrmChanges *changes_ = nullptr;
     TfmUpgrade *fmUpgrade_ = nullptr;
+    CommandResult lastUpgrade_;
     platform::SuspendWatch *suspendWatch_ = nullptr;  // delivers the power notice (WM_POWERBROADCAST)
 
     // Entry points of the GUI-routines library.
@@ -294,6 +301,7 @@ private:
     int shownPage_ = -1;
     bool coreCreated_ = false;
     bool unregistered_ = false;
+    bool leaving_ = false;  // the user confirmed leaving while logged on
 };
 
 // The main window while it exists.

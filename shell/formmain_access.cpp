@@ -82,17 +82,14 @@ void TFormMain::tbtnLogonClick()
             *pressed = true;
             Communications::Instance()->SetUserCancel(true);
         });
-    Action(QStringLiteral("tbtnLogon"))->setEnabled(false);
-    Enable(QStringLiteral("tbtnUpgrade"), false);
-    Enable(QStringLiteral("tbtnComm"), false);
+    // The logon begins: its button and the off-line tools are disabled until it ends.
+    LinkState::Instance().Set(LinkStatus::LoggingOn);
 
     Run(cmdname::Logon);
     if (*pressed)
         Communications::Instance()->SetUserCancel(false);
 
     if (!Connected()) {
-        Enable(QStringLiteral("tbtnUpgrade"), true);
-        Enable(QStringLiteral("tbtnComm"), true);
         HideWait();
         return;
     }
@@ -142,8 +139,6 @@ void TFormMain::tbtnLogoffClick()
     Run(cmdname::Logoff);
     SecurityChk::Instance()->SetReadOnly(true);
     StateMgr::Instance()->SetReadOnlyMode();
-    if (coreCreated_)
-        DataBase::Instance()->GetWriteLogRecords().Clear();
     ShowOffLine();
 }
 

@@ -8,6 +8,7 @@
 
 #include "commands/activeobjectengine.h"
 #include "commands/commandnames.h"
+#include "commands/linkstate.h"
 #include "commands/pointcommands.h"
 #include "commands/polling.h"
 #include "database/database.h"
@@ -42,7 +43,32 @@ void TFormMain::StopPolling(bool pollingEnabled)
 
 bool TFormMain::Connected() const
 {
-    return !Action(QStringLiteral("tbtnLogon"))->isEnabled();
+    return LinkState::Instance().OnLine();
+}
+
+void TFormMain::LinkChanged(LinkStatus before, LinkStatus now)
+{
+    // The buttons follow the link state: logon and the off-line tools while off line, logoff
+    // while on line, none of them while a logon is under way.
+    const bool offLine = now == LinkStatus::OffLine;
+    Enable(QStringLiteral("tbtnLogon"), offLine);
+    Action(QStringLiteral("tbtnLogoff"))->setEnabled(now == LinkStatus::OnLine);
+    Enable(QStringLiteral("tbtnUpgrade"), offLine);
+    Enable(QStringLiteral("tbtnComm"), offLine);
+    if (now == LinkStatus::OnLine)
+        StateMgr::Instance()->SetLogOn();
+    // What was written belongs to the session that wrote it: another logon, a logoff or a
+    // lost link ends it.
+    if (now != LinkStatus::OnLine && coreCreated_)
+        DataBase::Instance()->GetWriteLogRecords().Clear();
+    if (!offLine)
+        return;
+    StateMgr::Instance()->SetLogOff();
+    HideWait();
+    ShowOffLine();
+    // Direct control still on as the analyzer goes: the link was lost under it.
+    if (before == LinkStatus::OnLine)
+        formmainparts::OnPage(page::Maintenance, [](ShellPage &maintenance) { maintenance.DirectControlLost(); });
 }
 
 void TFormMain::WriteSinglePoint(int16_t id, const QString &text)
@@ -77,22 +103,7 @@ CommandResult TFormMain::RunCommand(const std::string &name, const std::string &
 void TFormMain::SetFlag(std::string action, bool value)
 {
     FrameRegistry *registry = FrameRegistry::Instance();
-    if (action == "tbtnLogoff") {
-        Action(QStringLiteral("tbtnLogoff"))->setEnabled(value);
-    } else if (action == "SetLogOff") {
-        StateMgr::Instance()->SetLogOff();
-    } else if (action == "SetLogOn") {
-        StateMgr::Instance()->SetLogOn();
-    } else if (action == "tbtnLogon") {
-        // Off line with direct control still on: the link was lost under it.
-        if (value && Connected())
-            formmainparts::OnPage(page::Maintenance, [](ShellPage &maintenance) { maintenance.DirectControlLost(); });
-        Action(QStringLiteral("tbtnLogon"))->setEnabled(value);
-        if (value) {
-            HideWait();
-            ShowOffLine();
-        }
-    } else if (action == "SetDatabaseConfigFileTypeID") {
+    if (action == "SetDatabaseConfigFileTypeID") {
         if (coreCreated_)
             DataBase::Instance()->SetConfigFileTypeID(kConfigFileType);
     } else if (action == "tbtnExit") {
@@ -120,7 +131,7 @@ void TFormMain::SetFlag(std::string action, bool value)
 bool TFormMain::GetFlag(std::string action)
 {
     if (action == "LoggingOn")
-        return Action(QStringLiteral("tbtnLogon"))->isEnabled();
+        return !Connected();
     if (action == "tbtnPollDown")
         return Action(QStringLiteral("tbtnPoll"))->isChecked();
     if (action == "tbtnBypass")

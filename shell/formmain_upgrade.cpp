@@ -14,7 +14,10 @@ void TFormMain::tbtnUpgradeClick()
 {
     if (!coreCreated_ || !fmUpgrade_)
         return;
-    UpgradeProcedure(MyActiveObjectEngine::Instance(), *this, *this, *fmUpgrade_).Run();
+    lastUpgrade_ = UpgradeProcedure(MyActiveObjectEngine::Instance(), *this, *this, *fmUpgrade_).Run();
+    // How it ended stays in the status line (a finished upgrade restarts the program).
+    if (!lastUpgrade_.Succeeded())
+        StatusMessage(QString::fromStdString(lastUpgrade_.reason));
 }
 
 void TFormMain::UpgradeWindowClick()

@@ -50,15 +50,20 @@ std::optional<QString> SequencerStateText(const char *value)
 
 bool WriteSinglePoint(int16_t id, const char *text)
 {
+    // Queued behind a run in progress, the write has not failed (yet).
+    return !WriteSinglePoint(id, text, FailureReport::ByCommand).Failed();
+}
+
+CommandResult WriteSinglePoint(int16_t id, const char *text, FailureReport report)
+{
     if (!MyActiveObjectEngine::Exists())
-        return true;
+        return {};
     MyActiveObjectEngine &engine = MyActiveObjectEngine::Instance();
     auto *write = dynamic_cast<WriteSinglePointCommand *>(engine.FindCommand(cmdname::WriteSinglePoint));
     if (!write)
-        return true;
+        return {};
     write->SetPoint(id, text);
-    // Queued behind a run in progress, the write has not failed (yet).
-    return !engine.RunCommand(cmdname::WriteSinglePoint).Failed();
+    return engine.RunCommand(cmdname::WriteSinglePoint, {}, {}, report);
 }
 
 void RunCommand(const char *name)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "commands/command.h"
 #include "database/idatabaseglue.h"
 #include "platform/convert.h"
 #include "shell/pagehost.h"
@@ -42,6 +43,9 @@ std::optional<QString> SequencerStateText(const char *value);
 // registered. False only when the write ran at once (the engine was idle) and a link
 // error ended it; a write that waits in the queue runs later, in order.
 bool WriteSinglePoint(int16_t id, const char *text);
+// The same with report saying who tells the user of a failure; the run's result (Pending
+// when it waits in the queue).
+CommandResult WriteSinglePoint(int16_t id, const char *text, FailureReport report);
 // Queues a command by name with an empty parameter.
 void RunCommand(const char *name);
 // The current scan page of the point database (-1 when there is none).

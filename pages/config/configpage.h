@@ -19,7 +19,7 @@ class QWidget;
 class ConfigPageHost {
 public:
     virtual ~ConfigPageHost() = default;
-    // True while an analyzer is connected (the main window's logon button is disabled).
+    // True while an analyzer is connected (the link state is on line).
     virtual bool Connected() const = 0;
 };
 

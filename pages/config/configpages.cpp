@@ -1,7 +1,6 @@
 #include "pages/config/configpages.h"
 
-#include <QAction>
-
+#include "commands/linkstate.h"
 #include "pages/config/analoginputs.h"
 #include "pages/config/analyzerglobal.h"
 #include "pages/config/analyzerstreams.h"
@@ -14,21 +13,12 @@
 
 namespace {
 
-// The main window's connected state as the configuration pages see it (the main window
-// itself is the pages' stream display and token-conversion host). Created with the first
-// page frame, whose owner is the main window.
+// The link state as the configuration pages see it (the main window itself is the pages'
+// stream display and token-conversion host). Created with the first page frame, whose
+// owner is the main window.
 class MainWindowHost : public ConfigPageHost {
 public:
-    explicit MainWindowHost(TFormMain *form) : form_(form) {}
-    // The logon button is enabled exactly while no analyzer is connected.
-    bool Connected() const override
-    {
-        QAction *logon = form_->Action(QStringLiteral("tbtnLogon"));
-        return logon && !logon->isEnabled();
-    }
-
-private:
-    TFormMain *form_;
+    bool Connected() const override { return LinkState::Instance().OnLine(); }
 };
 
 void InstallHost(QWidget *owner)
@@ -38,7 +28,7 @@ void InstallHost(QWidget *owner)
     auto *form = qobject_cast<TFormMain *>(owner);
     if (!form || form == hosted)
         return;
-    host = std::make_unique<MainWindowHost>(form);
+    host = std::make_unique<MainWindowHost>();
     hosted = form;
     configpage::SetHost(host.get());
     // The host goes with the main window.

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "commands/commandnames.h"
+#include "commands/linkstate.h"
 #include "controls/Kadvtoolbutton.h"
 #include "controls/Kcheckbox.h"
 #include "controls/Kimage.h"
@@ -394,17 +395,35 @@ bool TfraBoardTester::DirectControlActive() const
 void TfraBoardTester::ClearDirectControl()
 {
     shown_ = false;
+    // Off line nothing can be written, and nothing is to be told: a logoff ended direct
+    // control before the link went, and a link lost under it was told as it went.
+    if (!LinkState::Instance().OnLine()) {
+        SwitchOffQuietly();
+        return;
+    }
+    // The writes go first, with the page still showing direct control on: a write that finds
+    // the link down takes the program off line, and DirectControlLost tells the user once.
     bool released = true;
     for (TfraAOCalibration *frame : fraAOCalibration)
         released = frame->ReleaseBypass() && released;
-    UntickQuietly();
-    SetFamilies(false);
     released = maintenance::WriteSinglePoint(kDirectControl, QStringLiteral("False"), true) && released;
-    if (!released)
+    const bool lost = !LinkState::Instance().OnLine();
+    SwitchOffQuietly();
+    if (!released && !lost)
         maintenance::Warn(QStringLiteral("Direct Board Control could not be switched off: the analyzer did not take "
                                          "the write.\n") +
                           QStringLiteral("Its relays, solenoids or analog outputs may still be forced; check the link "
                                          "and the analyzer."));
+}
+
+void TfraBoardTester::SwitchOffQuietly()
+{
+    for (TfraAOCalibration *frame : fraAOCalibration) {
+        frame->RawBypassOn = false;
+        frame->FactoryBypassOn = false;
+    }
+    UntickQuietly();
+    SetFamilies(false);
 }
 
 void TfraBoardTester::DirectControlLost()
@@ -412,12 +431,7 @@ void TfraBoardTester::DirectControlLost()
     if (!DirectControlActive())
         return;
     shown_ = false;
-    for (TfraAOCalibration *frame : fraAOCalibration) {
-        frame->RawBypassOn = false;
-        frame->FactoryBypassOn = false;
-    }
-    UntickQuietly();
-    SetFamilies(false);
+    SwitchOffQuietly();
     maintenance::Warn(QStringLiteral("The link to the analyzer was lost while Direct Board Control was on.\n") +
                       QStringLiteral("The analyzer may still hold its relays, solenoids and analog outputs as they "
                                      "were forced.\n") +

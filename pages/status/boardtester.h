@@ -89,6 +89,9 @@ private:
     void Write(TDbId id, const QString &text);
     // Unticks the box without acting on the change.
     void UntickQuietly();
+    // The page shows direct control off, without writing: box unticked, switches and
+    // calibration controls disabled, no bypass held.
+    void SwitchOffQuietly();
 
     TImageList imlAlarms{TImageList::Alarms};
     std::unique_ptr<MergeSteps> merge_;

@@ -4,6 +4,7 @@
 
 #include "commands/activeobjectengine.h"
 #include "commands/commandnames.h"
+#include "commands/linkstate.h"
 #include "commands/pointcommands.h"
 #include "pages/common/pagehelpers.h"
 #include "platform/dialogs.h"
@@ -12,10 +13,17 @@ namespace maintenance {
 
 bool WriteSinglePoint(TDbId id, const QString &text, bool quiet)
 {
-    if (pagehost::WriteSinglePoint(static_cast<int16_t>(id), text.toUtf8().constData()))
+    const CommandResult written =
+        pagehost::WriteSinglePoint(static_cast<int16_t>(id), text.toUtf8().constData(), FailureReport::ByCaller);
+    if (!written.Failed())
         return true;
-    if (!quiet)
-        Warn(QStringLiteral("Writing \"%1\" to point %2 failed: the analyzer did not take it.").arg(text).arg(id));
+    // A write that found the link down took the program off line, and the page has told the
+    // user what that means for the outputs it forced: nothing more is said of the write.
+    if (!quiet && LinkState::Instance().OnLine())
+        Warn(QStringLiteral("Writing \"%1\" to point %2 failed: the analyzer did not take it.\n%3")
+                 .arg(text)
+                 .arg(id)
+                 .arg(QString::fromStdString(written.reason)));
     return false;
 }
 

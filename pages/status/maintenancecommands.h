@@ -10,8 +10,9 @@
 namespace maintenance {
 
 // Queues "WriteSinglePoint" with the point and its value text. False when the write ran at
-// once and did not reach the analyzer (a link error ended it): unless quiet, that is
-// reported here. A write that had to wait in the queue runs later, in order.
+// once and did not reach the analyzer: unless quiet, that is reported here, once (the command
+// itself shows nothing), and not at all when the link went down with it, which the page
+// reports. A write that had to wait in the queue runs later, in order.
 bool WriteSinglePoint(TDbId id, const QString &text, bool quiet = false);
 
 // Thrown by a handler's write that failed (already reported): the handler stops there.

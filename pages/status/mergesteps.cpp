@@ -224,14 +224,15 @@ void MergeSteps::btnWriteFirmwareClick()
     UpgradeStepsHost *host = Host();
     if (!host || !host->UpgradeWindow())
         return;
-    // The toolbar's upgrade, with the page's other steps held while it runs; it connects
-    // when needed, asks for the update-mode password, checks every transfer and ends
-    // with the analyzer's reboot and the program's restart.
-    HoldButtons(true, true, false, true);
+    // The upgrade procedure as the page runs it: it connects when needed, asks for the
+    // update-mode password, holds the page's other steps while it works, shows no mode
+    // texts, stays logged on after a refused or failed write so that the step can be run
+    // again, and ends with the analyzer's reboot and the program's restart.
     Run([&] {
-        UpgradeProcedure(MyActiveObjectEngine::Instance(), host->Comm(), host->Upgrade(), *host->UpgradeWindow()).Run();
+        UpgradeProcedure(MyActiveObjectEngine::Instance(), host->Comm(), host->Upgrade(), *host->UpgradeWindow(),
+                         UpgradeOptions::Page([this](bool running) { HoldButtons(running, true, false, true); }))
+            .Run();
     });
-    HoldButtons(false, true, false, true);
 }
 
 void MergeSteps::btnMergeFirmwareClick()

@@ -2,7 +2,7 @@
 // The Maintenance page's three-step firmware upgrade that keeps the analyzer's
 // configuration across a new firmware: 1 read the configuration and save it as
 // "OldConfig.cfg" (with a copy named after the unit and the time), 2 write the firmware
-// (the toolbar's upgrade, with the page's step buttons held), 3 after the reboot read the
+// (the upgrade procedure in its page form), 3 after the reboot read the
 // new firmware's values, load the old configuration over them, write everything back
 // (points, Modbus map, timers, sequencer, log configuration) and store it in flash.
 //

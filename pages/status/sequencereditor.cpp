@@ -23,6 +23,7 @@
 #include <cstring>
 #include <exception>
 
+#include "commands/linkstate.h"
 #include "controls/Kcheckbox.h"
 #include "controls/Klabel.h"
 #include "controls/Klabelededit.h"
@@ -32,7 +33,6 @@
 #include "database/expressscan.h"
 #include "database/sequencer.h"
 #include "pages/common/pagehelpers.h"
-#include "shell/statemgr.h"
 
 namespace {
 
@@ -254,7 +254,7 @@ QString TfrSequencer::EntryText(int stream, int run)
 
 bool TfrSequencer::OffLine()
 {
-    return !StateMgr::Instance()->IsConnected();
+    return !LinkState::Instance().OnLine();
 }
 
 bool TfrSequencer::EditLocked() const

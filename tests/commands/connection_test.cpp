@@ -11,6 +11,7 @@
 #include "commands/activeobjectengine.h"
 #include "commands/connectioncommands.h"
 #include "commands/connectionservices.h"
+#include "commands/linkstate.h"
 #include "commands/polling.h"
 #include "platform/dialogs.h"
 #include "recorders.h"
@@ -77,32 +78,33 @@ protected:
         engine.AddCommand("IsDeviceAvaiable", new IsDeviceAvaiableCommand(services));
         engine.SetFrameComm(&frame);
         PollingHalted = true;  // a previous failed logon
+        states.clear();
+        LinkState::Instance().SetListener([this](LinkStatus, LinkStatus now) { states.push_back(now); });
     }
     void TearDown() override
     {
         MyActiveObjectEngine::Shutdown();
+        LinkState::Release();
         platform::SetDialogs(nullptr);
         PollingHalted = false;
     }
 
-    static void Run(const char *name) { MyActiveObjectEngine::Instance().RunCommand(name); }
+    static CommandResult Run(const char *name) { return MyActiveObjectEngine::Instance().RunCommand(name); }
     ScriptedServices services;
+    std::vector<LinkStatus> states;  // the link state's changes, in order
     RecordingFrameComm frame;
     platform::ScriptedDialogService *dialogs = nullptr;
 };
 
 TEST_F(ConnectionTest, LogonSuccessSynchronisesThenPausesThenReadsTheLogMemorySize)
 {
-    frame.offLine = false;  // the logon handler disabled the logon button first
-    Run("Logon");
+    EXPECT_TRUE(Run("Logon").Succeeded());
     EXPECT_EQ(services.calls, (Texts{"SetUserCancel 0", "CommConnect", "SetTag 3", "Synchronise", "Pause 1000",
                                      "ReadLogMemorySize"}));
     EXPECT_EQ(frame.StatusTexts(), (Texts{"Logon...", "Logon Successful.", ""}));
     EXPECT_TRUE(frame.Has("SetNumber localPBarMax=200"));
     EXPECT_TRUE(frame.Has("SetFlag SetDatabaseConfigFileTypeID=true"));
-    EXPECT_TRUE(frame.Has("SetFlag tbtnLogon=false"));
-    EXPECT_TRUE(frame.Has("SetFlag tbtnLogoff=true"));
-    EXPECT_TRUE(frame.Has("SetFlag SetLogOn=true"));
+    EXPECT_EQ(states, (std::vector<LinkStatus>{LinkStatus::LoggingOn, LinkStatus::OnLine}));
     EXPECT_FALSE(PollingHalted);
     EXPECT_TRUE(dialogs->Texts().isEmpty());
 }
@@ -116,25 +118,27 @@ TEST_F(ConnectionTest, EveryLogonFailureEndsOffLineWithItsOwnTexts)
         Texts status;
         bool disconnects;  // the link is taken down
         bool halted;       // PollingHalted afterwards
+        CommandResult::Outcome outcome = CommandResult::Outcome::Failed;
     };
+    const auto cancelled = CommandResult::Outcome::Cancelled;
     const std::vector<Case> cases = {
         {"connect throws", [](ScriptedServices &s) { s.faults["CommConnect"] = [] { throw std::runtime_error("port"); }; },
          "Logon fail!", {"Logon...", "Logon fail.", ""}, true, false},
         {"connect fails", [](ScriptedServices &s) { s.connectResult = 1; },
-         "Logon cancelled.", {"Logon..."}, false, false},
+         "Logon cancelled.", {"Logon..."}, false, false, cancelled},
         {"connect fails with a reason",
          [](ScriptedServices &s) {
              s.connectResult = 1;
              s.connectError = "The serial port /dev/ttyS0 does not exist.";
          },
-         "Logon cancelled.\n\nThe serial port /dev/ttyS0 does not exist.", {"Logon..."}, false, false},
+         "Logon cancelled.\n\nThe serial port /dev/ttyS0 does not exist.", {"Logon..."}, false, false, cancelled},
         {"synchronisation fails", [](ScriptedServices &s) { s.faults["Synchronise"] = [] { throw 4; }; },
          "Communication error!", {"Logon...", "Logon error.", ""}, true, true},
         {"memory size fails", [](ScriptedServices &s) { s.faults["ReadLogMemorySize"] = [] { throw 21; }; },
          "Communication error!", {"Logon...", "Logon error.", ""}, true, true},
         // The user gave it up on the wait window: no error box.
         {"cancelled while synchronising", [](ScriptedServices &s) { s.faults["Synchronise"] = [] { throw 6; }; },
-         nullptr, {"Logon...", "Logon cancelled."}, true, true},
+         nullptr, {"Logon...", "Logon cancelled."}, true, true, cancelled},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,12 +148,12 @@ TEST_F(ConnectionTest, EveryLogonFailureEndsOffLineWithItsOwnTexts)
         SetUp();
         c.arrange(services);
 
-        Run("Logon");
+        const CommandResult result = Run("Logon");
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_EQ(result.reason, c.message ? c.message : "Logon cancelled.");
         EXPECT_EQ(dialogs->Texts(), c.message ? QStringList{QString::fromLatin1(c.message)} : QStringList());
         EXPECT_EQ(frame.StatusTexts(), c.status);
-        EXPECT_TRUE(frame.Has("SetFlag tbtnLogon=true"));
-        EXPECT_FALSE(frame.Has("SetFlag SetLogOn=true"));
-        EXPECT_FALSE(frame.Has("SetFlag tbtnLogoff=true"));
+        EXPECT_EQ(states, (std::vector<LinkStatus>{LinkStatus::LoggingOn, LinkStatus::OffLine}));
         const bool down = std::find(services.calls.begin(), services.calls.end(), "CommDisconnect down") != services.calls.end();
         EXPECT_EQ(down, c.disconnects);
         EXPECT_EQ(std::count(services.calls.begin(), services.calls.end(), "CommDisconnect keep"), 0);
@@ -165,12 +169,12 @@ TEST_F(ConnectionTest, LogoffTakesTheLinkDownOnlyWhenConnected)
         services.calls.clear();
         frame.calls.clear();
         frame.offLine = offLine;
+        LinkState::Instance().Set(offLine ? LinkStatus::OffLine : LinkStatus::OnLine);
         Run("Logoff");
         EXPECT_EQ(services.calls, (Texts{"ClearLoaded", "SetUserCancel 1", offLine ? "CommDisconnect keep" : "CommDisconnect down"}));
         EXPECT_EQ(frame.StatusTexts(), (Texts{"Logoff Successful.", ""}));
-        for (const char *flag : {"SetFlag tbtnLogon=true", "SetFlag tbtnLogoff=false", "SetFlag SetLogOff=true",
-                                 "SetFlag EnablePages=true"})
-            EXPECT_TRUE(frame.Has(flag)) << flag;
+        EXPECT_TRUE(frame.Has("SetFlag EnablePages=true"));
+        EXPECT_TRUE(LinkState::Instance().OffLine());
     }
 }
 

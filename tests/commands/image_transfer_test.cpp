@@ -100,7 +100,7 @@ TEST_F(ImageTransfer, EveryImageLengthTransfersAllButItsLastByte)
         const QString image = fwtest::WriteFile(QStringLiteral("image.bin"), bytes);
 
         Run(cmdname::WriteImage, image);
-        ASSERT_TRUE(write->Succeeded());
+        ASSERT_TRUE(write->Result().Succeeded());
         EXPECT_EQ(Blocks(reqtype::WriteImageBlock), c.blocks);
         // The analyzer answers busy once after each block: two polls, each followed by a pause.
         EXPECT_EQ(link.CountOf(reqtype::IsImageWriteBusy), 2 * static_cast<int>(c.blocks.size()));
@@ -109,7 +109,7 @@ TEST_F(ImageTransfer, EveryImageLengthTransfersAllButItsLastByte)
                   bytes.left(c.length - 1));
 
         Run(cmdname::ReadImage, image);
-        ASSERT_TRUE(read->Succeeded());
+        ASSERT_TRUE(read->Result().Succeeded());
         EXPECT_EQ(Blocks(reqtype::ReadImageBlock), c.blocks);
         EXPECT_EQ(fwtest::ReadFile(ReadBackPath()), bytes.left(c.length - 1));
         EXPECT_EQ(read->Length(), c.length);
@@ -162,7 +162,7 @@ TEST_F(ImageTransfer, AFailureInTheMiddleOfAWriteEndsItAsAFailure)
         c.arrange(*this);
 
         Run(cmdname::WriteImage, image);
-        EXPECT_FALSE(write->Succeeded());
+        EXPECT_FALSE(write->Result().Succeeded());
         EXPECT_EQ(static_cast<int>(Blocks(reqtype::WriteImageBlock).size()), c.blocksSent);
         EXPECT_EQ(dialogs->Texts(), QStringList{QString::fromLatin1(c.message)});
         const auto status = frame.StatusTexts();
@@ -209,7 +209,7 @@ TEST_F(ImageTransfer, AFailedReadLeavesNoReadBackFile)
         c.arrange(*this);
 
         Run(cmdname::ReadImage, image);
-        EXPECT_FALSE(read->Succeeded());
+        EXPECT_FALSE(read->Result().Succeeded());
         EXPECT_FALSE(QFile::exists(ReadBackPath()));
         ASSERT_EQ(dialogs->Texts().size(), boxes + 1);
         EXPECT_EQ(dialogs->Texts().back(), " Read Image fail!");
@@ -228,8 +228,8 @@ TEST_F(ImageTransfer, ABadImageFileSendsNothing)
     const QString good = fwtest::WriteFile(QStringLiteral("image.bin"), fwtest::ImageBytes(450));
     const std::vector<Case> cases = {
         {"off line", true, good, {}},
-        {"missing", false, platform::DataFile(QStringLiteral("nowhere.bin")), {QStringLiteral("Image file doesn't exist!\n")}},
-        {"a folder", false, platform::AppDataFolder(), {QStringLiteral("Image file doesn't exist!\n")}},
+        {"missing", false, platform::DataFile(QStringLiteral("nowhere.bin")), {QStringLiteral("Image file doesn't exist!")}},
+        {"a folder", false, platform::AppDataFolder(), {QStringLiteral("Image file doesn't exist!")}},
         {"empty", false, empty, {QStringLiteral("Image file length is zero!")}},
     };
     for (const Case &c : cases) {
@@ -244,7 +244,9 @@ TEST_F(ImageTransfer, ABadImageFileSendsNothing)
             EXPECT_TRUE(link.requests.empty());
             EXPECT_EQ(dialogs->Texts(), c.messages);
             EXPECT_FALSE(QFile::exists(ReadBackPath()));
-            EXPECT_FALSE(write->Succeeded() || read->Succeeded());
+            const Command *ran = std::string(command) == cmdname::WriteImage ? static_cast<Command *>(write)
+                                                                              : static_cast<Command *>(read);
+            EXPECT_TRUE(ran->Result().Failed());
             if (c.offLine) {
                 EXPECT_TRUE(frame.StatusTexts().empty());
             }

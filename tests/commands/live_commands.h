@@ -14,6 +14,7 @@
 #include "commands/activeobjectengine.h"
 #include "commands/commandregistry.h"
 #include "commands/commandservices.h"
+#include "commands/linkstate.h"
 #include "commands/programconnection.h"
 #include "database/database.h"
 #include "livelink.h"
@@ -25,7 +26,7 @@
 namespace livecmd {
 
 // A main window that also answers the bypass button, the controls' post and the time-token
-// conversions.
+// conversions; it is off line when the test says so or the link state is not on line.
 class MainWindow : public RecordingFrameComm {
 public:
     bool bypassDown = false;
@@ -35,6 +36,8 @@ public:
 
     bool GetFlag(std::string action) override
     {
+        if (action == "LoggingOn")
+            return offLine || !LinkState::Instance().OnLine();
         return action == "tbtnBypass" ? bypassDown : RecordingFrameComm::GetFlag(action);
     }
     int32_t GetNumber(std::string action, void *value) override
@@ -110,6 +113,7 @@ protected:
         RegisterCommands(engine, connection, services);
         engine.SetFrameComm(&frame);
         engine.SetBusyDisplay(&busy);
+        LinkState::Instance().Set(LinkStatus::OnLine);
     }
     void TearDown() override
     {
@@ -121,6 +125,7 @@ protected:
         Communications::Release();
         link.reset();
         platform::SetDialogs(nullptr);
+        LinkState::Release();
     }
 
     static CommandResult Run(const char *name, const std::string &param = {})

@@ -16,6 +16,7 @@
 
 #include "commands/activeobjectengine.h"
 #include "commands/commandregistry.h"
+#include "commands/linkstate.h"
 #include "commands/polling.h"
 #include "commands/programconnection.h"
 #include "commlib/comm.h"
@@ -63,15 +64,7 @@ public:
     void SetFlag(std::string action, bool value) override
     {
         flags.push_back(action + "=" + (value ? "true" : "false"));
-        if (action == "tbtnLogon")
-            logonEnabled = value;
-        else if (action == "tbtnLogoff")
-            logoffEnabled = value;
-        else if (action == "SetLogOn")
-            StateMgr::Instance()->SetLogOn();
-        else if (action == "SetLogOff")
-            StateMgr::Instance()->SetLogOff();
-        else if (action == "SetDatabaseConfigFileTypeID")
+        if (action == "SetDatabaseConfigFileTypeID")
             DataBase::Instance()->SetConfigFileTypeID("Veltranix DataBase Config v1.00a");
         else if (action == "DisablePages")
             disableGroup(pages);
@@ -93,6 +86,17 @@ public:
     platform::TDateTime GetDate(std::string action, int32_t value) override
     {
         return action == "TimestampTokenToDate" ? tokenToDate(static_cast<uint32_t>(value)) : 0;
+    }
+
+    // The buttons and the state manager follow the link state.
+    void Follow(LinkStatus now)
+    {
+        logonEnabled = now == LinkStatus::OffLine;
+        logoffEnabled = now == LinkStatus::OnLine;
+        if (now == LinkStatus::OnLine)
+            StateMgr::Instance()->SetLogOn();
+        else if (now == LinkStatus::OffLine)
+            StateMgr::Instance()->SetLogOff();
     }
 
     // The library's link status and progress.
@@ -167,6 +171,7 @@ protected:
         engine.SetFrameComm(&window);
         StateMgr::Instance();
         DataBase::Instance();
+        LinkState::Instance().SetListener([this](LinkStatus, LinkStatus now) { window.Follow(now); });
         window.logonEnabled = false;  // the logon handler disables the button first
     }
 
@@ -177,6 +182,7 @@ protected:
         CommDBPointFacade::Release();
         Communications::Release();
         StateMgr::Release();
+        LinkState::Release();
         platform::SetMainForm(nullptr);
         platform::SetDialogs(nullptr);
         PollingHalted = false;

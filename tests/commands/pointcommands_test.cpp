@@ -78,9 +78,8 @@ TEST_F(LiveCommands, AScanThatFailsTakesTheWindowOffLineAndCancelsTheLink)
 
         Run(name);
         EXPECT_EQ(Boxes(), Texts{"Read error: " + comm->ErrorText(3)});
-        for (const char *flag : {"SetFlag tbtnLogon=true", "SetFlag tbtnLogoff=false", "SetFlag SetLogOff=true",
-                                 "SetFlag EnablePages=true"})
-            EXPECT_TRUE(frame.Has(flag)) << flag;
+        EXPECT_TRUE(LinkState::Instance().OffLine());
+        EXPECT_TRUE(frame.Has("SetFlag EnablePages=true"));
         EXPECT_EQ(frame.StatusTexts().back(), "");
         EXPECT_FALSE(db->FindPoint(10)->IsLoaded());
         ExpectBusyEnded();

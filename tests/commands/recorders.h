@@ -16,8 +16,6 @@ public:
     void SetFlag(std::string action, bool value) override
     {
         calls.push_back("SetFlag " + action + "=" + (value ? "true" : "false"));
-        if (action == "tbtnLogon")
-            offLine = value;
     }
     void SetNumber(std::string action, int32_t value) override
     {

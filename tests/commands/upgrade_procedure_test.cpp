@@ -7,6 +7,7 @@
 #include "commands/activeobjectengine.h"
 #include "commands/commandnames.h"
 #include "commands/commandregistry.h"
+#include "commands/linkstate.h"
 #include "commands/polling.h"
 #include "commands/upgradeprocedure.h"
 #include "database/commdbpointfacade.h"
@@ -38,6 +39,7 @@ public:
     {
         calls.push_back("Logoff");
         frame_.offLine = true;
+        LinkState::Instance().Set(LinkStatus::OffLine);
     }
     void Restart() override { calls.push_back("Restart"); }
     void CloseMainWindow() override { calls.push_back("Close"); }
@@ -72,6 +74,8 @@ protected:
         image = fwtest::ImageBytes(1000);
         imagePath = fwtest::WriteFile(QStringLiteral("new firmware.bin"), image);
         fwtest::WriteFile(QString::fromLatin1(OldConfigFileName), "<ConfigurationDatabase/>");
+        LinkState::Instance().Set(LinkStatus::OnLine);
+        LinkState::Instance().SetListener([this](LinkStatus, LinkStatus now) { states.push_back(now); });
     }
     void TearDown() override
     {
@@ -82,6 +86,7 @@ protected:
         link.reset();
         platform::SetDialogs(nullptr);
         PollingHalted = false;
+        LinkState::Release();
     }
     // The window as the program creates it at start-up.
     void CreateWindow()
@@ -89,10 +94,10 @@ protected:
         window.reset();
         window = std::make_unique<TfmUpgrade>(nullptr, &host, std::make_unique<platform::ManualTick>());
     }
-    void RunUpgrade()
+    CommandResult RunUpgrade()
     {
         UpgradeProcedure procedure(MyActiveObjectEngine::Instance(), frame, host, *window);
-        procedure.Run();
+        return procedure.Run();
     }
     QByteArray AnalyzerImage() const
     {
@@ -126,6 +131,7 @@ public:
     RecordingFrameComm frame;
     RecordingBusyDisplay busy;
     Host host{frame};
+    std::vector<LinkStatus> states;  // the link state's changes, in order
     std::unique_ptr<TfmUpgrade> window;
     platform::ScriptedDialogService *dialogs = nullptr;
     QByteArray image;
@@ -136,7 +142,7 @@ TEST_F(Upgrade, AVerifiedUpgradeRebootsAndTheRestartedProgramShowsItDone)
 {
     dialogs->PushFile(imagePath);
     dialogs->PushResult(platform::mrOk);
-    RunUpgrade();
+    EXPECT_TRUE(RunUpgrade().Succeeded());
 
     EXPECT_EQ(AnalyzerImage(), image.left(999));
     EXPECT_EQ(analyzer.reboots, 1);
@@ -171,7 +177,7 @@ TEST_F(Upgrade, DecliningTheRebootEndsTheProgramWithTheStagesRecorded)
 {
     dialogs->PushFile(imagePath);
     dialogs->PushResult(platform::mrCancel);
-    RunUpgrade();
+    EXPECT_TRUE(RunUpgrade().Cancelled());
     EXPECT_EQ(analyzer.reboots, 0);
     EXPECT_EQ(host.calls.back(), "Close");
     EXPECT_EQ(fwtest::ReadFile(DataPath(UpgradeStatusFileName)), "1\n1\n0\n");
@@ -184,6 +190,7 @@ TEST_F(Upgrade, EveryFailureEndsOffLineWithoutClaimingVerifiedFirmware)
         std::function<void(Upgrade &)> arrange;
         QStringList messages;
         int readBlocks;  // ':' requests sent
+        CommandResult::Outcome outcome = CommandResult::Outcome::Failed;
     };
     const QString terminated = QStringLiteral("Upgrade firmware was terminated. GUI will LOG OFF.");
     const std::vector<Case> cases = {
@@ -230,7 +237,8 @@ TEST_F(Upgrade, EveryFailureEndsOffLineWithoutClaimingVerifiedFirmware)
              t.dialogs->PushFile(t.imagePath);
          },
          {QStringLiteral(" Read Image fail!")}, 1},
-        {"file dialog cancelled", [](Upgrade &t) { t.dialogs->PushCancel(); }, {terminated}, 0},
+        {"file dialog cancelled", [](Upgrade &t) { t.dialogs->PushCancel(); }, {terminated}, 0,
+         CommandResult::Outcome::Cancelled},
         {"image gone after choosing", [](Upgrade &t) { t.dialogs->PushFile(t.imagePath + QStringLiteral(".gone")); }, {}, 0},
     };
     for (const Case &c : cases) {
@@ -245,9 +253,15 @@ TEST_F(Upgrade, EveryFailureEndsOffLineWithoutClaimingVerifiedFirmware)
         // An earlier upgrade had finished; the status file records it.
         fwtest::WriteFile(QString::fromLatin1(UpgradeStatusFileName), "1\n1\n0\n");
         CreateWindow();
+        LinkState::Instance().Set(LinkStatus::OnLine);
         const size_t before = dialogs->Records().size();
         c.arrange(*this);
-        RunUpgrade();
+        const CommandResult result = RunUpgrade();
+        EXPECT_EQ(result.outcome, c.outcome);
+        if (!c.messages.isEmpty()) {
+            EXPECT_EQ(QString::fromStdString(result.reason).trimmed(),
+                      c.messages.last().trimmed().remove(QStringLiteral(" GUI will LOG OFF.")));
+        }
 
         QStringList boxes;
         for (size_t i = before; i < dialogs->Records().size(); ++i)
@@ -274,7 +288,7 @@ TEST_F(Upgrade, WithoutASavedConfigurationTheUserDecides)
 {
     QFile::remove(DataPath(OldConfigFileName));
     dialogs->PushResult(platform::mrNo);
-    RunUpgrade();
+    EXPECT_TRUE(RunUpgrade().Cancelled());
     ASSERT_EQ(dialogs->Records().size(), 1u);
     EXPECT_EQ(dialogs->Records()[0].text,
               "Are you sure you want to write firmware without Reading Old Configuration first?");
@@ -317,13 +331,15 @@ TEST_F(Upgrade, OffLineTheUpgradeConnectsFirst)
     const std::vector<Case> cases = {
         {"connected", 0, false, {}, true},
         {"cancelled", 1, false, QStringLiteral("Logon cancelled."), false},
-        {"refused", 2, false, {}, false},
+        {"refused", 2, false, QStringLiteral("Logon cancelled."), false},
         {"fails", 0, true, QStringLiteral("Logon fail!"), false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         frame = RecordingFrameComm{};
         frame.offLine = true;
+        LinkState::Instance().Set(LinkStatus::OffLine);
+        states.clear();
         host.calls.clear();
         services.calls.clear();
         services.connectResult = c.connectResult;
@@ -333,20 +349,26 @@ TEST_F(Upgrade, OffLineTheUpgradeConnectsFirst)
         if (c.proceeds)
             dialogs->PushCancel();  // then the file dialog is cancelled
 
-        RunUpgrade();
+        const CommandResult result = RunUpgrade();
+        // A logon that did not connect is the upgrade's result, never a success.
+        if (!c.proceeds) {
+            EXPECT_EQ(result.outcome, c.throws ? CommandResult::Outcome::Failed : CommandResult::Outcome::Cancelled);
+            EXPECT_EQ(result.reason, c.message.toStdString());
+        } else {
+            EXPECT_TRUE(result.Cancelled());  // then the file dialog was cancelled
+        }
+        EXPECT_EQ(states.front(), LinkStatus::LoggingOn);
+        EXPECT_EQ(states.at(1), c.proceeds ? LinkStatus::OnLine : LinkStatus::OffLine);
         EXPECT_EQ(services.calls[0], "SetUserCancel 0");
         EXPECT_EQ(services.calls[1], "CommConnect");
         EXPECT_FALSE(PollingHalted);
         EXPECT_TRUE(frame.Has("SetFlag DisablePages=true"));
         EXPECT_TRUE(frame.Has("SetFlag EnablePages=true"));
-        EXPECT_EQ(frame.Has("SetFlag SetLogOn=true"), c.proceeds);
         EXPECT_EQ(!host.calls.empty(), c.proceeds);
         const auto &records = dialogs->Records();
         if (!c.message.isEmpty()) {
             ASSERT_EQ(records.size(), before + 1);
             EXPECT_EQ(records.back().text, c.message);
-        } else if (!c.proceeds) {
-            EXPECT_EQ(records.size(), before);
         }
         if (c.throws) {
             EXPECT_EQ(services.calls.back(), "CommDisconnect down");
@@ -390,7 +412,7 @@ TEST(CompareFirmwareFiles, TheImageMustBeOneByteLongerAndMatchUpToThatByte)
 TEST_F(Upgrade, ARefusedPasswordEndsOffLineBeforeAnythingIsAsked)
 {
     host.passwordAccepted = false;
-    RunUpgrade();
+    EXPECT_TRUE(RunUpgrade().Cancelled());
     ExpectEndedOffLine();
     EXPECT_EQ(host.calls.front(), "Password");
     EXPECT_TRUE(dialogs->Records().empty());

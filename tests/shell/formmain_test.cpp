@@ -26,6 +26,7 @@
 
 #include "commands/activeobjectengine.h"
 #include "commands/commandservices.h"
+#include "commands/linkstate.h"
 #include "commands/logdb.h"
 #include "commands/polling.h"
 #include "commands/programconnection.h"
@@ -334,7 +335,9 @@ TEST_F(MainWindowTest, ProgressWrapsPastItsMaximumAndTheWaitBarFollowsOnceLogged
     EXPECT_EQ(window->StatusProgress()->value(), 0);
     EXPECT_EQ(window->WaitProgress()->value(), 0);  // not following yet
 
-    window->SetFlag("tbtnLogon", true);  // the wait window follows from now on
+    // A logon that ends off line: the wait window follows from now on.
+    LinkState::Instance().Set(LinkStatus::LoggingOn);
+    LinkState::Instance().Set(LinkStatus::OffLine);
     platform::Perform(window.get(), platform::KM_COMMPROGRESS, 1);
     platform::Perform(window.get(), platform::KM_COMMPROGRESS, 0);
     EXPECT_EQ(window->StatusProgress()->value(), 0);
@@ -359,9 +362,22 @@ TEST_F(MainWindowTest, CallbacksAnswerTheirActionsAndDefaultsForUnknownNames)
     EXPECT_EQ(window->StatusProgress()->value(), 0);
     EXPECT_NE(window->SpecialPanel()->palette().color(QPalette::Window), QColor(Qt::white));
 
-    EXPECT_TRUE(window->GetFlag("LoggingOn"));
-    window->SetFlag("tbtnLogon", false);
-    EXPECT_FALSE(window->GetFlag("LoggingOn"));
+    // "LoggingOn" answers from the link state, and the logon buttons follow it.
+    const struct {
+        LinkStatus state;
+        bool loggingOn, logon, logoff;
+    } states[] = {
+        {LinkStatus::OffLine, true, true, false},
+        {LinkStatus::LoggingOn, true, false, false},
+        {LinkStatus::OnLine, false, false, true},
+    };
+    for (const auto &c : states) {
+        LinkState::Instance().Set(c.state);
+        EXPECT_EQ(window->GetFlag("LoggingOn"), c.loggingOn);
+        EXPECT_EQ(Act("tbtnLogon")->isEnabled(), c.logon);
+        EXPECT_EQ(Act("tbtnLogoff")->isEnabled(), c.logoff);
+        EXPECT_EQ(Act("tbtnUpgrade")->isEnabled(), c.logon);
+    }
     window->SetFlag("DisablePages", true);
     EXPECT_FALSE(window->PageControl()->isEnabled());
     window->SetFlag("EnablePages", false);
@@ -635,7 +651,7 @@ TEST_F(MainWindowTest, PowerNoticeOnlyWhileConnectedAndAboutToSuspend)
 {
     Build();
     platform::Perform(window.get(), TFormMain::WM_POWERBROADCAST, 4);
-    window->SetFlag("tbtnLogon", false);
+    LinkState::Instance().Set(LinkStatus::OnLine);
     platform::Perform(window.get(), TFormMain::WM_POWERBROADCAST, 7);
     EXPECT_TRUE(dialogs->Records().empty());
     platform::Perform(window.get(), TFormMain::WM_POWERBROADCAST, 4);

@@ -1,15 +1,22 @@
 // The firmware upgrade reached from the main window, against the simulated analyzer: the
 // toolbar button connects, asks for the update-mode password, writes the image, reads it
 // back, compares, records the stage, reboots and restarts; a failed transfer ends off
-// line without a verification; an interrupted upgrade shows its window at the next start.
+// line without a verification; every other end says how it ended; the last question opens
+// over the status window, which says first that the verification passed; an interrupted
+// upgrade shows its window at the next start.
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QPainter>
 #include <gtest/gtest.h>
 #include <memory>
 
 #include "commands/polling.h"
 #include "commands/upgradewindow.h"
+#include "database/commdbpointfacade.h"
 #include "livelink.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -18,8 +25,10 @@
 #include "requests_model.h"
 #include "shell/formmain.h"
 #include "simanalyzer.h"
+#include "support/grab.h"
 #include "support/quickcommands.h"
 #include "support/updatemode.h"
+#include "support/whenshown.h"
 
 namespace {
 
@@ -43,6 +52,18 @@ QByteArray Image(int size)
         bytes[i] = static_cast<char>((i * 31 + 7 + i / 251) & 0xFF);
     return bytes;
 }
+
+// The program's link, whose connect can be made to fail outright.
+class Connection : public testsupport::QuickConnection {
+public:
+    bool connectThrows = false;
+    int CommConnect() override
+    {
+        if (connectThrows)
+            throw std::runtime_error("the port could not be opened");
+        return QuickConnection::CommConnect();
+    }
+};
 
 QByteArray ReadAll(const QString &path)
 {
@@ -79,6 +100,20 @@ protected:
         RestartRequested = false;
     }
     bool OffLine() const { return window->Action(QStringLiteral("tbtnLogon"))->isEnabled(); }
+    // An image in the data folder.
+    QString WriteImage(int size)
+    {
+        const QString path = platform::DataFile(QStringLiteral("new.bin"));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(Image(size));
+        return path;
+    }
+    void ClickUpgrade()
+    {
+        ASSERT_TRUE(window->Action(QStringLiteral("tbtnUpgrade"))->isEnabled());
+        window->Action(QStringLiteral("tbtnUpgrade"))->trigger();
+    }
     int Requests(uint8_t type) const
     {
         int n = 0;
@@ -88,7 +123,7 @@ protected:
     }
 
     platform::ScriptedDialogService *dialogs = nullptr;
-    testsupport::QuickConnection connection;
+    Connection connection;
     testsupport::QuickServices services;
     sim::SimAnalyzer analyzer;
     sim::AnalyzerModel &model = sim::Model(analyzer);
@@ -176,6 +211,121 @@ TEST_F(UpgradeFromMainWindow, AnInterruptedUpgradeShowsItsWindowAtTheNextStart)
     // The menu item hides it again.
     window->Action(QStringLiteral("UpgradeWindow"))->trigger();
     EXPECT_FALSE(window->UpgradeWindow()->isVisible());
+}
+
+TEST_F(UpgradeFromMainWindow, AnUpgradeThatDoesNotFinishSaysHowItEnded)
+{
+    using Outcome = CommandResult::Outcome;
+    struct Case {
+        const char *name;
+        std::function<void()> arrange;
+        Outcome outcome;
+        QString reason;  // how the result starts
+    };
+    const std::vector<Case> cases = {
+        {"the logon fails", [this] { connection.connectThrows = true; }, Outcome::Failed,
+         QStringLiteral("Logon fail!")},
+        {"the logon is refused", [this] { analyzer.Close(); }, Outcome::Cancelled,
+         QStringLiteral("Logon cancelled.")},
+        {"the file dialog is cancelled",
+         [this] {
+             dialogs->PushResult(platform::mrYes);  // no old configuration: go on anyway
+             dialogs->PushCancel();
+         },
+         Outcome::Cancelled, QStringLiteral("Upgrade firmware was terminated.")},
+        {"the read-back differs",
+         [this] {
+             dialogs->PushResult(platform::mrYes);
+             dialogs->PushFile(WriteImage(450));
+             model.alter[reqtype::ReadImageBlock] = [](sim::Bytes &b) {
+                 if (b.size() > 20)
+                     b[20] ^= 0x01;
+             };
+         },
+         Outcome::Failed, QStringLiteral("Verification fail! Please Write Image again.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        connection.connectThrows = false;
+        model.alter.clear();
+        SetUp();
+        Open();
+        c.arrange();
+        ClickUpgrade();
+
+        const CommandResult &result = window->LastUpgrade();
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_TRUE(QString::fromStdString(result.reason).startsWith(c.reason)) << result.reason;
+        // The status line keeps how it ended; the program is off line and nothing rebooted.
+        EXPECT_EQ(window->SpecialPanel()->toolTip(), QString::fromStdString(result.reason));
+        EXPECT_TRUE(OffLine());
+        EXPECT_EQ(model.reboots, 0);
+        EXPECT_FALSE(RestartRequested);
+        EXPECT_FALSE(window->UpgradeWindow()->isVisible());
+    }
+}
+
+// The last question, with real message boxes: it opens over the status window, stays on top
+// as that window does, and leaves it readable; the status window says first that the
+// verification passed.
+TEST_F(UpgradeFromMainWindow, TheLastQuestionOpensOverTheStatusWindowOnceTheVerificationPassed)
+{
+    // The question is a real box; everything before it is answered from the script.
+    class RealLastQuestion : public platform::ScriptedDialogService {
+    public:
+        int MessageDlg(const QString &text, platform::MsgDlgType type, platform::MsgDlgButtons buttons, int help) override
+        {
+            if (text.startsWith(QStringLiteral("If firmware writing")))
+                return platform::QtDialogService().MessageDlg(text, type, buttons, help);
+            return ScriptedDialogService::MessageDlg(text, type, buttons, help);
+        }
+    };
+    auto owned = std::make_unique<RealLastQuestion>();
+    dialogs = owned.get();
+    platform::SetDialogs(std::move(owned));
+    Open();
+    window->show();
+    dialogs->PushResult(platform::mrYes);  // no old configuration: go on anyway
+    dialogs->PushFile(WriteImage(450));
+
+    TfmUpgrade *status = window->UpgradeWindow();
+    QString verdictWhenAsked;
+    bool statusShown = false;
+    bool onTop = false;
+    QWidget *owner = nullptr;
+    QRect boxArea;
+    const QString shot = testsupport::ShotsFolder() + QStringLiteral("/upgrade_last_question.png");
+    testsupport::WhenShown<QMessageBox> answer([&](QMessageBox *box) {
+        verdictWhenAsked = status->Verdict();
+        statusShown = status->isVisible();
+        onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        owner = box->parentWidget();
+        boxArea = box->frameGeometry();
+        // What the user sees, window by window from the bottom: the main window, the
+        // background, the status window, the question.
+        QRect all = window->frameGeometry().united(boxArea);
+        QImage picture(all.size(), QImage::Format_RGB32);
+        picture.fill(Qt::darkGray);
+        QPainter painter(&picture);
+        for (QWidget *w : {static_cast<QWidget *>(window.get()), static_cast<QWidget *>(status->Background()),
+                           static_cast<QWidget *>(status), static_cast<QWidget *>(box)})
+            painter.drawPixmap(w->geometry().topLeft() - all.topLeft(), w->grab());
+        painter.end();
+        picture.save(shot);
+        box->button(QMessageBox::Cancel)->click();  // no reboot: the program just ends
+    });
+    ClickUpgrade();
+
+    ASSERT_TRUE(answer.Done());
+    EXPECT_TRUE(statusShown);
+    EXPECT_TRUE(verdictWhenAsked.startsWith(QStringLiteral("Verification passed"))) << verdictWhenAsked.toStdString();
+    EXPECT_EQ(owner, status);
+    EXPECT_TRUE(onTop);
+    EXPECT_FALSE(boxArea.intersects(status->frameGeometry()));
+    EXPECT_TRUE(window->LastUpgrade().Cancelled());
+    EXPECT_EQ(model.reboots, 0);
+    EXPECT_TRUE(QFile::exists(shot));
 }
 
 } // namespace

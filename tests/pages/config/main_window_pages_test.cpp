@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QTabWidget>
 
+#include "commands/linkstate.h"
 #include "database/database.h"
 #include "pages/config/analyzerglobal.h"
 #include "pages/config/commports.h"
@@ -44,9 +45,11 @@ TEST(ConfigPagesInMainWindow, TabsShowProtocolAndHost)
         window.ShowPage(page::Global);
         EXPECT_EQ(DataBase::Instance()->GetExpressScan().GetPage(), TfraAnalyzerGlobal::kScanPage);
 
-        // Off line: the logon button is enabled, so the pages see no analyzer.
+        // The pages see an analyzer only while the link state is on line.
         EXPECT_FALSE(configpage::Host().Connected());
-        window.Action(QStringLiteral("tbtnLogon"))->setEnabled(false);
+        LinkState::Instance().Set(LinkStatus::LoggingOn);
+        EXPECT_FALSE(configpage::Host().Connected());
+        LinkState::Instance().Set(LinkStatus::OnLine);
         EXPECT_TRUE(configpage::Host().Connected());
     }
     // The host went with the window.

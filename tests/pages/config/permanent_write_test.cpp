@@ -18,6 +18,9 @@
 #include <memory>
 
 #include "commands/activeobjectengine.h"
+#include "commands/linkstate.h"
+#include "pages/config/configpage.h"
+#include "shell/statemgr.h"
 #include "commands/polling.h"
 #include "controls/Kcombobox.h"
 #include "database/database.h"
@@ -221,6 +224,44 @@ TEST_F(PermanentWrite, AFlashThatStaysBusyIsAFailureAndTheFileWriteThenDoesNotRe
     Click("tbtnOpen");
     EXPECT_EQ(model.reboots, 0);
     EXPECT_TRUE(dialogs->Texts().last().endsWith(QStringLiteral("Write Flash fail!"))) << dialogs->Texts().last().toStdString();
+}
+
+// The analyzer goes away under a logged-on session (the simulator stops): the next read
+// finds the link down, and every layer then reads off line, the same state the window's
+// buttons show; what was written in that session is not offered for the next one's flash.
+TEST_F(PermanentWrite, ALostLinkEndsTheSessionInEveryLayerAndTheNextOneStartsWithNothingWritten)
+{
+    auto expectConnected = [this](bool connected) {
+        EXPECT_EQ(LinkState::Instance().OnLine(), connected);
+        EXPECT_EQ(window->GetFlag("LoggingOn"), !connected);                    // what commands ask
+        EXPECT_EQ(configpage::Host().Connected(), connected);                   // what pages ask
+        EXPECT_EQ(StateMgr::Instance()->IsConnected(), connected);              // the state manager
+        EXPECT_EQ(window->Action(QStringLiteral("tbtnLogon"))->isEnabled(), !connected);  // the buttons
+        EXPECT_EQ(window->Action(QStringLiteral("tbtnLogoff"))->isEnabled(), connected);
+        EXPECT_EQ(window->Action(QStringLiteral("tbtnUpgrade"))->isEnabled(), !connected);
+    };
+    expectConnected(true);
+    EditTimer("7");
+    Click("tbtnWrite");
+    ASSERT_EQ(DataBase::Instance()->GetWriteLogRecords().Count(), 1);
+
+    analyzer.Close();
+    Click("tbtnPoll");
+    EXPECT_TRUE(dialogs->Texts().last().startsWith(QStringLiteral("Read error:")));
+    expectConnected(false);
+    EXPECT_EQ(window->ModeDisp()->text(), QStringLiteral("OFF LINE"));
+    EXPECT_EQ(DataBase::Instance()->GetWriteLogRecords().Count(), 0);
+    // A command refuses without sending anything.
+    analyzer.ClearRequests();
+    const CommandResult read = MyActiveObjectEngine::Instance().RunCommand("ExpressRead");
+    EXPECT_TRUE(read.Failed());
+    EXPECT_EQ(analyzer.RequestCount(), 0);
+
+    // The analyzer is back: log on again with the button.
+    ASSERT_TRUE(sim::AimLink(analyzer.ListenTcp(), analyzer.Address()));
+    Click("tbtnLogon");
+    expectConnected(true);
+    EXPECT_EQ(DataBase::Instance()->GetWriteLogRecords().Count(), 0);
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "controls/Kimage.h"
 #include "controls/Klabelededit.h"
 #include "controls/Kupdown.h"
+#include "database/commdbpointfacade.h"
 #include "database/database.h"
 #include "database/modbusmap.h"
 #include "livelink.h"
@@ -81,6 +82,7 @@ protected:
         ResetPageFactories();
         platform::SetDialogs(nullptr);
         PollingHalted = false;
+        RestartRequested = false;
     }
 
     void ShowMaintenance()
@@ -290,6 +292,33 @@ TEST_F(MaintenanceInMainWindow, AWriteThatFailsIsReported)
     window->SetActivePage(page::Status);
     EXPECT_TRUE(dialogs->Texts().join(QLatin1Char('|')).contains(
         QStringLiteral("Direct Board Control could not be switched off")));
+}
+
+TEST_F(MaintenanceInMainWindow, AfterACleanLogoffTheNextLogonWarnsOfNothing)
+{
+    ShowMaintenance();
+    DirectControlOn();
+    window->tbtnLogoffClick();
+    EXPECT_EQ(model.ValueOf(332), 0u);
+    window->tbtnLogonClick();
+    ASSERT_FALSE(window->Action(QStringLiteral("tbtnLogon"))->isEnabled());
+    EXPECT_FALSE(dialogs->Texts().join(QLatin1Char('|')).contains(QStringLiteral("could not be switched off")))
+        << dialogs->Texts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(MaintenanceInMainWindow, ALinkLostUnderDirectControlIsToldOnceAsThePageIsLeft)
+{
+    ShowMaintenance();
+    DirectControlOn();
+    analyzer.Close();  // the analyzer goes away
+    const qsizetype before = dialogs->Texts().size();
+    ASSERT_TRUE(testsupport::ClickTab(page::Status));
+    const QStringList told = dialogs->Texts().mid(before);
+    ASSERT_EQ(told.size(), 1) << told.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("The link to the analyzer was lost while Direct Board Control was on.")));
+    EXPECT_EQ(FrameRegistry::Instance()->ActivePageIndex(), page::Status);
+    EXPECT_TRUE(window->Action(QStringLiteral("tbtnLogon"))->isEnabled());
+    EXPECT_FALSE(page->DirectControlEnable->isChecked());
 }
 
 TEST_F(MaintenanceInMainWindow, ClosingTheWindowEndsDirectControl)
@@ -603,6 +632,43 @@ TEST_F(MergeStepsInMainWindow, AFailedWriteStopsTheMergeBeforeTheFlashWithOneMes
         model.refuseLogConfig = {};
         model.flashBusyPolls = 2;
     }
+}
+
+// "Write Firmware" runs the upgrade in the page's form: no mode texts, a failed verification
+// keeps the program logged on with the page's steps usable again, and a cancelled file
+// dialog starts the program afresh.
+TEST_F(MergeStepsInMainWindow, WriteFirmwareIsTheUpgradeInThePagesForm)
+{
+    ShowMaintenance();
+    const QString image = platform::DataFile(QStringLiteral("new.bin"));
+    {
+        QFile file(image);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(450, '\x5a'));
+    }
+    model.alter[reqtype::ReadImageBlock] = [](sim::Bytes &b) {
+        if (b.size() > 20)
+            b[20] ^= 0x01;
+    };
+    dialogs->PushResult(platform::mrYes);  // no old configuration: go on anyway
+    dialogs->PushFile(image);
+    page->Merge().btnWriteFirmwareClick();
+    EXPECT_EQ(dialogs->Texts().last(), QStringLiteral("Verification fail! Please Write Image again."));
+    EXPECT_FALSE(window->Action(QStringLiteral("tbtnLogon"))->isEnabled());  // still logged on
+    EXPECT_EQ(window->ModeDisp()->text(), QStringLiteral("UPDATE"));
+    EXPECT_TRUE(page->btnReadOldConfig->isEnabledTo(page->gbUpgrade));
+    EXPECT_TRUE(page->btnMergeFirmware->isEnabledTo(page->gbUpgrade));
+    EXPECT_FALSE(window->UpgradeWindow()->isVisible());
+    EXPECT_TRUE(window->UpgradeWindow()->IsRunning());
+    EXPECT_EQ(model.reboots, 0);
+    EXPECT_FALSE(RestartRequested);
+
+    dialogs->PushResult(platform::mrYes);
+    dialogs->PushCancel();  // the file dialog
+    page->Merge().btnWriteFirmwareClick();
+    EXPECT_EQ(dialogs->Texts().last(), QStringLiteral("Upgrade firmware was terminated. Application will restart."));
+    EXPECT_TRUE(window->Action(QStringLiteral("tbtnLogon"))->isEnabled());  // logged off
+    EXPECT_TRUE(RestartRequested);
 }
 
 TEST(MergeStepsCopyName, TheAnalyzersTextsCannotLeaveTheDataFolder)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <QTest>
 
+#include "commands/linkstate.h"
 #include "controls/Klabelededit.h"
 #include "controls/Ktreelist.h"
 #include "database/sequencer.h"
@@ -91,6 +92,7 @@ protected:
     void TearDown() override
     {
         StateMgr::Release();
+        LinkState::Release();
         LivePageTest::TearDown();
     }
     // What the database publishes after a read of the block.
@@ -310,7 +312,7 @@ TEST_F(SequencerEditorTest, OffLineADropIsStoredAtOnceConnectedOnlyAtThePost)
     EXPECT_EQ(sequencer->GetImage(), Image({{0, 0}, {3, 2}}));
     EXPECT_EQ(calls.count, 0);
 
-    StateMgr::Instance()->SetLogOn();
+    LinkState::Instance().Set(LinkStatus::OnLine);
     page->SetReadOnly(false);
     ASSERT_TRUE(Drag(Leaf(*page, 1, 4), page->Heading(0)));
     EXPECT_EQ(sequencer->GetImage(), Image({{0, 0}, {3, 2}}));
@@ -352,12 +354,12 @@ TEST_F(SequencerEditorTest, KeysDeleteAndMoveEntriesUnlessLocked)
     EXPECT_EQ(page->EntryList()->topLevelItemCount(), 9);
 
     // Connected and read-only: keys and drags do nothing.
-    StateMgr::Instance()->SetLogOn();
+    LinkState::Instance().Set(LinkStatus::OnLine);
     EXPECT_FALSE(press(0, Qt::Key_Delete, {}));
     EXPECT_FALSE(Drag(Leaf(*page, 1, 0), page->Heading(0)));
     EXPECT_EQ(list->childCount(), 3);
     // Off line the read-only flag does not lock the editor.
-    StateMgr::Release();
+    LinkState::Instance().Set(LinkStatus::OffLine);
     ASSERT_TRUE(page->ReadOnly());
     EXPECT_TRUE(press(0, Qt::Key_Delete, {}));
     EXPECT_EQ(Texts(list), (QStringList{"Stream 2:Sample", "Stream 3:Sample"}));
@@ -397,7 +399,7 @@ TEST_F(SequencerEditorTest, LiveStateStreamsAndTheWriteToTheAnalyzer)
     }
 
     // Connected in update mode: a drop, the post and the database's write of the page.
-    StateMgr::Instance()->SetLogOn();
+    LinkState::Instance().Set(LinkStatus::OnLine);
     page->SetReadOnly(false);
     ASSERT_TRUE(Drag(Leaf(*page, 2, 3), page->Heading(4)));
     ASSERT_EQ(SendToDatabase(), 0);
