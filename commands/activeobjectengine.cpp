@@ -52,8 +52,9 @@ CommandResult ActiveObjectEngine::Invoke(Command *command, const std::string &pa
     auto outcome = std::make_shared<Outcome>();
     outcome->handler = std::move(done);
     {
+        // The command may be running now: its parameter and fields are those of that run
+        // until the queue starts this one.
         platform::ScopedLock<platform::CriticalSection> hold(lock_);
-        command->SetParam(param);
         queue_.push_back(Entry{command, param, command->SaveFields(), outcome, report});
     }
     if (!running_)

@@ -68,8 +68,8 @@ public:
     void SetBusyDisplay(BusyDisplay *busy) { busy_ = busy; }
 
     // The fields a caller set before running (an id, a value text, a file name...). The
-    // engine takes a copy when the command is queued and puts it back just before the
-    // command executes, so two queued runs of one command each keep their own fields.
+    // engine takes a copy when the command is queued and hands it to the run just before the
+    // command executes, so each queued run keeps its own fields.
     virtual std::any SaveFields() const { return {}; }
     virtual void RestoreFields(const std::any &) {}
 
@@ -114,12 +114,16 @@ private:
     FailureReport report_ = FailureReport::ByCommand;
 };
 
-// A command with fields set by its caller before running: keeps them in one struct so
-// that the queue can copy them.
-template <class Fields>
-class FieldsCommand : public Command {
+// A command with fields set by its caller before running (Base: Command or a class derived
+// from it). The caller sets the next run's fields; the engine copies them when the command is
+// queued and hands the copy to the run when it starts. The run works on its own copy only, so
+// a caller that sets fields for another run while this one waits for the analyzer changes
+// nothing under it.
+template <class Fields, class Base = Command>
+class FieldsCommand : public Base {
 public:
-    std::any SaveFields() const override { return fields_; }
+    using Base::Base;
+    std::any SaveFields() const override { return next_; }
     void RestoreFields(const std::any &saved) override
     {
         if (const auto *fields = std::any_cast<Fields>(&saved))
@@ -127,6 +131,9 @@ public:
     }
 
 protected:
+    // What callers set: the fields of the next run.
+    Fields next_{};
+    // The fields of the run in progress.
     Fields fields_{};
 };
 

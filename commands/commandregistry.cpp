@@ -44,7 +44,7 @@ void RegisterCommands(MyActiveObjectEngine &engine, ConnectionServices &connecti
     engine.AddCommand(cmdname::IsDeviceAvaiable, new IsDeviceAvaiableCommand(connection));
     engine.AddCommand(cmdname::WipeAL, new WipeALCommand(services));
     engine.AddCommand(cmdname::WipeLog, new WipeLogCommand(services));
-    engine.AddCommand(cmdname::ReadSinglePoint, new ReadSinglePointCommand());
+    engine.AddCommand(cmdname::ReadSinglePoint, new ReadSinglePointCommand(services));
     engine.AddCommand(cmdname::PeriodicPoll, new PeriodicPollCommand(&engine));
     engine.AddCommand(cmdname::StopPoll, new StopPollCommand(&engine));
     engine.AddCommand(cmdname::DirectControlConfirm, new DirectControlConfirmCommand(services));

@@ -21,6 +21,8 @@ bool ConnectionCommand::Connect()
         Status("");
     } else {
         CancelMessage(services_.LogonCancelledText());
+        Status("Logon cancelled.");
+        Status("");
     }
     return false;
 }

@@ -56,7 +56,7 @@ void SetCurrentUpgradeProgress(UpgradeProgress *progress);
 class ImageCommand : public FieldsCommand<std::string> {
 public:
     explicit ImageCommand(CommandServices &services) : services_(services) {}
-    void SetFileName(const std::string &fileName) { fields_ = fileName; }
+    void SetFileName(const std::string &fileName) { next_ = fileName; }
     const std::string &FileName() const { return fields_; }
 
 protected:

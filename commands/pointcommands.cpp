@@ -96,8 +96,20 @@ void ReadSinglePointCommand::Execute()
         return;
     Status("Reading...");
     ProgressMax(1);
+    DataBase *db = DataBase::Instance();
+    const auto id = static_cast<TDbId>(fields_);
+    int status = dbstatus::kNotWritten;
+    try {
+        status = db->ReadPoint(id);
+    } catch (int code) {
+        // A link error is reported with the point it concerns, then passed on to the engine.
+        const DatabasePoint *point = db->FindPoint(id);
+        Status("");
+        Message("Not read: " + services_.ErrorText(code) + (point ? "\n" + point->GetDescription() : ""));
+        throw;
+    }
     // An id without a point reads nothing, and is not shown as read.
-    if (DataBase::Instance()->ReadPoint(static_cast<TDbId>(fields_)) == dbstatus::kOk)
+    if (status == dbstatus::kOk)
         Status("One Point Read");
     else
         Fail("The point was not read.");
@@ -148,29 +160,29 @@ void WriteSinglePointCommand::Execute()
 
 void WritePointsCommand::Execute()
 {
-    if (OffLine() || points_.empty())
+    if (OffLine() || fields_.empty())
         return;
     Status("Writing...");
-    ProgressMax(static_cast<int32_t>(points_.size()));
+    ProgressMax(static_cast<int32_t>(fields_.size()));
     DataBase *db = DataBase::Instance();
     // From the point at `from` on nothing was written: each shows its held value again.
     auto unwind = [&](size_t from, const std::string &before, const std::string &reason) {
-        for (size_t i = from; i < points_.size(); ++i)
-            if (DatabasePoint *p = db->FindPoint(points_[i].id)) {
+        for (size_t i = from; i < fields_.size(); ++i)
+            if (DatabasePoint *p = db->FindPoint(fields_[i].id)) {
                 if (i == from)
                     p->PutText(before);
                 p->NotifyValue();
             }
         Status("");
         std::string names;
-        for (size_t i = from; i < points_.size(); ++i) {
-            DatabasePoint *p = db->FindPoint(points_[i].id);
-            names += "\n" + (p ? p->GetDescription() : "point " + std::to_string(points_[i].id));
+        for (size_t i = from; i < fields_.size(); ++i) {
+            DatabasePoint *p = db->FindPoint(fields_[i].id);
+            names += "\n" + (p ? p->GetDescription() : "point " + std::to_string(fields_[i].id));
         }
         Message("Not written: " + reason + names);
     };
-    for (size_t i = 0; i < points_.size(); ++i) {
-        const SinglePointWrite &write = points_[i];
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        const SinglePointWrite &write = fields_[i];
         DatabasePoint *point = db->FindPoint(write.id);
         const std::string before = point ? point->GetText() : std::string();
         try {

@@ -49,11 +49,15 @@ public:
     void Execute() override;
 };
 
-// Reads one point by id. A link error is not caught: it ends the engine's run.
+// Reads one point by id. A link error is reported and passed on to the engine.
 class ReadSinglePointCommand : public FieldsCommand<int16_t> {
 public:
-    void SetPointId(int16_t id) { fields_ = id; }
+    explicit ReadSinglePointCommand(CommandServices &services) : services_(services) {}
+    void SetPointId(int16_t id) { next_ = id; }
     void Execute() override;
+
+private:
+    CommandServices &services_;
 };
 
 struct SinglePointWrite {
@@ -68,8 +72,8 @@ public:
     explicit WriteSinglePointCommand(CommandServices &services) : services_(services) {}
     void SetPoint(int16_t id, const char *text)
     {
-        fields_.id = id;
-        fields_.text = text ? std::optional<std::string>(text) : std::nullopt;
+        next_.id = id;
+        next_.text = text ? std::optional<std::string>(text) : std::nullopt;
     }
     void Execute() override;
 
@@ -82,20 +86,11 @@ private:
 // or a link error, ends it: the points not written are reported and show again what the
 // analyzer holds, and none of the rest is sent. A link error is then passed on to the
 // engine like a single write's.
-class WritePointsCommand : public LinkCommand {
+class WritePointsCommand : public FieldsCommand<std::vector<SinglePointWrite>, LinkCommand> {
 public:
-    using LinkCommand::LinkCommand;
-    void SetPoints(std::vector<SinglePointWrite> points) { points_ = std::move(points); }
-    std::any SaveFields() const override { return points_; }
-    void RestoreFields(const std::any &saved) override
-    {
-        if (const auto *points = std::any_cast<std::vector<SinglePointWrite>>(&saved))
-            points_ = *points;
-    }
+    using FieldsCommand::FieldsCommand;
+    void SetPoints(std::vector<SinglePointWrite> points) { next_ = std::move(points); }
     void Execute() override;
-
-private:
-    std::vector<SinglePointWrite> points_;
 };
 
 // The two database writes share their reports: "Write Successful", or a message for a

@@ -47,7 +47,7 @@ public:
     explicit StopPollCommand(MyActiveObjectEngine *engine) : engine_(engine) {}
 
     // Callers set this and then run "StopPoll"; true switches polling on.
-    void SetPollingEnabled(bool enabled) { fields_ = !enabled; }
+    void SetPollingEnabled(bool enabled) { next_ = !enabled; }
     void Execute() override;
 
 private:

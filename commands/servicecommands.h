@@ -133,7 +133,7 @@ public:
     explicit SyncClockCommand(CommandServices &services) : services_(services) {}
     static constexpr uint16_t ClockId = 388;
     static constexpr uint16_t WeekdayId = 460;
-    void SetTimeToken(int32_t token) { fields_ = token; }
+    void SetTimeToken(int32_t token) { next_ = token; }
     void Execute() override;
 
 private:
@@ -144,7 +144,7 @@ private:
 // Modicon 16-bit, 2 Modicon 32-bit). Sends nothing.
 class NewModbusListCommand : public FieldsCommand<uint8_t> {
 public:
-    void SetMapKind(uint8_t kind) { fields_ = kind; }
+    void SetMapKind(uint8_t kind) { next_ = kind; }
     void Execute() override;
 };
 

@@ -37,8 +37,9 @@ void NoteStatusOwner(QWidget *form, QWidget *widget, const TKPostingControl *con
     gStatusOwners.push_back({form, widget, control});
 }
 
-// True when another control's error, still unresolved (in its alarm colour), is what the
-// form's status bars show: clearing them then would lose that message.
+// True when another control's error than control's (any control's for nullptr), still
+// unresolved (in its alarm colour), is what the form's status bars show: clearing them then
+// would lose that message.
 bool OtherErrorShowing(QWidget *form, const TKPostingControl *control)
 {
     for (const StatusOwner &o : gStatusOwners)
@@ -141,6 +142,11 @@ void ClearStatusMessage(QWidget *control)
         return;
     for (QStatusBar *bar : FormStatusBars(form))
         SetStatusMessage(bar, QString());
+}
+
+bool ControlErrorShowing(QWidget *form)
+{
+    return OtherErrorShowing(form, nullptr);
 }
 
 bool ShowControlError(QWidget *control, QWidget *form, const QString &text)
@@ -295,6 +301,13 @@ TKPostingControl::TKPostingControl(QWidget *self, unsigned handles, std::vector<
 }
 
 bool TKPostingControl::ReportInProgress() { return gReportDepth > 0; }
+
+void TKPostingControl::RegisterWithDatabase(TKMDATABASE &message)
+{
+    TKDataControl::RegisterWithDatabase(message);
+    if (!hasReport_)
+        MarkReported();
+}
 
 void TKPostingControl::Respond(const char *valueText)
 {

@@ -121,6 +121,9 @@ PENDRIX_API std::vector<QStatusBar *> FormStatusBars(QWidget *form);
 // on its form, or, when the form has none, in a modal error box just below the control.
 // Returns true when status bars took the text.
 PENDRIX_API bool ShowControlError(QWidget *control, QWidget *form, const QString &text);
+// True while the status bars of a form show a control's error that the user has not
+// resolved yet (the control is still in its alarm colour).
+PENDRIX_API bool ControlErrorShowing(QWidget *form);
 // Where an error box for the control goes: just below it, in global coordinates.
 PENDRIX_API QPoint ErrorBoxPosition(QWidget *control);
 
@@ -232,6 +235,10 @@ public:
     // by the report (an error box, the focus going back) must not start a validation.
     static bool ReportInProgress();
 
+    // What the control shows when it is bound is no entry of the user's either: a control
+    // the user never touched neither vetoes a save nor writes what it showed before any value
+    // was reported.
+    void RegisterWithDatabase(TKMDATABASE &message) override;
     // A reported value also runs the page's handler, then marks what the control shows as
     // the reported value. Only the user's own entries are checked and written: a control
     // that still shows the reported value never vetoes a save and writes nothing.

@@ -1,11 +1,18 @@
 #include "controls/Kedit.h"
 
+#include <QAction>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <cfloat>
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 #include "platform/analyzertext.h"
@@ -52,8 +59,11 @@ bool EditingKey(const QKeyEvent *event)
     return false;
 }
 
-// The point type of the analyzer's texts.
+const QString kEnterANumber = QStringLiteral("Enter a number.");
+
+// The point types of the analyzer's texts and of its single-precision numbers.
 constexpr int kTextPointType = 13;
+constexpr int kFloatPointType = 0;
 
 // A number rounded to single precision, the precision of the range bounds.
 float ToSingle(double value)
@@ -110,17 +120,8 @@ void TKEdit::keyPressEvent(QKeyEvent *event)
                 return;
             }
             if (event->matches(QKeySequence::Paste)) {
-                // A paste goes in only when the filter takes every character it holds.
                 event->accept();
-                const QString pasted = QGuiApplication::clipboard()->text();
-                for (const QChar c : pasted) {
-                    if (!KeyAccepted(dataType_, c.unicode()) || c.unicode() == 8 || c.unicode() == 13) {
-                        Beep();
-                        return;
-                    }
-                }
-                UserActed();
-                QLineEdit::keyPressEvent(event);
+                PasteFrom(QClipboard::Clipboard);
                 return;
             }
         }
@@ -163,6 +164,71 @@ void TKEdit::keyPressEvent(QKeyEvent *event)
     }
 }
 
+bool TKEdit::PasteAccepted(const QString &pasted) const
+{
+    if (dataType_ == dtText)
+        return true;
+    for (const QChar c : pasted)
+        if (!KeyAccepted(dataType_, c.unicode()) || c.unicode() == 8 || c.unicode() == 13)
+            return false;
+    return true;
+}
+
+void TKEdit::PasteFrom(QClipboard::Mode mode)
+{
+    // A paste goes in only when the key filter takes every character it holds.
+    const QString pasted = QGuiApplication::clipboard()->text(mode);
+    if (!PasteAccepted(pasted)) {
+        Beep();
+        return;
+    }
+    UserActed();
+    if (mode == QClipboard::Clipboard) {
+        paste();
+    } else {
+        deselect();
+        insert(pasted);
+    }
+}
+
+void TKEdit::contextMenuEvent(QContextMenuEvent *event)
+{
+    // The menu's Paste takes the path of Ctrl+V.
+    QMenu *menu = createStandardContextMenu();
+    // The menu's Paste is the action connected to paste() (by name in some Qt versions, by
+    // member in others).
+    for (QAction *action : menu->actions()) {
+        const bool byMember = disconnect(action, &QAction::triggered, this, &QLineEdit::paste);
+        const bool byName = disconnect(action, SIGNAL(triggered()), this, SLOT(paste()));
+        if (byMember || byName)
+            connect(action, &QAction::triggered, this, [this] { PasteFrom(QClipboard::Clipboard); });
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void TKEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    // The middle button pastes the selection, as Ctrl+V pastes the clipboard.
+    if (event->button() == Qt::MiddleButton && !isReadOnly() && QGuiApplication::clipboard()->supportsSelection()) {
+        event->accept();
+        PasteFrom(QClipboard::Selection);
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+void TKEdit::dropEvent(QDropEvent *event)
+{
+    // Text dropped on the edit is a paste too.
+    if (event->mimeData() && !PasteAccepted(event->mimeData()->text())) {
+        event->ignore();
+        Beep();
+        return;
+    }
+    QLineEdit::dropEvent(event);
+}
+
 void TKEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
@@ -171,6 +237,15 @@ void TKEdit::focusOutEvent(QFocusEvent *event)
 }
 
 bool TKEdit::DoEdits() { return CheckEntry(); }
+
+bool TKEdit::DoNumberEdits()
+{
+    if (text().trimmed().isEmpty()) {
+        ReportError(kEnterANumber);
+        return true;
+    }
+    return DoEdits();
+}
 
 QString TKEdit::Refusal() const
 {
@@ -184,8 +259,17 @@ QString TKEdit::Refusal() const
         if (!unheld.isEmpty())
             return QStringLiteral("The analyzer cannot store the character \"%1\".").arg(unheld);
     }
-    if (t.isEmpty() || dataType_ == dtText)
+    // An edit that writes a number point takes only a number, whatever its key filter lets
+    // through: the point would read anything else as 0.
+    const bool writes = Bound() && !isReadOnly();
+    const bool floatPoint = Bound() && Database()->GetPointType(DbId) == kFloatPointType;
+    const std::optional<std::pair<double, double>> width = PointWidth();
+    if (dataType_ == dtText && !(writes && (floatPoint || width)))
         return QString();
+    // An empty entry is no number either. An edit that writes nothing leaves an empty text
+    // to its page.
+    if (t.isEmpty())
+        return writes ? kEnterANumber : QString();
     double value = 0;
     if (!platform::TryStrToFloat(t, value))
         return QStringLiteral("Invalid number");
@@ -196,10 +280,13 @@ QString TKEdit::Refusal() const
         return QStringLiteral("Out of range.  Range is ") + BoundText(RangeLow) + QStringLiteral(" to ") +
                BoundText(RangeHigh) + QStringLiteral(".");
     // An integer point holds only what its width and sign allow: nothing is narrowed.
-    if (const std::optional<std::pair<double, double>> width = PointWidth();
-        width && (value < width->first || value > width->second))
+    if (width && (value < width->first || value > width->second))
         return QStringLiteral("Out of range.  Range is ") + QString::number(width->first, 'f', 0) +
                QStringLiteral(" to ") + QString::number(width->second, 'f', 0) + QStringLiteral(".");
+    // A single-precision point holds no number beyond its largest.
+    if (floatPoint && !std::isfinite(single))
+        return QStringLiteral("Out of range.  Range is ") + BoundText(-FLT_MAX) + QStringLiteral(" to ") +
+               BoundText(FLT_MAX) + QStringLiteral(".");
     return QString();
 }
 

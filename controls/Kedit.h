@@ -1,6 +1,7 @@
 #pragma once
 // The data-aware edit: shows its point's value text, filters typed keys by DataType,
 // checks required, number and range rules, and writes its text at KM_PUT.
+#include <QClipboard>
 #include <QLineEdit>
 #include <optional>
 #include <utility>
@@ -28,6 +29,9 @@ public:
 
     // Validates the text; true when it is in error (the error has been reported).
     virtual bool DoEdits();
+    // Validates the text as the number its page is about to write itself: DoEdits, and an
+    // empty text is refused too. True when refused (the reason has been reported).
+    bool DoNumberEdits();
     QString Refusal() const override;
     bool Modified() const override;
     QString RememberedValue() const { return remembered_; }
@@ -42,6 +46,11 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    // Every way text is pasted in (the context menu, the middle button, a drop) passes the
+    // check of Ctrl+V.
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
     void Edit(TKMMOVEVAL &message) override;
     void ShowValue(const char *valueText) override;
@@ -54,6 +63,10 @@ protected:
     QStringList ChangeLine() const override;
 
 private:
+    // Whether the key filter takes every character of a pasted text.
+    bool PasteAccepted(const QString &pasted) const;
+    // Pastes the clipboard or the selection when the key filter takes all of it; beeps otherwise.
+    void PasteFrom(QClipboard::Mode mode);
     // The lowest and highest number of the bound point's integer type; none for other types.
     std::optional<std::pair<double, double>> PointWidth() const;
 

@@ -17,21 +17,16 @@ TKUpDown::TKUpDown(QWidget *parent) : QAbstractSlider(parent)
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     // Every other way the user moves the position (PageUp/PageDown, Home/End, the mouse
-    // wheel) is an action of the base class: the new position is asked for and shown in
-    // the edit before it is taken, and a refused one is put back.
-    connect(this, &QAbstractSlider::actionTriggered, this, [this](int) {
-        const int target = std::clamp(sliderPosition(), -32768, 32767);
-        if (target == value()) {
-            setSliderPosition(value());
-            return;
-        }
-        bool allowed = false;
-        try {
-            allowed = DoCanChange(static_cast<int16_t>(target), target > value() ? +1 : -1);
-        } catch (const std::exception &e) {
-            qWarning("Up-down \"%s\" not moved: %s", qPrintable(objectName()), e.what());
-        }
-        setSliderPosition(allowed ? target : value());
+    // wheel) is an action of the base class: the base class moves nothing itself, and the
+    // move it asked for takes the path of an arrow click.
+    connect(this, &QAbstractSlider::actionTriggered, this, [this](int action) {
+        const int requested = sliderPosition();
+        const int delta = requested - value();
+        setSliderPosition(value());
+        if (action == SliderToMinimum || action == SliderToMaximum)
+            Move([requested](int) { return requested; });
+        else if (delta != 0)
+            Move([delta](int from) { return from + delta; });
     });
 }
 
@@ -62,11 +57,17 @@ void TKUpDown::TakeTypedPosition()
 
 void TKUpDown::Step(int direction)
 {
+    Move([this, direction](int from) { return from + direction * std::max(1, singleStep()); });
+}
+
+void TKUpDown::Move(const std::function<int(int from)> &to)
+{
     TakeTypedPosition();
-    const int target = std::clamp(value() + direction * std::max(1, singleStep()), std::max(minimum(), -32768),
-                                  std::min(maximum(), 32767));
-    if (target == value())
+    const int from = value();
+    const int target = std::clamp(to(from), std::max(minimum(), -32768), std::min(maximum(), 32767));
+    if (target == from)
         return;
+    const int direction = target > from ? +1 : -1;
     try {
         if (!DoCanChange(static_cast<int16_t>(target), direction))
             return;
@@ -74,7 +75,7 @@ void TKUpDown::Step(int direction)
         if (OnClick)
             OnClick(this, direction);
     } catch (const std::exception &e) {
-        qWarning("Up-down \"%s\" not stepped: %s", qPrintable(objectName()), e.what());
+        qWarning("Up-down \"%s\" not moved: %s", qPrintable(objectName()), e.what());
     }
 }
 

@@ -17,8 +17,9 @@ public:
     int32_t AssociatedControlOffset = 0;
     // The page's check before the position changes; returning false refuses the change.
     std::function<bool(QObject *sender, int16_t newPosition, int direction)> OnChanging;
-    // The page's handler of a step: runs after the position has changed and the edit shows
-    // it (direction +1 up, -1 down).
+    // The page's handler of a move: runs after the position has changed and the edit shows
+    // it (direction +1 up, -1 down), for every way the user moves it (arrow click, arrow
+    // keys, PageUp/PageDown, Home/End, the mouse wheel).
     std::function<void(QObject *sender, int direction)> OnClick;
 
     // The edit whose text shows the position; not owned.
@@ -41,6 +42,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Moves to the position to() gives from the current one, clamped to the range: the
+    // number typed in the edit taken first, the page's check asked, the edit written and the
+    // page's click handler run. Every move of the user's goes this way.
+    void Move(const std::function<int(int from)> &to);
     // Takes the position from the edit's number, unless the edit still shows what the
     // up-down last wrote or holds no number.
     void TakeTypedPosition();

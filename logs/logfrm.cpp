@@ -402,7 +402,7 @@ void TfraArchiveHdr::edtFrequencyKeyDown()
 {
     try {
         const QString text = edtFrequency->text().trimmed();
-        if (text.isEmpty())
+        if (edtFrequency->DoNumberEdits())
             return;
         const int value = platform::StrToInt(text);
         if ((rangeCheck_ && (value < 0 || value > 23)) || value > 0xFFFF) {

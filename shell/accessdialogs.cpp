@@ -176,7 +176,9 @@ AccessPrompts::Mode DialogAccessPrompts::AskMode()
 {
     if (!mode_)
         mode_ = new TUpdModeDlg(parent_);
-    return mode_->exec() == platform::mrNo ? Mode::ReadOnly : Mode::Other;
+    // Only "Update" asks for the password: "Read Only", Escape and the close box all mean
+    // read only.
+    return mode_->exec() == platform::mrYes ? Mode::Other : Mode::ReadOnly;
 }
 
 std::optional<QString> DialogAccessPrompts::AskPassword(const QString &caption)

@@ -61,7 +61,7 @@ private:
 
 class AccessPrompts {
 public:
-    enum class Mode { ReadOnly, Other };  // Other: "Update", or the dialog closed otherwise
+    enum class Mode { ReadOnly, Other };  // Other: "Update"; the question dismissed in any way is ReadOnly
     struct NewPassword {
         QString oldText;
         QString newText;

@@ -52,6 +52,10 @@ const char *const kReadFailedText =
 const char *const kRefusedEditText = "A value on the pages was refused; nothing was saved.";
 const char *const kNoPointsText =
     "This is not a configuration file: its document <%1> holds no point section (RosettaPoints).";
+const char *const kEmptyPointsText =
+    "This is not a configuration file: its point section (RosettaPoints) holds no point.";
+const char *const kOtherRootText =
+    "This is not a configuration file: its document is <%1>, not <ConfigurationDatabase>.";
 
 // Profile slot names of the map element's four children, by mode.
 const std::array<const char *, 4> kEnronSlots = {"COILS", "SHORTS", "LONGS", "FLOATS"};
@@ -628,11 +632,18 @@ int ConfigFile::ReadConfigFile(const QString &fileName)
     WaitWindow wait(window_);
     try {
         const Element root = ParseDocument(fileName);
+        // Any other XML document (an archive file, say) would load nothing and then be
+        // overwritten by the next Save: a configuration has its own root element and always
+        // holds its points.
+        if (root.name != QLatin1String("ConfigurationDatabase"))
+            throw ReadFailure(QString::fromLatin1(kOtherRootText).arg(root.name));
         std::vector<Section> sections;
         bool hasPoints = false;
         for (const Element &child : root.children) {
             const QString &name = child.name;
             if (name == QLatin1String("RosettaPoints")) {
+                if (child.children.empty())
+                    throw ReadFailure(QString::fromLatin1(kEmptyPointsText));
                 hasPoints = true;
                 configPointCount_ = static_cast<int>(child.children.size());
                 sections.emplace_back(ReadRosettaPoints(child, db_));
@@ -652,8 +663,6 @@ int ConfigFile::ReadConfigFile(const QString &fileName)
                 sections.emplace_back(ReadTimerXConfiguration(child));
             }
         }
-        // Any other XML document (an archive file, say) would load nothing and then be
-        // overwritten by the next Save: a configuration always holds its points.
         if (!hasPoints)
             throw ReadFailure(QString::fromLatin1(kNoPointsText).arg(root.name));
         // Everything checked: store the sections in document order.

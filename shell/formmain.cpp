@@ -21,6 +21,7 @@
 #include "commands/logdb.h"
 #include "commands/polling.h"
 #include "commands/servicecommands.h"
+#include "controls/Kcomponentcommon.h"
 #include "controls/Kstatusbar.h"
 #include "database/analogoutput.h"
 #include "database/commdbpointfacade.h"
@@ -107,6 +108,9 @@ TFormMain::TFormMain(Options options) : QMainWindow(nullptr), options_(std::move
             QCoreApplication::quit();
     });
     connect(qApp, &QGuiApplication::lastWindowClosed, quitSoon, qOverload<>(&QTimer::start));
+    // Keys and mouse buttons in this window are the user's next action, which ends the
+    // outcome of the last one in the status line.
+    qApp->installEventFilter(this);
 
     // The system about to suspend reaches the window as the power broadcast message.
     suspendWatch_ = new platform::SuspendWatch(options_.suspendBus, this);
@@ -321,10 +325,21 @@ void TFormMain::Restart()
     close();
 }
 
+bool TFormMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress) && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->window() == this)
+        UserActs();
+    return QMainWindow::eventFilter(watched, event);
+}
+
 bool TFormMain::event(QEvent *event)
 {
     if (event->type() == QEvent::StatusTip && statusLine_) {
-        statusLine_->SetPanelText(HintPanel, static_cast<QStatusTipEvent *>(event)->tip());
+        // A control's reason for refusing the user's entry keeps panel 0 until the user acts
+        // on it: a hint, or the mouse leaving a button, does not take its place.
+        if (!ControlErrorShowing(this))
+            statusLine_->SetPanelText(HintPanel, static_cast<QStatusTipEvent *>(event)->tip());
         return true;
     }
     return QMainWindow::event(event);

@@ -212,6 +212,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // Long hints of toolbar buttons and menu items show in panel 0 of the status line.
     bool event(QEvent *event) override;
 
@@ -238,6 +239,11 @@ private:
     void ShowOffLine();
     // The outcome of a write in the status line, where it stays until the next action.
     void ShowWriteResult(const CommandResult &result, const QString &success = QStringLiteral("Write Successful"));
+    // The special panel's text: a command's working text, or the outcome of the user's last
+    // action (StatusMessage), which shows again whenever a command clears its text, until
+    // the user's next action (a key or a mouse button in the window) ends it.
+    void ShowStatus(const QString &text, bool working);
+    void UserActs();
     // Text of the special panel, given the room it needs.
     void ShowSpecialText(const QString &text);
     void ReadOnlyMode();
@@ -270,6 +276,8 @@ private:
     TKStatusBar *statusLine_ = nullptr;
     QProgressBar *statusProgress_ = nullptr;
     QLabel *specialPanel_ = nullptr;
+    QString heldStatus_;         // the outcome of the user's last action
+    bool workingShown_ = false;  // the special panel shows a command's working text
     std::unique_ptr<ConfigFile> configFile_;
     TfrmChanges *changes_ = nullptr;
     TfmUpgrade *fmUpgrade_ = nullptr;

@@ -88,7 +88,8 @@ void TfrmChanges::FormShow()
 
 void TfrmChanges::Button1Click()
 {
-    db_.GetWriteLogRecords().Clear();
+    // The list is cleared once the flash holds the changes, not before: a flash write that
+    // fails leaves them listed for the next try.
     accept();
 }
 
@@ -123,10 +124,11 @@ void TFormMain::SetDefaultConfigClick()
             return;
         }
     }
-    // The command leaves its failure to this caller: a polled page's next poll clears the
-    // status line within seconds, so a configuration that may not be in flash is told in a
-    // box as well, once.
+    // The command leaves its failure to this caller: a configuration that may not be in
+    // flash is told in the status line and in a box as well, once.
     const CommandResult stored = RunCommand(cmdname::WriteConfig, {});
+    if (stored.Succeeded())
+        DataBase::Instance()->GetWriteLogRecords().Clear();
     Run(cmdname::ExpressRead);
     ShowWriteResult(stored, QStringLiteral("Write Flash Finished."));
     if (stored.Failed())

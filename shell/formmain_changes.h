@@ -1,8 +1,8 @@
 #pragma once
 // "Confirm Changes": the points written into the analyzer's working memory since the last
-// permanent write, shown before the permanent write stores them in its flash. Accept
-// clears the list of written points; Cancel keeps it, so the next permanent write shows
-// the same rows again.
+// permanent write, shown before the permanent write stores them in its flash. The list of
+// written points is cleared once the flash write has succeeded; Cancel, or a flash write
+// that failed, keeps it, so the next permanent write shows the same rows again.
 #include <QDialog>
 
 class DataBase;

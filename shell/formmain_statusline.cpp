@@ -10,6 +10,7 @@
 #include <QPixmapCache>
 #include <QProgressBar>
 
+#include "controls/Kcomponentcommon.h"
 #include "controls/Kstatusbar.h"
 #include "platform/clock.h"
 #include "shell/formmain_parts.h"
@@ -122,7 +123,9 @@ void TFormMain::ShowCommState(int state)
     const int tx = kPairs[state][1];
     if (rx == rxIcon_ && tx == txIcon_)
         return;
-    if (state <= 1)
+    // The link going idle clears panel 0, but not a control's reason for refusing the user's
+    // entry: that stays until the user acts on it.
+    if (state <= 1 && !ControlErrorShowing(this))
         statusLine_->SetPanelText(HintPanel, QString());
     SetIcons(rx, tx);
 }
@@ -167,21 +170,36 @@ void TFormMain::SetText(std::string action, std::string text)
 {
     if (action != "StatusLineSpecialPanel")
         return;
-    QPalette colours = specialPanel_->palette();
     if (text.empty()) {
         statusProgress_->setValue(0);
-        colours.setColor(QPalette::Window, palette().color(QPalette::Button));
-    } else {
-        colours.setColor(QPalette::Window, Qt::white);
+        // A command's work is over: the outcome of the user's last action shows again.
+        ShowStatus(heldStatus_, false);
+        return;
     }
-    specialPanel_->setPalette(colours);
-    ShowSpecialText(QString::fromStdString(text));
+    ShowStatus(QString::fromStdString(text), true);
 }
 
 void TFormMain::StatusMessage(const QString &text)
 {
+    heldStatus_ = text;
+    ShowStatus(text, false);
+}
+
+void TFormMain::UserActs()
+{
+    if (heldStatus_.isEmpty())
+        return;
+    heldStatus_.clear();
+    if (!workingShown_)
+        ShowStatus(QString(), false);
+}
+
+void TFormMain::ShowStatus(const QString &text, bool working)
+{
+    // A command's working text shows on white; an outcome, or nothing, on the panel's colour.
+    workingShown_ = working;
     QPalette colours = specialPanel_->palette();
-    colours.setColor(QPalette::Window, palette().color(QPalette::Button));
+    colours.setColor(QPalette::Window, working ? QColor(Qt::white) : palette().color(QPalette::Button));
     specialPanel_->setPalette(colours);
     ShowSpecialText(text);
 }

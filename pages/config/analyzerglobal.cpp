@@ -493,7 +493,8 @@ void TfraAnalyzerGlobal::SwitchUnit(bool metric)
 
 void TfraAnalyzerGlobal::btnTapeResetClick()
 {
-    if (!Host().Connected() || edtTapeLengthResetor->text().isEmpty())
+    // What is written is the number typed; anything else is refused with its reason.
+    if (!Host().Connected() || edtTapeLengthResetor->DoNumberEdits())
         return;
     WriteSinglePoint(kTapeRemain, edtTapeLengthResetor->text().toUtf8().constData());
 }

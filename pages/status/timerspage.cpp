@@ -76,6 +76,7 @@ TfrmTimerSetup::TfrmTimerSetup(int number, QWidget *parent) : QFrame(parent), nu
     edHours->setAccessibleName(QStringLiteral("Hour"));
     edHours->SetDataType(dtPosInt);
     edHours->SetRangeEdit(true);
+    edHours->Required = true;  // written with the table: an emptied entry is refused, never 0
     edHours->RangeLow = 0;
     edHours->RangeHigh = 23;
     edHours->setText(QStringLiteral("8"));
@@ -88,6 +89,7 @@ TfrmTimerSetup::TfrmTimerSetup(int number, QWidget *parent) : QFrame(parent), nu
     edMinute->setAccessibleName(QStringLiteral("Minute"));
     edMinute->SetDataType(dtPosInt);
     edMinute->SetRangeEdit(true);
+    edMinute->Required = true;  // written with the table: an emptied entry is refused, never 0
     edMinute->RangeLow = 0;
     edMinute->RangeHigh = 59;
     edMinute->setText(QStringLiteral("0"));

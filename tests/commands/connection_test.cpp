@@ -125,13 +125,14 @@ TEST_F(ConnectionTest, EveryLogonFailureEndsOffLineWithItsOwnTexts)
         {"connect throws", [](ScriptedServices &s) { s.faults["CommConnect"] = [] { throw std::runtime_error("port"); }; },
          "Logon fail!", {"Logon...", "Logon fail.", ""}, true, false},
         {"connect fails", [](ScriptedServices &s) { s.connectResult = 1; },
-         "Logon cancelled.", {"Logon..."}, false, false, cancelled},
+         "Logon cancelled.", {"Logon...", "Logon cancelled.", ""}, false, false, cancelled},
         {"connect fails with a reason",
          [](ScriptedServices &s) {
              s.connectResult = 1;
              s.connectError = "The serial port /dev/ttyS0 does not exist.";
          },
-         "Logon cancelled.\n\nThe serial port /dev/ttyS0 does not exist.", {"Logon..."}, false, false, cancelled},
+         "Logon cancelled.\n\nThe serial port /dev/ttyS0 does not exist.", {"Logon...", "Logon cancelled.", ""}, false,
+         false, cancelled},
         {"synchronisation fails", [](ScriptedServices &s) { s.faults["Synchronise"] = [] { throw 4; }; },
          "Communication error!", {"Logon...", "Logon error.", ""}, true, true},
         {"memory size fails", [](ScriptedServices &s) { s.faults["ReadLogMemorySize"] = [] { throw 21; }; },

@@ -5,6 +5,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "commands/activeobjectengine.h"
@@ -40,8 +41,16 @@ struct PointFields {
 };
 class PointProbe : public FieldsCommand<PointFields> {
 public:
-    void SetPoint(int id, std::string value) { fields_ = {id, std::move(value)}; }
-    void Execute() override { journal.push_back("write " + std::to_string(fields_.id) + "=" + fields_.value); }
+    void SetPoint(int id, std::string value) { next_ = {id, std::move(value)}; }
+    // What the user does while this run waits for the analyzer (once).
+    std::function<void()> whileWaiting;
+    void Execute() override
+    {
+        if (whileWaiting)
+            std::exchange(whileWaiting, nullptr)();
+        journal.push_back("write " + std::to_string(fields_.id) + "=" + fields_.value +
+                          (Param().empty() ? "" : ":" + Param()));
+    }
 };
 
 // Does to itself what the test asks: fails, cancels, throws.
@@ -112,7 +121,18 @@ TEST_F(EngineTest, EachQueuedRunKeepsItsOwnParameterAndFields)
         engine.RunCommand("WriteSinglePoint", "second");
     }));
     engine.RunCommand("Busy");
-    EXPECT_EQ(journal, (std::vector<std::string>{"Busy:", "write 101=1.5", "write 102=7"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"Busy:", "write 101=1.5:first", "write 102=7:second"}));
+
+    // A page queues another write of the same command while this one runs: the run in
+    // progress goes on with its own point, value and parameter.
+    journal.clear();
+    write->SetPoint(15, "60");
+    write->whileWaiting = [&] {
+        write->SetPoint(302, "5");
+        engine.RunCommand("WriteSinglePoint", "later");
+    };
+    engine.RunCommand("WriteSinglePoint", "now");
+    EXPECT_EQ(journal, (std::vector<std::string>{"write 15=60:now", "write 302=5:later"}));
 }
 
 TEST_F(EngineTest, AnExceptionEndsTheRunSilentlyAndLeavesTheRestQueued)

@@ -113,13 +113,15 @@ TEST_F(LiveCommands, SinglePointReadAndWriteReachTheAnalyzer)
     EXPECT_EQ(server.RequestCount(), 0);
     EXPECT_EQ(frame.StatusTexts(), (Texts{"Reading...", ""}));
 
-    // A link error ends the run silently with the working text left.
+    // A link error ends the working text and says why, naming the point; the run ends.
     Find<ReadSinglePointCommand>("ReadSinglePoint")->SetPointId(13);
     frame.calls.clear();
     server.QueueFault(sim::Fault::ErrorReply());
     Run("ReadSinglePoint");
-    EXPECT_EQ(frame.StatusTexts(), Texts{"Reading..."});
-    EXPECT_TRUE(dialogs->Records().empty());
+    EXPECT_EQ(frame.StatusTexts(), (Texts{"Reading...", ""}));
+    ASSERT_EQ(dialogs->Records().size(), 1u);
+    EXPECT_TRUE(dialogs->Records()[0].text.startsWith(QStringLiteral("Not read: ")));
+    EXPECT_TRUE(dialogs->Records()[0].text.endsWith(QString::fromStdString("\n" + db->GetDescription(13))));
     EXPECT_EQ(db->GetPointText(13), "9");
 }
 

@@ -16,6 +16,7 @@
 #include "controls/Kedit.h"
 #include "controls/Klabelededit.h"
 #include "controls/Kstatusbar.h"
+#include "fake_glue.h"
 #include "support/commalocale.h"
 
 namespace {
@@ -181,6 +182,63 @@ TEST_F(EditTest, ValidationReportsOneErrorAtATime)
     ASSERT_TRUE(german.Ok());
     check(" (comma locale)");
     EXPECT_TRUE(dialogs->Records().empty());
+}
+
+TEST_F(EditTest, AnEditThatWritesANumberPointTakesOnlyANumber)
+{
+    // Catalogue type codes: 0 single-precision, 2 unsigned 16-bit, 6 signed 8-bit, 13 text.
+    struct PointCase {
+        int pointType;
+        TDataType type;
+        bool readOnly;
+        const char *text;
+        const char *message;
+    };
+    const PointCase cases[] = {
+        // Emptied: the point would take it as 0.
+        {2, dtPosInt, false, "", "Enter a number."},
+        {0, dtFloat, false, "", "Enter a number."},
+        {0, dtText, false, "", "Enter a number."},
+        // A key filter that lets letters through does not make them a number.
+        {2, dtText, false, "abc", "Invalid number"},
+        {2, dtText, false, "70000", "Out of range.  Range is 0 to 65535."},
+        {6, dtText, false, "-129", "Out of range.  Range is -128 to 127."},
+        {0, dtFloat, false, "1000000000000000000000000000000000000000",
+         "Out of range.  Range is -3.4028235E38 to 3.4028235E38."},
+        {0, dtFloat, false, "-0.5", ""},
+        // Texts, and edits that write nothing, are left as they are.
+        {13, dtText, false, "", ""},
+        {13, dtText, false, "abc", ""},
+        {2, dtPosInt, true, "", ""},
+        {2, dtText, true, "Sequencer Off", ""},
+    };
+    for (const PointCase &c : cases) {
+        SCOPED_TRACE(std::to_string(c.pointType) + " \"" + c.text + "\"");
+        QWidget page;
+        auto *e = new TKEdit(&page);
+        e->DbId = 7;
+        e->UseDatabase = true;
+        e->SetDataType(c.type);
+        e->setReadOnly(c.readOnly);
+        FakeGlue glue{{7}};
+        glue.types[7] = c.pointType;
+        Register(&page, &glue);
+        glue.Publish(7, "12");
+        e->setText(QString::fromUtf8(c.text));
+        EXPECT_EQ(e->Refusal(), QString::fromUtf8(c.message));
+        EXPECT_EQ(Save(&page), *c.message ? platform::KM_EDIT : 0u);
+        EXPECT_EQ(glue.puts.empty(), *c.message || c.readOnly);
+    }
+    // Unbound, an edit leaves an empty text to its page; bound, what it showed before any
+    // value was reported is no entry: it neither refuses nor writes.
+    edit->SetDataType(dtPosInt);
+    EXPECT_EQ(edit->Refusal(), QString());
+    FakeGlue glue{{0}};
+    glue.types[0] = 2;
+    edit->UseDatabase = true;
+    Register(&form, &glue);
+    EXPECT_EQ(Save(&form), 0u);
+    EXPECT_TRUE(glue.puts.empty());
 }
 
 TEST_F(EditTest, ErrorGoesToEveryStatusBarOrBelowTheControl)

@@ -1,6 +1,7 @@
 #pragma once
-// A small stand-in for the point database's control side: a fixed set of point ids, the
-// observers attached to each, every PutText in order, and Publish to report a value.
+// A small stand-in for the point database's control side: a fixed set of point ids (text
+// points unless a type is given), the observers attached to each, every PutText in order,
+// and Publish to report a value.
 #include <algorithm>
 #include <map>
 #include <set>
@@ -30,7 +31,13 @@ public:
     }
     void PutText(TDbId id, const std::string &text) override { puts.emplace_back(id, text); }
     bool IsPointWritable(TDbId id) override { return ids_.count(id) != 0; }
-    int GetPointType(TDbId id) override { return ids_.count(id) ? 1 : 0; }
+    int GetPointType(TDbId id) override
+    {
+        if (!ids_.count(id))
+            return -1;
+        const auto type = types.find(id);
+        return type == types.end() ? kTextType : type->second;
+    }
 
     // Reports a value text to every observer of the point, as a point does.
     void Publish(TDbId id, const char *text)
@@ -40,7 +47,9 @@ public:
     }
     size_t ObserverCount(TDbId id) { return observers_[id].size(); }
 
+    static constexpr int kTextType = 13;
     std::vector<std::pair<TDbId, std::string>> puts;
+    std::map<TDbId, int> types;  // the point type of an id, by the catalogue's type codes
 
 private:
     std::set<TDbId> ids_;

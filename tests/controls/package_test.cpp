@@ -81,7 +81,7 @@ TEST_F(PackageTest, UpDownMirrorsPositionWithOffset)
     EXPECT_EQ(updown->value(), 0);
 }
 
-TEST_F(PackageTest, UpDownAsksThePageForEveryWayItMoves)
+TEST_F(PackageTest, UpDownMovesEveryWayAsAnArrowClickDoes)
 {
     QWidget form;
     auto *edit = new QLineEdit(&form);
@@ -96,6 +96,8 @@ TEST_F(PackageTest, UpDownAsksThePageForEveryWayItMoves)
         asked.push_back(position);
         return allow;
     };
+    std::vector<QString> clicked;  // what the edit showed when the page's click handler ran
+    updown->OnClick = [&](QObject *, int) { clicked.push_back(edit->text()); };
     const auto wheel = [updown](int delta) {
         QWheelEvent event(QPointF(5, 5), updown->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -104,30 +106,38 @@ TEST_F(PackageTest, UpDownAsksThePageForEveryWayItMoves)
     struct Case {
         const char *name;
         std::function<void()> move;
-        int position;
+        std::function<int(int from)> to;
     };
     const int lines = QApplication::wheelScrollLines();
     const Case cases[] = {
-        {"Up", [&] { QTest::keyClick(updown, Qt::Key_Up); }, 51},
-        {"Down", [&] { QTest::keyClick(updown, Qt::Key_Down); }, 49},
-        {"PageUp", [&] { QTest::keyClick(updown, Qt::Key_PageUp); }, 60},
-        {"PageDown", [&] { QTest::keyClick(updown, Qt::Key_PageDown); }, 40},
-        {"Home", [&] { QTest::keyClick(updown, Qt::Key_Home); }, 0},
-        {"End", [&] { QTest::keyClick(updown, Qt::Key_End); }, 100},
-        {"wheel up", [&] { wheel(120); }, 50 + lines},
-        {"wheel down", [&] { wheel(-120); }, 50 - lines},
+        {"Up", [&] { QTest::keyClick(updown, Qt::Key_Up); }, [](int from) { return from + 1; }},
+        {"Down", [&] { QTest::keyClick(updown, Qt::Key_Down); }, [](int from) { return from - 1; }},
+        {"click up", [&] { QTest::mouseClick(updown, Qt::LeftButton, {}, QPoint(5, 2)); }, [](int from) { return from + 1; }},
+        {"PageUp", [&] { QTest::keyClick(updown, Qt::Key_PageUp); }, [](int from) { return from + 10; }},
+        {"PageDown", [&] { QTest::keyClick(updown, Qt::Key_PageDown); }, [](int from) { return from - 10; }},
+        {"Home", [&] { QTest::keyClick(updown, Qt::Key_Home); }, [](int) { return 0; }},
+        {"End", [&] { QTest::keyClick(updown, Qt::Key_End); }, [](int) { return 100; }},
+        {"wheel up", [&] { wheel(120); }, [lines](int from) { return from + lines; }},
+        {"wheel down", [&] { wheel(-120); }, [lines](int from) { return from - lines; }},
     };
+    // The edit holds no number, or a number typed since the last move, which the move starts from.
+    const std::pair<QString, int> starts[] = {{QStringLiteral("typed"), 50}, {QStringLiteral("1070"), 70}};
     for (const bool allowed : {true, false}) {
         allow = allowed;
-        for (const Case &c : cases) {
-            SCOPED_TRACE(std::string(c.name) + (allowed ? " allowed" : " refused"));
-            updown->setValue(50);
-            edit->setText(QStringLiteral("typed"));
-            asked.clear();
-            c.move();
-            EXPECT_EQ(asked, std::vector<int>{c.position});
-            EXPECT_EQ(updown->value(), allowed ? c.position : 50);
-            EXPECT_EQ(edit->text(), allowed ? QString::number(c.position + 1000) : QStringLiteral("typed"));
+        for (const auto &[shown, from] : starts) {
+            for (const Case &c : cases) {
+                SCOPED_TRACE(std::string(c.name) + (allowed ? " allowed from " : " refused from ") + shown.toStdString());
+                updown->setValue(50);
+                edit->setText(shown);
+                asked.clear();
+                clicked.clear();
+                c.move();
+                const int to = c.to(from);
+                EXPECT_EQ(asked, std::vector<int>{to});
+                EXPECT_EQ(updown->value(), allowed ? to : from);
+                EXPECT_EQ(edit->text(), allowed ? QString::number(to + 1000) : shown);
+                EXPECT_EQ(clicked, allowed ? std::vector<QString>{QString::number(to + 1000)} : std::vector<QString>{});
+            }
         }
     }
 }

@@ -271,6 +271,9 @@ TEST_F(ProtocolTest, BitBoxesWriteTheirBitOrItsComplement)
     for (const BitCase &c : cases) {
         KBitCheckBox *box = c.wide ? static_cast<KBitCheckBox *>(check32) : check;
         box->WatchBitNumber = c.bit;
+        // The user changed the box from what the analyzer reported.
+        box->setChecked(!c.checked);
+        box->MarkReported();
         box->setChecked(c.checked);
         glue.puts.clear();
         platform::TMessage put{platform::KM_PUT, 0, 0, 0};
@@ -330,6 +333,8 @@ TEST_F(ProtocolTest, VetoesAndGuardsKeepValuesUnwritten)
 
     // A read-only edit neither writes nor asks its handler; a handler can keep a write back.
     int asked = 0;
+    edit->setText(QStringLiteral("5"));
+    labeled->setText(QStringLiteral("typed"));
     edit->setReadOnly(true);
     edit->OnPutToDatabase = [&](QObject *, bool &, char) { ++asked; };
     char z = 0;

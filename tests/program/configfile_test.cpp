@@ -145,9 +145,15 @@ TEST_F(ConfigFileButtons, AFileThatIsNoConfigurationIsRefusedAndNeverSavedOver)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(pointless);
     file.close();
+    // And an archive's root around an empty point section.
+    const QByteArray empty = "<LOGDB><RosettaPoints/></LOGDB>";
+    QFile emptyFile(Path("empty.cfg"));
+    ASSERT_TRUE(emptyFile.open(QIODevice::WriteOnly));
+    emptyFile.write(empty);
+    emptyFile.close();
 
     Open(Path("site.cfg"));
-    for (const char *name : {"archive.cfg", "pointless.cfg"}) {
+    for (const char *name : {"archive.cfg", "pointless.cfg", "empty.cfg"}) {
         SCOPED_TRACE(name);
         const qsizetype shown = Complaints().size();
         Open(Path(name));
@@ -162,6 +168,7 @@ TEST_F(ConfigFileButtons, AFileThatIsNoConfigurationIsRefusedAndNeverSavedOver)
     Click("tbtnSave");
     EXPECT_EQ(Bytes(Path("archive.cfg")), archive);
     EXPECT_EQ(Bytes(Path("pointless.cfg")), pointless);
+    EXPECT_EQ(Bytes(Path("empty.cfg")), empty);
     EXPECT_TRUE(Bytes(Path("site.cfg")).contains(R"(Name="Purge Time" Value="7")"));
 }
 

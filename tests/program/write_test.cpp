@@ -2,11 +2,13 @@
 // reaches the analyzer; what the analyzer reported never vetoes it; the user's own entries
 // are checked, and a refused write keeps them and the reason on screen.
 #include <QComboBox>
+#include <QToolBar>
 #include <set>
 
-#include "controls/Kcombobox.h"
 #include "commands/activeobjectengine.h"
 #include "commands/commandnames.h"
+#include "controls/Kcheckbox.h"
+#include "controls/Kcombobox.h"
 #include "controls/Kedit.h"
 #include "database/timerx.h"
 #include "logs/logcapacity.h"
@@ -18,6 +20,12 @@
 
 namespace programtest {
 namespace {
+
+// A click on a check box's indicator, as the user makes it.
+void Click(QCheckBox *box)
+{
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+}
 
 TEST_F(ProgramTest, ToolbarWriteOnEveryConfigurationTabAfterLogonReachesTheAnalyzer)
 {
@@ -137,9 +145,83 @@ TEST_F(ProgramTest, APermanentWriteThatLeavesTheFlashBusyIsToldInABoxOnAPolledTa
     ASSERT_TRUE(testsupport::ClickTab(page::AnalogInput));
     ASSERT_TRUE(testsupport::ClickToolbarButton(*window, window->Action(QStringLiteral("WriteConfig"))));
     EXPECT_EQ(model.flashWrites, 1);
-    // The tab's next poll clears the status line; the box stays until the user has read it.
+    // Told in a box as well: the configuration may not be in flash.
     EXPECT_EQ(Complaints(), QStringList{QStringLiteral("The configuration could not be stored in the analyzer's flash.\n"
                                                        "Write Flash fail!")});
+}
+
+TEST_F(ProgramTest, AFailedSingleWriteReportsAndRestoresItsOwnPointWhileAnotherIsQueued)
+{
+    Logon();
+    ASSERT_TRUE(testsupport::ClickTab(page::Global));
+    auto *highTemp = Bound<TKCheckBox>(page::Global, 14);  // alarm enables, written when ticked
+    auto *lowTemp = Bound<TKCheckBox>(page::Global, 3);
+    ASSERT_TRUE(highTemp && lowTemp);
+    ASSERT_FALSE(highTemp->isChecked() || lowTemp->isChecked());
+
+    // The analyzer refuses the first write; while it waits for the answer the user ticks the
+    // second box, whose write queues behind it.
+    analyzer.SetStandingFault(sim::Fault::ErrorReply());
+    QObject::connect(&analyzer, &sim::SimAnalyzer::RequestReceived, lowTemp, [lowTemp] { Click(lowTemp); },
+                     Qt::SingleShotConnection);
+    Click(highTemp);
+    analyzer.ClearFaults();
+
+    // The failure names the point that failed, which shows the analyzer's value again.
+    ASSERT_FALSE(dialogs->Texts().isEmpty());
+    const QString told = dialogs->Texts().last();
+    EXPECT_TRUE(told.startsWith(QStringLiteral("Not written: ")) &&
+                told.endsWith(QString::fromStdString("\n" + DataBase::Instance()->GetDescription(14))))
+        << told.toStdString();
+    EXPECT_FALSE(highTemp->isChecked());
+    EXPECT_TRUE(lowTemp->isChecked());
+
+    // The queued write goes with the next command; the refused value never follows it.
+    ASSERT_TRUE(testsupport::ClickToolbarButton(*window, window->Action(QStringLiteral("tbtnPoll"))));
+    EXPECT_EQ(Number(3), 1);
+    EXPECT_EQ(Number(14), 0);
+    Retype(Bound<TKEdit>(page::Global, 1), QStringLiteral("South"));
+    window->tbtnWriteClick();
+    EXPECT_EQ(Text(1), "South");
+    EXPECT_EQ(Number(14), 0);
+    EXPECT_FALSE(highTemp->isChecked());
+}
+
+TEST_F(ProgramTest, OnAPolledTabTheOutcomeOfTheUsersWriteStaysUntilTheUserActsAgain)
+{
+    Logon();
+    ASSERT_TRUE(testsupport::ClickTab(page::AnalogInput));
+    auto *poll = dynamic_cast<PeriodicPollCommand *>(MyActiveObjectEngine::Instance().FindCommand(cmdname::PeriodicPoll));
+    ASSERT_TRUE(poll);
+    QAction *write = window->Action(QStringLiteral("tbtnWrite"));
+    const auto outcome = [this] { return window->SpecialPanel()->toolTip(); };
+
+    Retype(Bound<TKEdit>(page::AnalogInput, 1504), QStringLiteral("Flow"));
+    ASSERT_TRUE(testsupport::ClickToolbarButton(*window, write));
+    EXPECT_EQ(outcome(), QStringLiteral("Write Successful"));
+    poll->OnPollTimer();  // the tab's next poll
+    EXPECT_EQ(Text(1504), "Flow");
+    EXPECT_EQ(outcome(), QStringLiteral("Write Successful"));
+    EXPECT_EQ(window->SpecialPanel()->text(), QStringLiteral("Write Successful"));
+
+    // A refused entry's reason stays as well, also when the mouse leaves the button.
+    TKEdit *limit = Bound<TKEdit>(page::AnalogInput, 1444);
+    Retype(limit, QString());
+    ASSERT_TRUE(testsupport::ClickToolbarButton(*window, write));
+    EXPECT_EQ(StatusText(), QStringLiteral("Enter a number."));
+    poll->OnPollTimer();
+    // The mouse over the button and away, as the window system reports it.
+    for (QToolBar *bar : window->findChildren<QToolBar *>())
+        if (QWidget *button = bar->widgetForAction(write))
+            QTest::mouseMove(window->windowHandle(), button->mapTo(window.get(), button->rect().center()));
+    QTest::mouseMove(window->windowHandle(), window->PageControl()->mapTo(window.get(), QPoint(40, 40)));
+    EXPECT_EQ(StatusText(), QStringLiteral("Enter a number."));
+
+    // The user's next action ends both.
+    QTest::keyClicks(limit, QStringLiteral("18"));
+    poll->OnPollTimer();
+    EXPECT_EQ(StatusText(), QString());
+    EXPECT_EQ(outcome(), QString());
 }
 
 TEST_F(ProgramTest, AnAnalogOutputParameterThatNamesNoSourceSelectsAndPostsNothing)

@@ -283,10 +283,9 @@ TEST_F(ConfigFileTest, ReadingFollowsPositionsAndTakesWhatItMust)
         {"a missing timer section leaves the timers alone",
          replace("<TimerXConfiguration>.*</TimerXConfiguration>", ""),
          [](DataBase &d, const Snapshot &, const Snapshot &h) { EXPECT_EQ(d.GetTimerXManager()->GetImage(), h.timers); }},
-        {"any root name, other children ignored, letters in a log's Enable read as 0",
+        {"other children ignored, letters in a log's Enable read as 0",
          [](QString t) {
-             t.replace(QLatin1String("<ConfigurationDatabase "), QLatin1String("<Other "));
-             t.replace(QLatin1String("</ConfigurationDatabase>"), QLatin1String("<Extra x=\"y\"/></Other>"));
+             t.replace(QLatin1String("</ConfigurationDatabase>"), QLatin1String("<Extra x=\"y\"/></ConfigurationDatabase>"));
              return t.replace(QRegularExpression(QLatin1String(R"(<LOG Enable="\d+")")), QLatin1String("<LOG Enable=\"on\""));
          },
          [](DataBase &d, const Snapshot &, const Snapshot &) {
@@ -388,6 +387,9 @@ TEST_F(ConfigFileTest, ARefusedFileChangesNothingAndSaysWhy)
                                                              QLatin1String("ScheduleHour=\"300\""))},
         {"another XML document", QStringLiteral("<LOGDB><ArchiveNames><Log>x</Log></ArchiveNames><Point/></LOGDB>")},
         {"no point section", QString(base).replace(QRegularExpression(QLatin1String("<RosettaPoints>.*</RosettaPoints>")), QString())},
+        {"an empty point section", QString(base).replace(QRegularExpression(QLatin1String("<RosettaPoints>.*</RosettaPoints>")),
+                                                         QLatin1String("<RosettaPoints/>"))},
+        {"another root", QString(base).replace(QLatin1String("ConfigurationDatabase"), QLatin1String("LOGDB"))},
         {"nesting without end", QStringLiteral("<a>").repeated(100) + QStringLiteral("</a>").repeated(100)},
         {"entity expansion", QStringLiteral("<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
                                             "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"

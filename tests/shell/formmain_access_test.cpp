@@ -1,5 +1,5 @@
 // The main window's own access dialogs and displays as the user meets them, logged on to
-// the simulated analyzer: Escape on the mode question, the password change, the outcome of
+// the simulated analyzer: dismissing the mode question, the password change, the outcome of
 // a write in the status line, what assistive technology reads from the mode and stream
 // displays and the status line, and the lamps' colours in read-only mode.
 #include <QAccessible>
@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "controls/Kimage.h"
@@ -79,7 +81,11 @@ protected:
     // Logs on, answering the mode question with a key.
     void LogonAnswering(Qt::Key key)
     {
-        WhenShown<TUpdModeDlg> mode([key](TUpdModeDlg *dialog) { QTest::keyClick(KeyTarget(dialog), key); });
+        LogonAnswering([key](TUpdModeDlg *dialog) { QTest::keyClick(KeyTarget(dialog), key); });
+    }
+    void LogonAnswering(const std::function<void(TUpdModeDlg *)> &answer)
+    {
+        WhenShown<TUpdModeDlg> mode(answer);
         WhenShown<TfrmLogon> password([](TfrmLogon *dialog) { dialog->reject(); });
         Act("tbtnLogon")->trigger();
         ASSERT_TRUE(mode.Done());
@@ -92,12 +98,21 @@ const QString kPasswordCharacters = QStringLiteral(
     "A password can hold only letters, digits and signs of Western European languages (Latin-1). "
     "Please choose another password.");
 
-TEST_F(AccessInMainWindow, EscapeOnTheModeQuestionChoosesReadOnlyWithoutAskingForAPassword)
+TEST_F(AccessInMainWindow, DismissingTheModeQuestionChoosesReadOnlyWithoutAskingForAPassword)
 {
-    LogonAnswering(Qt::Key_Escape);
-    EXPECT_FALSE(askedPassword);
-    EXPECT_EQ(window->ModeDisp()->text(), QStringLiteral("READ ONLY"));
-    EXPECT_FALSE(Act("mnuUpdateMode")->isChecked());
+    const std::pair<const char *, std::function<void(TUpdModeDlg *)>> dismissals[] = {
+        {"Escape", [](TUpdModeDlg *dialog) { QTest::keyClick(KeyTarget(dialog), Qt::Key_Escape); }},
+        // The close box (or Alt+F4): the window system asks the window to close.
+        {"close box", [](TUpdModeDlg *dialog) { dialog->windowHandle()->close(); }},
+    };
+    for (const auto &[name, dismiss] : dismissals) {
+        SCOPED_TRACE(name);
+        LogonAnswering(dismiss);
+        EXPECT_FALSE(askedPassword);
+        EXPECT_EQ(window->ModeDisp()->text(), QStringLiteral("READ ONLY"));
+        EXPECT_FALSE(Act("mnuUpdateMode")->isChecked());
+        Act("tbtnLogoff")->trigger();
+    }
 }
 
 TEST_F(AccessInMainWindow, ThePasswordChangeStartsEmptyAndRefusesCharactersAPasswordCannotHold)

@@ -1,8 +1,8 @@
 // The toolbar's temporary and permanent writes in the real main window, logged on to the
 // simulated analyzer in update mode on the ports page: "Confirm Changes" lists the points
-// written since the last permanent write, Accept makes the analyzer store them in flash,
-// Cancel stores nothing and keeps the list; a failed temporary write or a flash that stays
-// busy never leads further (no flash write, no reboot).
+// written since the last permanent write until the flash has stored them, Accept makes the
+// analyzer store them in flash, Cancel stores nothing and keeps the list; a failed or refused
+// temporary write or a flash that stays busy never leads further (no flash write, no reboot).
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -32,6 +32,7 @@
 #include "pages/status/sequencingpages.h"
 #include "pages/status/timerspage.h"
 #include "controls/Kedit.h"
+#include "controls/Kstatusbar.h"
 #include "requests_model.h"
 #include "shell/configfile.h"
 #include "shell/formmain.h"
@@ -102,6 +103,7 @@ protected:
         QWidget *edit = timers->Timer(1)->edHours;
         edit->setFocus();
         QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Backspace);
         QTest::keyClicks(edit, QString::fromLatin1(hours));
     }
     // Answers "Confirm Changes" the next time it shows: notes the rows it shows and presses
@@ -134,28 +136,46 @@ protected:
 const QString kCancelled =
     QStringLiteral("Operation cancelled. Data was written to the SRAM, but no data has been written to the Flash.");
 
-TEST_F(PermanentWrite, ConfirmChangesListsTheWrittenPointsAndOnlyAcceptStoresThemInFlash)
+TEST_F(PermanentWrite, ConfirmChangesListsTheWrittenPointsUntilTheFlashHasStoredThem)
 {
-    model.timers[timerimage::ScheduleHour] = 6;
-    EditTimer("7");
+    // An ordinary point: the RS-485 port's parity, chosen on the ports page and written.
+    window->SetActivePage(page::Timers);
+    window->SetActivePage(page::Ports);
+    TKComboBox *parity = ports->fraPort3->cbParity;
+    const int before = parity->currentIndex();
+    parity->setFocus();
+    QTest::keyClick(parity, before < parity->count() - 1 ? Qt::Key_Down : Qt::Key_Up);
     Click("tbtnWrite");
-    EXPECT_EQ(model.timers[timerimage::ScheduleHour], 7);
     EXPECT_EQ(Status(), QStringLiteral("Write Successful"));  // still there after the page read
+    EXPECT_NE(parity->currentIndex(), before);
+    const QString row = QStringLiteral("%1|%2|%3")
+                            .arg(parity->DbId)
+                            .arg(QString::fromStdString(DataBase::Instance()->GetDescription(parity->DbId)))
+                            .arg(QString::fromStdString(DataBase::Instance()->GetPointText(parity->DbId)));
     EXPECT_EQ(model.flashWrites, 0);
 
-    // Cancel: nothing goes to flash, the cancel's message shows, and the rows stay for next
-    // time.
-    AnswerChanges(false);
-    Click("WriteConfig");
-    EXPECT_EQ(rows, QStringList{QStringLiteral("65520|Timer X|Changed")});
+    // Cancel: nothing goes to flash, the cancel's message, and the row stays for next time.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        AnswerChanges(false);
+        Click("WriteConfig");
+        EXPECT_EQ(rows, QStringList{row});
+    }
     EXPECT_EQ(model.flashWrites, 0);
-    EXPECT_EQ(dialogs->Texts().count(kCancelled), 1);
+    EXPECT_EQ(dialogs->Texts().count(kCancelled), 2);
 
-    // Accept: the same rows, then the flash write stores what was written.
+    // Accept, but the flash stays busy: the row is still listed at the next try.
+    model.flashBusyPolls = 1000;
     AnswerChanges(true);
     Click("WriteConfig");
-    EXPECT_EQ(rows, QStringList{QStringLiteral("65520|Timer X|Changed")});
     EXPECT_EQ(model.flashWrites, 1);
+    EXPECT_EQ(Status(), QStringLiteral("Write Flash fail!"));
+    model.flashBusyPolls = 0;
+
+    // Accept, and the flash stores what was written: then the list is empty.
+    AnswerChanges(true);
+    Click("WriteConfig");
+    EXPECT_EQ(rows, QStringList{row});
+    EXPECT_EQ(model.flashWrites, 2);
     EXPECT_EQ(DataBase::Instance()->GetWriteLogRecords().Count(), 0);
     EXPECT_EQ(Status(), QStringLiteral("Write Flash Finished."));
 
@@ -165,7 +185,7 @@ TEST_F(PermanentWrite, ConfirmChangesListsTheWrittenPointsAndOnlyAcceptStoresThe
     rows.clear();
     Click("WriteConfig");
     EXPECT_TRUE(rows.isEmpty());
-    EXPECT_EQ(model.flashWrites, 2);
+    EXPECT_EQ(model.flashWrites, 3);
     EXPECT_TRUE(dialogs->Texts().last().startsWith(QStringLiteral("Changing the port setting requires")));
     EXPECT_EQ(model.reboots, 0);
     EXPECT_FALSE(window->Action(QStringLiteral("tbtnLogon"))->isEnabled());
@@ -195,6 +215,20 @@ TEST_F(PermanentWrite, AFailedWriteIsToldOnceAndNeverFollowedByAFlashWrite)
         // Nothing read back over the entry: it stays for another try.
         EXPECT_EQ(timers->Timer(1)->edHours->text(), QStringLiteral("8"));
     }
+}
+
+TEST_F(PermanentWrite, AnEntryAControlRefusesIsNeitherWrittenNorStoredInFlash)
+{
+    model.timers[timerimage::ScheduleHour] = 6;
+    EditTimer("");  // emptied: no hour at all, never hour 0
+    Click("tbtnWrite");
+    AnswerChanges(true);
+    Click("WriteConfig");
+    EXPECT_EQ(model.timers[timerimage::ScheduleHour], 6);
+    EXPECT_EQ(model.flashWrites, 0);
+    EXPECT_EQ(window->StatusLine()->PanelText(0), QStringLiteral("This field is required."));
+    EXPECT_EQ(timers->Timer(1)->edHours->text(), QString());
+    EXPECT_TRUE(rows.isEmpty());
 }
 
 TEST_F(PermanentWrite, AFlashThatStaysBusyIsAFailureAndTheFileWriteThenDoesNotReboot)
