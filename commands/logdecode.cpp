@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "commands/logdb.h"
-#include "commlib/crc16.h"
+#include "platform/crc16.h"
 #include "platform/timetoken.h"
 
 uint16_t Crc16Modbus(const uint8_t *bytes, size_t count)

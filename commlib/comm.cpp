@@ -9,7 +9,7 @@
 
 #include "commlib/commsetup.h"
 #include "commlib/connection.h"
-#include "commlib/crc16.h"
+#include "platform/crc16.h"
 #include "platform/dialogs.h"
 #include "platform/mainform.h"
 #include "platform/messages.h"

@@ -5,7 +5,6 @@
 #include <stdexcept>
 
 #include "platform/dialogs.h"
-#include "shell/statemgr.h"
 
 namespace catalogue {
 
@@ -160,15 +159,11 @@ bool RosettaFactory::IsOwnVersion(const std::string &version)
 
 std::unique_ptr<RosettaInterface> RosettaFactory::Create(const std::string &version)
 {
-    if (IsOwnVersion(version)) {
-        StateMgr::Instance()->SetTableKnown(true);
+    if (IsOwnVersion(version))
         return std::make_unique<Rosetta17041417>();
-    }
     platform::Dialogs().MessageDlg(QString::fromLatin1(kUnknownVersionWarning),
                                    platform::MsgDlgType::Warning, platform::mbOK, 0);
-    auto table = std::make_unique<Rosetta17041417>();
-    StateMgr::Instance()->SetTableKnown(false);
-    return table;
+    return std::make_unique<Rosetta17041417>();
 }
 
 // --- RosettaManager ---
@@ -197,6 +192,13 @@ void RosettaManager::CreateOwnTable(const std::string &version)
     if (own_ && own_->Version() == version)
         return;
     own_ = RosettaFactory::Create(version);
+    tableKnown_ = RosettaFactory::IsOwnVersion(version);
+}
+
+bool RosettaManager::IsTableKnown()
+{
+    const RosettaManager *manager = TheManager();
+    return !manager || manager->tableKnown_;
 }
 
 RosettaInterface *RosettaManager::GetTable()
@@ -212,6 +214,7 @@ void RosettaManager::Rebuild(const std::string &version)
 {
     analyzer_.reset();
     analyzer_ = RosettaFactory::Create(version);
+    tableKnown_ = RosettaFactory::IsOwnVersion(version);
     idToIndex_.clear();
     const int count = analyzer_->Count();
     for (int i = 0; i < count; ++i)

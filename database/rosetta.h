@@ -81,9 +81,7 @@ public:
     // are the version as the global page shows it.
     static bool IsOwnVersion(const std::string &version);
     // A new catalogue for a version text. A text other than a known version shows the
-    // unknown-version warning and gives the own catalogue all the same. Either way the GUI
-    // state manager's table-known flag tells whether the version was known; while it is
-    // cleared the GUI stays in read-only mode.
+    // unknown-version warning and gives the own catalogue all the same.
     static std::unique_ptr<RosettaInterface> Create(const std::string &version);
 };
 
@@ -95,6 +93,11 @@ public:
 
     // Creates the own catalogue for a version text; one of that version already made is kept.
     void CreateOwnTable(const std::string &version);
+    // Whether the version of the catalogue last chosen (the own one, then each analyzer's)
+    // was a known one: true until an unknown version is chosen, again after a known one,
+    // and after a Release. The GUI's state manager reads it: while it is false the GUI
+    // stays in read-only mode.
+    static bool IsTableKnown();
     // The own catalogue; every name, type, flag and count lookup goes through it.
     RosettaInterface *GetTable();
     // The catalogue chosen for the connected analyzer; nullptr before the first rebuild.
@@ -115,4 +118,5 @@ private:
     std::unique_ptr<RosettaInterface> own_;
     std::unique_ptr<RosettaInterface> analyzer_;
     std::map<uint16_t, uint16_t> idToIndex_;
+    bool tableKnown_ = true;
 };

@@ -7,9 +7,9 @@
 #include "database/valuetext.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/paths.h"
 #include "platform/savefile.h"
 #include "platform/timetoken.h"
-#include "shell/securitychk.h"
 
 void WriteLogRecordsManager::AddUnique(uint16_t id)
 {
@@ -26,7 +26,7 @@ ChangeTrace::ChangeTrace(QString filePath)
 
 QString ChangeTrace::DefaultPath()
 {
-    const QString folder = SecurityChk::Instance()->GetDataFolder();
+    const QString folder = platform::ExistingAppDataFolder();
     return folder.isEmpty() ? QString() : QDir(folder).absoluteFilePath(QString::fromLatin1(kFileName));
 }
 

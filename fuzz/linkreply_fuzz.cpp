@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "commlib/comm.h"
-#include "commlib/crc16.h"
 #include "commlib/lintrel.h"
 #include "fuzzenv.h"
 #include "linkframe.h"
 #include "platform/clock.h"
+#include "platform/crc16.h"
 #include "platform/library.h"
 
 namespace {

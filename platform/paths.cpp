@@ -16,6 +16,12 @@ QString AppDataFolder()
     return dir;
 }
 
+QString ExistingAppDataFolder()
+{
+    const QString folder = AppDataFolder();
+    return !folder.isEmpty() && QDir(folder).exists() ? QDir(folder).absolutePath() : QString();
+}
+
 QString ExecutableFolder()
 {
     if (QCoreApplication::instance())

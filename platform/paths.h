@@ -8,6 +8,8 @@ namespace platform {
 
 // The per-user application-data folder (XDG data home), created when missing.
 PLATFORM_API QString AppDataFolder();
+// The same folder as an absolute path once it exists; empty when it could not be made.
+PLATFORM_API QString ExistingAppDataFolder();
 // The folder of the running executable.
 PLATFORM_API QString ExecutableFolder();
 // Absolute path of a file inside the application-data folder.

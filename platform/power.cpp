@@ -1,6 +1,7 @@
 #include "platform/power.h"
 
 #include <QDBusConnection>
+#include <QFileInfo>
 #include <QUuid>
 
 namespace platform {
@@ -10,29 +11,45 @@ const QString kService = QStringLiteral("org.freedesktop.login1");
 const QString kPath = QStringLiteral("/org/freedesktop/login1");
 const QString kInterface = QStringLiteral("org.freedesktop.login1.Manager");
 const QString kSignal = QStringLiteral("PrepareForSleep");
-} // namespace
 
-namespace {
-QDBusConnection Bus(const QString &name) { return name.isEmpty() ? QDBusConnection::systemBus() : QDBusConnection(name); }
+// False when the system bus is a local socket that is not there (a container, a machine
+// without D-Bus): then there is nothing to listen to, and the D-Bus machinery with its
+// own thread is never started.
+bool SystemBusMayExist()
+{
+    QString address = qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS");
+    if (address.isEmpty())
+        address = QStringLiteral("unix:path=/var/run/dbus/system_bus_socket");
+    const QString prefix = QStringLiteral("unix:path=");
+    if (!address.startsWith(prefix) || address.contains(QLatin1Char(';')))
+        return true;
+    QString path = address.mid(prefix.size());
+    path = path.left(path.indexOf(QLatin1Char(',')));  // later keys such as ",guid=..."
+    return QFileInfo::exists(path);
+}
 } // namespace
 
 SuspendWatch::SuspendWatch(const QString &busAddress, QObject *parent) : QObject(parent)
 {
-    if (!busAddress.isEmpty()) {
-        connectionName_ = QStringLiteral("korrin-suspend-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        QDBusConnection::connectToBus(busAddress, connectionName_);
-    }
-    QDBusConnection bus = Bus(connectionName_);
+    if (busAddress.isEmpty() && !SystemBusMayExist())
+        return;
+    // A connection of our own, closed in the destructor while the application still runs,
+    // rather than the process-wide system bus connection that Qt tears down only at exit.
+    connectionName_ = QStringLiteral("korrin-suspend-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QDBusConnection bus = busAddress.isEmpty()
+                              ? QDBusConnection::connectToBus(QDBusConnection::SystemBus, connectionName_)
+                              : QDBusConnection::connectToBus(busAddress, connectionName_);
     listening_ = bus.isConnected() && bus.connect(kService, kPath, kInterface, kSignal, this, SLOT(PrepareForSleep(bool)));
 }
 
 SuspendWatch::~SuspendWatch()
 {
-    QDBusConnection bus = Bus(connectionName_);
+    if (connectionName_.isEmpty())
+        return;
+    QDBusConnection bus(connectionName_);
     if (listening_)
         bus.disconnect(kService, kPath, kInterface, kSignal, this, SLOT(PrepareForSleep(bool)));
-    if (!connectionName_.isEmpty())
-        QDBusConnection::disconnectFromBus(connectionName_);
+    QDBusConnection::disconnectFromBus(connectionName_);
 }
 
 void SuspendWatch::PrepareForSleep(bool start)

@@ -29,7 +29,7 @@ private slots:
     void PrepareForSleep(bool start);
 
 private:
-    QString connectionName_;  // the private connection's name; empty for the system bus
+    QString connectionName_;  // the watch's own connection; empty when there is no bus to reach
     bool listening_ = false;
 };
 

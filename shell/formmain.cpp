@@ -113,7 +113,7 @@ TFormMain::TFormMain(Options options) : QMainWindow(nullptr), options_(std::move
     qApp->installEventFilter(this);
 
     // The system about to suspend reaches the window as the power broadcast message.
-    suspendWatch_ = new platform::SuspendWatch(options_.suspendBus, this);
+    suspendWatch_ = new platform::SuspendWatch({}, this);
     connect(suspendWatch_, &platform::SuspendWatch::AboutToSuspend, this,
             [this] { platform::Perform(this, WM_POWERBROADCAST, PBT_APMSUSPEND, 0); });
 

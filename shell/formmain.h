@@ -53,7 +53,6 @@ struct TFormMainOptions {
     std::unique_ptr<AccessPrompts> prompts;               // null: the real dialogs
     QString halcrestFile = QString::fromLatin1(halcrest::kLibraryFile);
     TfrmSplash *splash = nullptr;                         // stepped while it is set
-    QString suspendBus;                                   // the D-Bus bus of the suspend notice; empty: the system bus
 };
 
 

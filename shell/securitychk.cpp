@@ -196,11 +196,7 @@ int SecurityChk::WriteDigest(const QString &fileName)
 
 void SecurityChk::InitDataFolder() { GetDataFolder(); }
 
-QString SecurityChk::GetDataFolder() const
-{
-    const QString folder = platform::AppDataFolder();
-    return !folder.isEmpty() && QDir(folder).exists() ? QDir(folder).absolutePath() : QString();
-}
+QString SecurityChk::GetDataFolder() const { return platform::ExistingAppDataFolder(); }
 
 void SecurityChk::InitStartFolder() { startFolder_ = QDir::currentPath(); }
 

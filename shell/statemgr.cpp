@@ -1,5 +1,7 @@
 #include "shell/statemgr.h"
 
+#include "database/rosetta.h"
+
 namespace {
 
 StateMgr *&TheStateMgr()
@@ -41,6 +43,8 @@ void StateMgr::Release()
     delete TheStateMgr();
     TheStateMgr() = nullptr;
 }
+
+bool StateMgr::IsTableKnown() const { return RosettaManager::IsTableKnown(); }
 
 void StateMgr::Buttons(std::initializer_list<StateButton> buttons, bool enabled)
 {

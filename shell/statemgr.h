@@ -1,6 +1,7 @@
 #pragma once
-// The GUI state manager: the connection, access, busy and catalogue-known flags, and the
-// toolbar buttons and pages of the main window that each state enables or disables.
+// The GUI state manager: the connection, access and busy flags, the catalogue-known fact it
+// reads from the point database, and the toolbar buttons and pages of the main window that
+// each state enables or disables.
 #include <initializer_list>
 
 // Toolbar buttons that the state manager switches.
@@ -50,8 +51,9 @@ public:
     void SetIdle();
     void DisableFileButtons();
 
-    void SetTableKnown(bool known) { tableKnown_ = known; }
-    bool IsTableKnown() const { return tableKnown_; }
+    // Whether the analyzer's catalogue version is a known one, as the point database
+    // found it at logon.
+    bool IsTableKnown() const;
     bool IsReadOnly() const { return readOnly_; }
     bool IsBusy() const { return busy_; }
     bool IsConnected() const { return connected_; }
@@ -65,6 +67,5 @@ private:
     bool readOnly_ = true;
     bool busy_ = true;
     bool connected_ = false;
-    bool tableKnown_ = true;
     StateMgrWindow *window_ = nullptr;
 };

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "commlib/crc16.h"
+#include "platform/crc16.h"
 
 namespace fuzzlink {
 

@@ -18,8 +18,8 @@
 #include "controls/Klabel.h"
 #include "controls/Klabelededit.h"
 #include "database/database.h"
+#include "pages/common/pagehelpers.h"
 #include "pages/config/configpage.h"
-#include "pages/status/pagehost.h"
 #include "platform/convert.h"
 #include "platform/dialogs.h"
 

@@ -16,10 +16,10 @@
 #include "controls/Klabel.h"
 #include "controls/Klabelededit.h"
 #include "database/database.h"
+#include "pages/common/pagehelpers.h"
 #include "pages/config/configpage.h"
 #include "platform/convert.h"
 #include "platform/dialogs.h"
-#include "pages/status/pagehost.h"
 
 using namespace configpage;
 

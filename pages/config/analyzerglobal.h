@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "pages/status/dispplace.h"
+#include "pages/common/dispplace.h"
 #include "shell/framereg.h"
 
 class QComboBox;

@@ -24,9 +24,9 @@
 #include "controls/Klabelededit.h"
 #include "database/analogoutput.h"
 #include "database/database.h"
+#include "pages/common/lampicons.h"
+#include "pages/common/pagehelpers.h"
 #include "pages/config/configpage.h"
-#include "pages/status/lampicons.h"
-#include "pages/status/pagehost.h"
 #include "platform/convert.h"
 #include "platform/dialogs.h"
 

@@ -8,9 +8,9 @@
 #include "controls/Kcombobox.h"
 #include "controls/Klabel.h"
 #include "database/database.h"
+#include "pages/common/pagehelpers.h"
+#include "pages/common/portframe.h"
 #include "pages/config/configpage.h"
-#include "pages/status/pagehost.h"
-#include "pages/status/portframe.h"
 
 using namespace configpage;
 

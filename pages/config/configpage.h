@@ -1,6 +1,6 @@
 #pragma once
-// What the configuration pages share besides the status pages' host (pages/status/
-// pagehost.h, the stream count display): whether an analyzer is connected, the queued single-point write, the
+// What the configuration pages share besides the pages' host (shell/pagehost.h, the stream
+// count display): whether an analyzer is connected, the queued single-point write, the
 // bit texts of the bit-set points, the lenient number reading of reported values, and
 // helpers that bind and name the data-aware controls.
 #include <QString>
@@ -11,7 +11,7 @@
 #include <string>
 
 #include "controls/Kcomponentcommon.h"
-#include "pages/status/pagehost.h"
+#include "pages/common/pagehelpers.h"
 
 class QLabel;
 class QWidget;
@@ -31,7 +31,7 @@ ConfigPageHost &Host();
 void SetHost(ConfigPageHost *host);
 
 // The single-point write, a queued command and the current scan page, as every page has
-// them (pages/status/pagehost.h).
+// them (pages/common/pagehelpers.h).
 using pagehost::CurrentScanPage;
 using pagehost::RunCommand;
 using pagehost::WriteSinglePoint;

@@ -13,8 +13,8 @@
 #include "controls/Klabelededit.h"
 #include "controls/Kradiobutton.h"
 #include "database/database.h"
+#include "pages/common/pagehelpers.h"
 #include "pages/config/configpage.h"
-#include "pages/status/pagehost.h"
 #include "platform/dialogs.h"
 
 using namespace configpage;

@@ -11,7 +11,7 @@
 #include "controls/Kedit.h"
 #include "controls/Klabelededit.h"
 #include "controls/Kupdown.h"
-#include "pages/status/pagehost.h"
+#include "pages/common/pagehelpers.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include "controls/Klabelededit.h"
 #include "database/database.h"
 #include "database/expressscan.h"
+#include "pages/common/pagehelpers.h"
 #include "pages/status/aocalibration.h"
 #include "pages/status/maintenancecommands.h"
 #include "pages/status/mergesteps.h"
-#include "pages/status/pagehost.h"
 #include "platform/dialogs.h"
 
 namespace {

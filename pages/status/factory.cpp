@@ -14,9 +14,9 @@
 #include "controls/Klabel.h"
 #include "controls/Klabelededit.h"
 #include "database/database.h"
+#include "pages/common/pagehelpers.h"
+#include "pages/common/portframe.h"
 #include "pages/status/analogsupply.h"
-#include "pages/status/pagehost.h"
-#include "pages/status/portframe.h"
 #include "platform/dialogs.h"
 #include "shell/securitychk.h"
 

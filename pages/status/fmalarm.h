@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "database/idatabaseglue.h"
-#include "pages/status/lampicons.h"
+#include "pages/common/lampicons.h"
 #include "shell/framereg.h"
 
 class QGroupBox;

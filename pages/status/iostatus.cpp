@@ -12,7 +12,7 @@
 #include "controls/Klabel.h"
 #include "database/database.h"
 #include "database/expressscan.h"
-#include "pages/status/pagehost.h"
+#include "pages/common/pagehelpers.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "commands/commandnames.h"
 #include "commands/linkstate.h"
 #include "commands/pointcommands.h"
-#include "pages/status/pagehost.h"
+#include "pages/common/pagehelpers.h"
 #include "platform/dialogs.h"
 
 namespace maintenance {

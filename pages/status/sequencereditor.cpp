@@ -32,7 +32,7 @@
 #include "database/dbpoint.h"
 #include "database/expressscan.h"
 #include "database/sequencer.h"
-#include "pages/status/pagehost.h"
+#include "pages/common/pagehelpers.h"
 
 namespace {
 

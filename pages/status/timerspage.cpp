@@ -19,7 +19,7 @@
 #include "database/database.h"
 #include "database/expressscan.h"
 #include "database/timerx.h"
-#include "pages/status/pagehost.h"
+#include "pages/common/pagehelpers.h"
 
 namespace {
 

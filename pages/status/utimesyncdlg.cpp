@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "pages/status/pagehost.h"
+#include "pages/common/pagehelpers.h"
 #include "platform/clock.h"
 #include "platform/convert.h"
 #include "platform/dialogs.h"

@@ -16,8 +16,8 @@
 #include "controls/Kradiobutton.h"
 #include "database/database.h"
 #include "database/expressscan.h"
-#include "pages/status/dispplace.h"
-#include "pages/status/pagehost.h"
+#include "pages/common/dispplace.h"
+#include "pages/common/pagehelpers.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
 

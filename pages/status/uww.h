@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "database/idatabaseglue.h"
-#include "pages/status/lampicons.h"
-#include "shell/framereg.h"
+#include "pages/common/lampicons.h"
 #include "pages/status/samplereport.h"
+#include "shell/framereg.h"
 
 class QLabel;
 class QLineEdit;

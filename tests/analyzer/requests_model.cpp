@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "commlib/crc16.h"
 #include "database/rosetta.h"
+#include "platform/crc16.h"
 #include "platform/timetoken.h"
 
 namespace sim {

@@ -13,7 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "commlib/crc16.h"
+#include "platform/crc16.h"
 
 namespace sim {
 

@@ -17,8 +17,8 @@
 #include <sys/stat.h>
 #include <utility>
 
-#include "commlib/crc16.h"
 #include "linkfixture.h"
+#include "platform/crc16.h"
 #include "platform/dialogs.h"
 
 using namespace linktest;

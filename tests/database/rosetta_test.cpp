@@ -7,7 +7,6 @@
 
 #include "database/rosetta.h"
 #include "platform/dialogs.h"
-#include "shell/statemgr.h"
 
 namespace {
 
@@ -22,10 +21,9 @@ protected:
     void TearDown() override
     {
         RosettaManager::Release();
-        StateMgr::Release();
         platform::SetDialogs(nullptr);
     }
-    static bool TableKnown() { return StateMgr::Instance()->IsTableKnown(); }
+    static bool TableKnown() { return RosettaManager::IsTableKnown(); }
     platform::ScriptedDialogService *dialogs = nullptr;
 };
 
@@ -112,7 +110,7 @@ TEST_F(RosettaManagerTest, UnknownVersionWarnsOnceAndClearsTableKnown)
     for (const char *version : {"17041418", ""}) {
         SCOPED_TRACE(version);
         const size_t before = dialogs->Records().size();
-        StateMgr::Instance()->SetTableKnown(true);
+        m->Rebuild(RosettaFactory::kOwnVersion);
         m->Rebuild(version);
         ASSERT_EQ(dialogs->Records().size(), before + 1);
         const auto &box = dialogs->Records().back();
@@ -126,8 +124,12 @@ TEST_F(RosettaManagerTest, UnknownVersionWarnsOnceAndClearsTableKnown)
         EXPECT_EQ(m->PointIndex(507), 1);
         EXPECT_EQ(m->PointIndex(65535), 1358);
     }
-    // A later logon to a known analyzer sets the flag again.
+    // A later logon to a known analyzer sets the flag again, and so does the release of the
+    // catalogues that ends the point database.
     m->Rebuild("17041417");
+    EXPECT_TRUE(TableKnown());
+    m->Rebuild("17041418");
+    RosettaManager::Release();
     EXPECT_TRUE(TableKnown());
 }
 

@@ -17,7 +17,7 @@
 #include "database/modbusmap.h"
 #include "database/writelogrecords.h"
 #include "logs/archivefile.h"
-#include "pages/status/dispplace.h"
+#include "pages/common/dispplace.h"
 #include "pages/status/samplereport.h"
 #include "platform/secrets.h"
 #include "program_fixture.h"

@@ -16,6 +16,7 @@
 #include "commlib/comm.h"
 #include "pages/status/statuspages.h"
 #include "platform/paths.h"
+#include "platform/power.h"
 #include "support/mainwindow_fixture.h"
 #include "support/toolbar.h"
 
@@ -96,6 +97,27 @@ private:
     QString address_;
 };
 
+// Sets an environment variable for its lifetime and restores what was there before.
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, const QString &value) : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name))
+    {
+        qputenv(name_, value.toUtf8());
+    }
+    ~ScopedEnv()
+    {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char *name_;
+    bool had_;
+    QByteArray old_;
+};
+
 class LinkInMainWindow : public testsupport::LiveMainWindow {
 protected:
     int SuspendNotices() const
@@ -126,7 +148,8 @@ TEST_F(LinkInMainWindow, TheSystemAboutToSuspendWhileConnectedBringsTheNotice)
 {
     PrivateBus bus;
     ASSERT_TRUE(bus.Connected()) << "no private D-Bus bus: " << bus.Why().toStdString();
-    suspendBus = bus.Address();
+    // The window listens on the system bus, found where D-Bus says: this bus plays it.
+    const ScopedEnv systemBus("DBUS_SYSTEM_BUS_ADDRESS", bus.Address());
     InstallStatusPages();
     Build();
     Logon();
@@ -153,6 +176,15 @@ TEST_F(LinkInMainWindow, TheSystemAboutToSuspendWhileConnectedBringsTheNotice)
     bus.EmitPrepareForSleep(true);
     bus.Settle();
     EXPECT_EQ(SuspendNotices(), 1);
+}
+
+TEST_F(LinkInMainWindow, WithoutASystemBusTheWatchStaysSilent)
+{
+    QTemporaryDir folder;
+    const ScopedEnv systemBus("DBUS_SYSTEM_BUS_ADDRESS",
+                              QStringLiteral("unix:path=") + folder.filePath(QStringLiteral("no-bus-here")));
+    const platform::SuspendWatch watch;
+    EXPECT_FALSE(watch.Listening());
 }
 
 TEST_F(LinkInMainWindow, AModemDialShowsItsProgressAndKeepsTheCallHistoryWhenAsked)

@@ -150,7 +150,6 @@ TEST_F(StateMgrTest, CreationFlagsAndNoWindow)
     mgr.SetIdle();
     EXPECT_FALSE(mgr.IsReadOnly());
     EXPECT_FALSE(mgr.IsBusy());
-    mgr.SetTableKnown(false);
     StateMgr::Release();
     EXPECT_TRUE(StateMgr::Instance()->IsTableKnown());
     EXPECT_FALSE(StateMgr::Instance()->IsConnected());

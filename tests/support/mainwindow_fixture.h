@@ -74,7 +74,6 @@ protected:
         options.services = &services;
         options.clockTick = std::make_unique<platform::ManualTick>();
         options.startTick = std::make_unique<platform::ManualTick>();
-        options.suspendBus = suspendBus;
         if (!realPrompts) {
             auto owned = std::make_unique<UpdateModePrompts>();
             prompts = owned.get();
@@ -179,7 +178,6 @@ protected:
     platform::ScriptedDialogService *dialogs = nullptr;
     UpdateModePrompts *prompts = nullptr;  // none with realPrompts
     bool realPrompts = false;  // set before Build: the window asks with its own access dialogs
-    QString suspendBus;        // set before Build: the bus the window hears the suspend notice on
     std::unique_ptr<TFormMain> window;
 };
 

@@ -8,8 +8,8 @@
 #include "controls/Kcombobox.h"
 #include "controls/Klabel.h"
 #include "controls/Kradiogroup.h"
+#include "pages/common/portframe.h"
 #include "pages/config/commports.h"
-#include "pages/status/portframe.h"
 #include "tests/pages/status/post_edits.h"
 
 namespace {

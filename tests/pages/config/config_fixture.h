@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "controls/Kcomponentcommon.h"
+#include "pages/common/pagehelpers.h"
 #include "pages/config/configpage.h"
-#include "pages/status/pagehost.h"
 #include "platform/messages.h"
 #include "tests/commands/live_commands.h"
 #include "tests/support/grab.h"

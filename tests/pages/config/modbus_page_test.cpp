@@ -27,9 +27,9 @@
 #include "database/pointtree.h"
 #include "database/rosetta.h"
 #include "support/grab.h"
+#include "pages/common/pagehelpers.h"
 #include "pages/config/configpage.h"
 #include "pages/config/modbuspage.h"
-#include "pages/status/pagehost.h"
 #include "shell/smallforms.h"
 #include "tests/commands/live_commands.h"
 

@@ -13,7 +13,7 @@
 #include "database/database.h"
 #include "database/rosetta.h"
 #include "livelink.h"
-#include "pages/status/pagehost.h"
+#include "pages/common/pagehelpers.h"
 #include "platform/convert.h"
 #include "platform/dialogs.h"
 #include "platform/messages.h"

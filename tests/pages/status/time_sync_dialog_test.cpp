@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "pages/status/pagehost.h"
+#include "pages/common/pagehelpers.h"
 #include "pages/status/utimesyncdlg.h"
 #include "platform/clock.h"
 #include "platform/convert.h"

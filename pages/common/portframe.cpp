@@ -1,4 +1,4 @@
-#include "pages/status/portframe.h"
+#include "pages/common/portframe.h"
 
 #include <QFont>
 #include <QGridLayout>

@@ -1,4 +1,4 @@
-#include "pages/status/dispplace.h"
+#include "pages/common/dispplace.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "pages/status/lampicons.h"
+#include "pages/common/lampicons.h"
 
 #include <QColor>
 #include <QLabel>

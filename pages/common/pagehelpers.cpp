@@ -1,4 +1,4 @@
-#include "pages/status/pagehost.h"
+#include "pages/common/pagehelpers.h"
 
 #include "commands/activeobjectengine.h"
 #include "commands/commandnames.h"

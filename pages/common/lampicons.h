@@ -1,5 +1,5 @@
 #pragma once
-// The lamp pictures of the status pages: the image list imlAlarms (five 16 x 16 lamps:
+// The lamp pictures of the pages: the image list imlAlarms (five 16 x 16 lamps:
 // 0 green, 1 yellow, 2 red, 3 grey, 4 olive) and imlSysAlarm (four 32 x 32 lamps: 0 silver,
 // 1 yellow, 2 red, 3 green).
 #include <QPixmap>

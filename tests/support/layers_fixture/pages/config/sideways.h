@@ -1,0 +1,3 @@
+// Test data for scripts/check-layers.sh: an include from one page folder into the other.
+#include "pages/common/pagehelpers.h"
+#include "pages/status/factory.h"
