@@ -5,7 +5,8 @@
 #   scripts/fuzz.sh --seeds   (or 0)  runs every target once over its seed corpus in
 #                                     fuzz/corpus/<reader>/: the regression run (seconds)
 #   scripts/fuzz.sh SECONDS           fuzzes every target for SECONDS and prints the inputs
-#                                     each ran and how many a second; new inputs go to
+#                                     each ran and how many a second (of the clock and of
+#                                     processor time); new inputs go to
 #                                     build-fuzz/corpus/<reader>/, a failing input and its
 #                                     report to build-fuzz/findings/<reader>/
 #   scripts/fuzz.sh SECONDS READER... only those targets (eventmemory, configfile, ...)
@@ -16,6 +17,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+# shellcheck source=each.sh
+source scripts/each.sh
 
 seconds=${1:-}
 if [[ $seconds == --seeds ]]; then
@@ -79,8 +82,11 @@ run() {
     "$root"/build-fuzz/bin/fuzz_"$reader" "${common[@]}" "$root"/fuzz/corpus/"$reader"/* >"$findings/log" 2>&1 || status=$?
   else
     mkdir -p build-fuzz/corpus/"$reader"
-    "$root"/build-fuzz/bin/fuzz_"$reader" "${common[@]}" -max_total_time="$seconds" -print_final_stats=1 \
-      "$root"/build-fuzz/corpus/"$reader" "$root"/fuzz/corpus/"$reader" >"$findings/log" 2>&1 || status=$?
+    # The processor time it used as well: on a busy machine the inputs a second of the clock
+    # say more about the machine than about the target.
+    local TIMEFORMAT='%U %S'
+    { time "$root"/build-fuzz/bin/fuzz_"$reader" "${common[@]}" -max_total_time="$seconds" -print_final_stats=1 \
+        "$root"/build-fuzz/corpus/"$reader" "$root"/fuzz/corpus/"$reader" >"$findings/log" 2>&1 || status=$?; } 2>"$findings/cpu"
   fi
   # libFuzzer stops looking for leaks when too many inputs keep more memory than they free:
   # a target must free what a run allocates, so that counts as a failure.
@@ -92,10 +98,11 @@ run() {
     if (( seconds == 0 )); then
       echo "ok      $reader"
     else
-      local runs rate
+      local runs rate cpu
       runs=$(awk '/^stat::number_of_executed_units:/ {print $2}' "$findings/log")
       rate=$(awk '/^stat::average_exec_per_sec:/ {print $2}' "$findings/log")
-      printf 'ok      %-12s %9s inputs, %6s per second\n' "$reader" "$runs" "$rate"
+      cpu=$(awk -v runs="$runs" '{ t = $1 + $2; if (t > 0) printf "%d", runs / t }' "$findings/cpu")
+      printf 'ok      %-12s %9s inputs, %6s per second, %6s per processor second\n' "$reader" "$runs" "$rate" "$cpu"
     fi
   else
     echo "FAILED  $reader (see $findings/log)"
@@ -104,18 +111,4 @@ run() {
   return "$status"
 }
 
-failed=0
-running=0
-for reader in "${readers[@]}"; do
-  if (( running >= ${FUZZ_JOBS:-3} )); then
-    wait -n || failed=1
-    running=$((running - 1))
-  fi
-  run "$reader" &
-  running=$((running + 1))
-done
-while (( running > 0 )); do
-  wait -n || failed=1
-  running=$((running - 1))
-done
-exit "$failed"
+run_each "${FUZZ_JOBS:-3}" run "${readers[@]}"

@@ -13,6 +13,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+# shellcheck source=each.sh
+source scripts/each.sh
 jobs=${JOBS:-$(nproc)}
 # die_after_fork=0: tests start child processes (the simulated analyzer, socat, python)
 # from a process that has threads.
@@ -47,18 +49,4 @@ run() {
   fi
 }
 
-failed=0
-running=0
-for name in "${tests[@]}"; do
-  if (( running >= jobs )); then
-    wait -n || failed=1
-    running=$((running - 1))
-  fi
-  run "$name" &
-  running=$((running + 1))
-done
-while (( running > 0 )); do
-  wait -n || failed=1
-  running=$((running - 1))
-done
-exit "$failed"
+run_each "$jobs" run "${tests[@]}"
