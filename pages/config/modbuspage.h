@@ -6,6 +6,10 @@
 // map is made new, read from the analyzer, saved to and opened from a map file, and printed.
 // The page changes the map only through the database's ModbusList, re-exports the list to
 // the map image after every change and builds its tree from the image.
+//
+// One class, its roles in their own files: the page and its commands (modbuspage.cpp), the
+// trees (modbustrees.cpp), the edits (modbusediting.cpp), drag and drop (modbusdragdrop.cpp),
+// the map files (modbusmapfile.cpp) and the print job (modbusprintjob.cpp).
 #include <QFrame>
 #include <QPoint>
 #include <QPointer>
@@ -35,6 +39,7 @@ class TKLabel;
 class TKLabeledEdit;
 class TKTreeList;
 class DatabasePoint;
+class ExpressScan;
 
 class TfraModbus : public QFrame, public ShellPage, public platform::MessageHandler {
     Q_OBJECT
@@ -153,6 +158,9 @@ private:
     void StartDrag(QTreeWidget *tree);
     QString ItemText(DatabasePoint *point) const;
     ModbusList *List() const;
+    // The node type of a map tree node (0 for none).
+    static int TypeOf(const QTreeWidgetItem *node);
+    static ExpressScan &Scan();
 
     platform::CriticalSection pageLock_;
     // True while a command runs: the page's actions wait for it (a new list made during a
