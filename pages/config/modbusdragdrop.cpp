@@ -12,6 +12,7 @@
 #include "controls/Ktreelist.h"
 #include "database/pointtree.h"
 #include "database/rosetta.h"
+#include "pages/config/configpage.h"
 #include "pages/config/modbuspage.h"
 
 namespace {
@@ -132,72 +133,81 @@ void TfraModbus::StartDrag(QTreeWidget *tree)
 
 bool TfraModbus::eventFilter(QObject *watched, QEvent *event)
 {
-    try {
-        QTreeWidget *tree = watched == treeDB->viewport() ? treeDB : watched == tlModbus->viewport() ? tlModbus : nullptr;
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            if (tree) {
-                auto *mouse = static_cast<QMouseEvent *>(event);
-                const QPoint pos = mouse->position().toPoint();
-                if (QTreeWidgetItem *node = tree->itemAt(pos))
-                    tree->setCurrentItem(node);
-                pressTree_ = mouse->button() == Qt::LeftButton ? tree : nullptr;
-                pressPos_ = pos;
-            }
-            break;
-        case QEvent::MouseMove:
-            if (tree && pressTree_ == tree) {
-                auto *mouse = static_cast<QMouseEvent *>(event);
-                if ((mouse->buttons() & Qt::LeftButton) &&
-                    (mouse->position().toPoint() - pressPos_).manhattanLength() >= kDragDistance) {
-                    pressTree_ = nullptr;
-                    StartDrag(tree);
-                    return true;
-                }
-            }
-            break;
-        case QEvent::MouseButtonRelease:
-            pressTree_ = nullptr;
-            break;
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
-        case QEvent::Drop:
-            if (tree) {
-                auto *drop = static_cast<QDropEvent *>(event);
-                if (!drop->mimeData()->hasFormat(QString::fromLatin1(kDragMime)))
-                    return false;
-                bool accept = false;
-                if (event->type() == QEvent::DragEnter) {
-                    accept = true;
-                } else if (tree == tlModbus) {
-                    QTreeWidgetItem *target = tlModbus->itemAt(drop->position().toPoint());
-                    accept = tlModbusDragOver(target);
-                    if (accept && event->type() == QEvent::Drop)
-                        tlModbusDragDrop(target);
-                } else {
-                    accept = treeDBDragOver();
-                    if (accept && event->type() == QEvent::Drop)
-                        treeDBDragDrop();
-                }
-                if (accept)
-                    drop->acceptProposedAction();
-                else
-                    drop->ignore();
+    // A failure is shown with its reason, and the event stops here (a drag is refused).
+    bool failed = true, taken = false;
+    configpage::Guard("Handling the mouse or key", [&] {
+        taken = TreeEvent(watched, event);
+        failed = false;
+    });
+    if (failed)
+        event->ignore();
+    return failed || taken || QFrame::eventFilter(watched, event);
+}
+
+bool TfraModbus::TreeEvent(QObject *watched, QEvent *event)
+{
+    QTreeWidget *tree = watched == treeDB->viewport() ? treeDB : watched == tlModbus->viewport() ? tlModbus : nullptr;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (tree) {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            const QPoint pos = mouse->position().toPoint();
+            if (QTreeWidgetItem *node = tree->itemAt(pos))
+                tree->setCurrentItem(node);
+            pressTree_ = mouse->button() == Qt::LeftButton ? tree : nullptr;
+            pressPos_ = pos;
+        }
+        break;
+    case QEvent::MouseMove:
+        if (tree && pressTree_ == tree) {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            if ((mouse->buttons() & Qt::LeftButton) &&
+                (mouse->position().toPoint() - pressPos_).manhattanLength() >= kDragDistance) {
+                pressTree_ = nullptr;
+                StartDrag(tree);
                 return true;
             }
-            break;
-        case QEvent::KeyPress:
-            if (watched == tlModbus) {
-                auto *key = static_cast<QKeyEvent *>(event);
-                if (tlModbusKeyDown(key->key(), key->modifiers()))
-                    return true;
-            }
-            break;
-        default:
-            break;
         }
-    } catch (...) {
-        return true;
+        break;
+    case QEvent::MouseButtonRelease:
+        pressTree_ = nullptr;
+        break;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        if (tree) {
+            auto *drop = static_cast<QDropEvent *>(event);
+            if (!drop->mimeData()->hasFormat(QString::fromLatin1(kDragMime)))
+                return false;
+            bool accept = false;
+            if (event->type() == QEvent::DragEnter) {
+                accept = true;
+            } else if (tree == tlModbus) {
+                QTreeWidgetItem *target = tlModbus->itemAt(drop->position().toPoint());
+                accept = tlModbusDragOver(target);
+                if (accept && event->type() == QEvent::Drop)
+                    tlModbusDragDrop(target);
+            } else {
+                accept = treeDBDragOver();
+                if (accept && event->type() == QEvent::Drop)
+                    treeDBDragDrop();
+            }
+            if (accept)
+                drop->acceptProposedAction();
+            else
+                drop->ignore();
+            return true;
+        }
+        break;
+    case QEvent::KeyPress:
+        if (watched == tlModbus) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (tlModbusKeyDown(key->key(), key->modifiers()))
+                return true;
+        }
+        break;
+    default:
+        break;
     }
-    return QFrame::eventFilter(watched, event);
+    return false;
 }

@@ -60,8 +60,8 @@ void TfraModbus::mnuLoadModbusListClick()
         result = list ? list->LoadFromFile(spec.FileName.toStdString()) : mbfCannotRead;
         reason = QString::fromStdString(ModbusFileResultText(result));
     } catch (const std::exception &e) {
+        // Anything else is no file problem: it reaches the action's guard, which shows it.
         reason = QString::fromUtf8(e.what());
-    } catch (...) {
     }
     if (result == mbfOk) {
         BuildMapTree();

@@ -128,6 +128,8 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The trees' mouse, drag and key events the page takes; true when one was taken.
+    bool TreeEvent(QObject *watched, QEvent *event);
 
 private:
     void OnMBChange(TMBGProfile profile, int index, const std::string &propertyId, int value);

@@ -57,12 +57,12 @@ bool KindInLayout(int mode, int kind)
 
 void TfraModbus::RebuildTrees()
 {
-    // A failure leaves the trees as far as they got; the page stays usable.
-    try {
+    // It runs when the page is first shown and when the map was loaded: a failure is shown
+    // with its reason and leaves the trees as far as they got; the page stays usable.
+    configpage::Guard("Showing the Modbus map", [this] {
         BuildAvailablePoints();
         BuildMapTree();
-    } catch (...) {
-    }
+    });
 }
 
 void TfraModbus::BuildAvailablePoints()
