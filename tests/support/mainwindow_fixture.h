@@ -84,7 +84,7 @@ private:
     {
         if (scripted.empty())
             return standing;
-        T answer = std::move(scripted.front());
+        const T answer = scripted.front();
         scripted.pop_front();
         return answer;
     }
