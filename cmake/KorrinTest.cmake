@@ -2,12 +2,12 @@
 # Builds one GoogleTest executable with the common test main (offscreen Qt, a fresh
 # temporary XDG_CONFIG_HOME and XDG_DATA_HOME per process) and registers each test case
 # with CTest, so every case runs in a process of its own.
-# A case may take 120 s, or 300 s in the sanitizer and fuzzing builds, which run several
-# times slower.
-if(KORRIN_SANITIZE OR KORRIN_FUZZ)
+# A case may take 120 s, or 300 s in the sanitizer, thread-checking and fuzzing builds,
+# which run several times slower.
+if(KORRIN_SANITIZE OR KORRIN_TSAN OR KORRIN_FUZZ)
   set(KORRIN_TEST_TIMEOUT 300)
 else()
-  set(KORRIN_TEST_TIMEOUT ${KORRIN_TEST_TIMEOUT})
+  set(KORRIN_TEST_TIMEOUT 120)
 endif()
 
 function(korrin_add_gtest name)
