@@ -35,6 +35,15 @@ inline Snapshot TakeBlocks(DataBase &db)
     return s;
 }
 
+// The database holds the blocks of s: compared part by part, no snapshot made (the check
+// a fuzz target makes after every input).
+inline bool HoldsBlocks(DataBase &db, const Snapshot &s)
+{
+    const ModbusList &list = *db.GetModbusList();
+    return list.GetProfile() == s.profile && list.GetImage() == s.image && db.LogConfig() == s.logs &&
+           db.GetSequencer()->GetImage() == s.sequencer && db.GetTimerXManager()->GetImage() == s.timers;
+}
+
 inline Snapshot Take(DataBase &db)
 {
     Snapshot s = TakeBlocks(db);
