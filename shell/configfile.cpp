@@ -11,6 +11,7 @@
 #include <limits>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -58,9 +59,9 @@ const char *const kOtherRootText =
     "This is not a configuration file: its document is <%1>, not <ConfigurationDatabase>.";
 
 // Profile slot names of the map element's four children, by mode.
-const std::array<const char *, 4> kEnronSlots = {"COILS", "SHORTS", "LONGS", "FLOATS"};
-const std::array<const char *, 4> kModiconSlots = {"STATUS_INPUTS", "STATUS_OUTPUTS",
-                                                   "REGISTER_INPUTS", "REGISTER_OUTPUTS"};
+const std::array<const char16_t *, 4> kEnronSlots = {u"COILS", u"SHORTS", u"LONGS", u"FLOATS"};
+const std::array<const char16_t *, 4> kModiconSlots = {u"STATUS_INPUTS", u"STATUS_OUTPUTS",
+                                                       u"REGISTER_INPUTS", u"REGISTER_OUTPUTS"};
 
 // A point text as the file holds it. Earlier versions wrote the UTF-8 bytes of a text as
 // if each were a character ("ZÃ¼rich" for "Zürich"): such a value, whose characters all
@@ -96,9 +97,16 @@ class Writer {
 public:
     explicit Writer(QXmlStreamWriter &xml) : xml_(xml) {}
 
-    void Attr(const char *name, int64_t value) { xml_.writeAttribute(QLatin1String(name), QString::number(value)); }
-    void Attr(const char *name, const QString &value) { xml_.writeAttribute(QLatin1String(name), value); }
-    void Start(const char *name) { xml_.writeStartElement(QLatin1String(name)); }
+    // Names are UTF-16 literals, taken where they lie: a file has about 5,000 of them, and
+    // making a string of each took a good part of the saving.
+    static QString Name(const char16_t *name)
+    {
+        return QString::fromRawData(reinterpret_cast<const QChar *>(name),
+                                    static_cast<qsizetype>(std::char_traits<char16_t>::length(name)));
+    }
+    void Attr(const char16_t *name, int64_t value) { xml_.writeAttribute(Name(name), QString::number(value)); }
+    void Attr(const char16_t *name, const QString &value) { xml_.writeAttribute(Name(name), value); }
+    void Start(const char16_t *name) { xml_.writeStartElement(Name(name)); }
     void End() { xml_.writeEndElement(); }
 
     void WriteRosettaPoints(DataBase &db)
@@ -117,10 +125,10 @@ public:
             } else {
                 value = QString::fromStdString(point->GetText());
             }
-            Start("Point");
-            Attr("UniqueId", point->GetId());
-            Attr("Name", QString::fromStdString(point->GetDescription()));
-            Attr("Value", value);
+            Start(u"Point");
+            Attr(u"UniqueId", point->GetId());
+            Attr(u"Name", QString::fromStdString(point->GetDescription()));
+            Attr(u"Value", value);
             End();
         }
     }
@@ -132,25 +140,25 @@ public:
     {
         static const std::array<const char *, 3> modes = {"ENRON", "MODICON16", "MODICON32"};
         if (profile.mode < modes.size())
-            Attr("Mode", QLatin1String(modes[profile.mode]));
+            Attr(u"Mode", QLatin1String(modes[profile.mode]));
         const bool enron = profile.mode == 0;
-        Start(enron ? "ENRON_MAP" : "MODICON_MAP");
+        Start(enron ? u"ENRON_MAP" : u"MODICON_MAP");
         const auto &slotNames = enron ? kEnronSlots : kModiconSlots;
         for (std::size_t k = 0; k < slotNames.size(); ++k) {
             Start(slotNames[k]);
-            Attr("Address", profile.ranges[k].start);
-            Attr("BlockSize", profile.ranges[k].count);
+            Attr(u"Address", profile.ranges[k].start);
+            Attr(u"BlockSize", profile.ranges[k].count);
             End();
         }
         End();
-        Start("ModBusMap");
+        Start(u"ModBusMap");
         for (int i = 0; i < ModbusMaxEntries; ++i) {
             const uint8_t *entry = image.data() + ModbusProfileSize + ModbusEntrySize * static_cast<std::size_t>(i);
-            Start("Item");
-            Attr("LSMS", static_cast<int8_t>(entry[0]));
-            Attr("FORMAT", static_cast<int8_t>(entry[1]));
-            Attr("ACCESS", static_cast<int8_t>(entry[2]));
-            Attr("UNIQUEID", Word(entry + 3));
+            Start(u"Item");
+            Attr(u"LSMS", static_cast<int8_t>(entry[0]));
+            Attr(u"FORMAT", static_cast<int8_t>(entry[1]));
+            Attr(u"ACCESS", static_cast<int8_t>(entry[2]));
+            Attr(u"UNIQUEID", Word(entry + 3));
             End();
         }
         End();
@@ -159,16 +167,16 @@ public:
     void WriteLogConfiguration(const std::array<LogConfigEntry, LogConfigEntry::kLogCount> &logs)
     {
         for (const LogConfigEntry &log : logs) {
-            Start("LogRecord");
-            Attr("LOG_NUMBER", log.LogNumber);
-            Start("LOG");
-            Attr("Enable", log.Enable);
-            Attr("Frequency", log.Frequency);
-            Attr("LogIDCode", log.LogIDCode);
-            Attr("ParametersInLog", log.ParametersInLog);
+            Start(u"LogRecord");
+            Attr(u"LOG_NUMBER", log.LogNumber);
+            Start(u"LOG");
+            Attr(u"Enable", log.Enable);
+            Attr(u"Frequency", log.Frequency);
+            Attr(u"LogIDCode", log.LogIDCode);
+            Attr(u"ParametersInLog", log.ParametersInLog);
             for (uint16_t word : log.Rosetta) {
-                Start("Rosetta");
-                Attr("Value", word);
+                Start(u"Rosetta");
+                Attr(u"Value", word);
                 End();
             }
             End();
@@ -178,30 +186,30 @@ public:
 
     void WriteSequence(const uint8_t *step)
     {
-        Start("Sequence");
-        Attr("Stream", step[0]);
-        Attr("Run", step[1]);
+        Start(u"Sequence");
+        Attr(u"Stream", step[0]);
+        Attr(u"Run", step[1]);
         End();
     }
 
     void WriteSequencerConfiguration(const SequencerImage &image)
     {
         using namespace seqimage;
-        Attr("Enable", image[Enable]);
-        Attr("Depth", image[Depth]);
-        Attr("ManualEnable", image[ManualEnable]);
-        Attr("ManualDigitalInput", image[ManualDigitalInput]);
-        Start("Automatic");
+        Attr(u"Enable", image[Enable]);
+        Attr(u"Depth", image[Depth]);
+        Attr(u"ManualEnable", image[ManualEnable]);
+        Attr(u"ManualDigitalInput", image[ManualDigitalInput]);
+        Start(u"Automatic");
         for (int i = 0; i < AutomaticSteps; ++i)
             WriteSequence(&image[Automatic + 2 * static_cast<std::size_t>(i)]);
         End();
         for (int m = 0; m < ManualCount; ++m) {
             const uint8_t *manual = &image[ManualAt(m)];
-            Start("Manual");
-            Attr("Enable", manual[MEnable]);
-            Attr("LoopEnable", manual[MLoopEnable]);
-            Attr("DigitalInput", manual[MDigitalInput]);
-            Attr("Depth", manual[MDepth]);
+            Start(u"Manual");
+            Attr(u"Enable", manual[MEnable]);
+            Attr(u"LoopEnable", manual[MLoopEnable]);
+            Attr(u"DigitalInput", manual[MDigitalInput]);
+            Attr(u"Depth", manual[MDepth]);
             for (int j = 0; j < ManualSteps; ++j)
                 WriteSequence(manual + MSequence + 2 * static_cast<std::size_t>(j));
             End();
@@ -213,17 +221,17 @@ public:
         using namespace timerimage;
         for (int t = 0; t < Count; ++t) {
             const uint8_t *timer = &table[Size * static_cast<std::size_t>(t)];
-            Start("TIMER");
-            Attr("Num", t + 1);
-            Attr("ScheduleEnable", timer[ScheduleEnable]);
-            Attr("ScheduleDayOfWeek", static_cast<int8_t>(timer[ScheduleDayOfWeek]));
-            Attr("ScheduleHour", timer[ScheduleHour]);
-            Attr("ScheduleMinute", timer[ScheduleMinute]);
-            Attr("AnalysisEnable", timer[AnalysisEnable]);
-            Attr("Analysis", static_cast<uint32_t>(Word(timer + Analysis)) |
+            Start(u"TIMER");
+            Attr(u"Num", t + 1);
+            Attr(u"ScheduleEnable", timer[ScheduleEnable]);
+            Attr(u"ScheduleDayOfWeek", static_cast<int8_t>(timer[ScheduleDayOfWeek]));
+            Attr(u"ScheduleHour", timer[ScheduleHour]);
+            Attr(u"ScheduleMinute", timer[ScheduleMinute]);
+            Attr(u"AnalysisEnable", timer[AnalysisEnable]);
+            Attr(u"Analysis", static_cast<uint32_t>(Word(timer + Analysis)) |
                                  static_cast<uint32_t>(Word(timer + Analysis + 2)) << 16);
-            Attr("SequencerEnable", timer[SequencerEnable]);
-            Attr("Sequencer", Word(timer + SequencerBits));
+            Attr(u"SequencerEnable", timer[SequencerEnable]);
+            Attr(u"Sequencer", Word(timer + SequencerBits));
             End();
         }
     }
@@ -594,24 +602,24 @@ bool ConfigFile::WriteConfigFile(const QString &fileName)
     }
     QXmlStreamWriter xml(file.Device());
     Writer out(xml);
-    out.Start("ConfigurationDatabase");
+    out.Start(u"ConfigurationDatabase");
     // When the file was written, in ISO 8601 whatever the desktop's language; only
     // informational, never read back.
-    out.Attr("Time", platform::CurrentClock().Now().toString(Qt::ISODate));
-    out.Attr("Version", QLatin1String(kVersion));
-    out.Start("RosettaPoints");
+    out.Attr(u"Time", platform::CurrentClock().Now().toString(Qt::ISODate));
+    out.Attr(u"Version", QLatin1String(kVersion));
+    out.Start(u"RosettaPoints");
     out.WriteRosettaPoints(db_);
     out.End();
-    out.Start("ModbusList");
+    out.Start(u"ModbusList");
     out.WriteModbusList(modbus->GetProfile(), modbus->GetImage());
     out.End();
-    out.Start("LogConfiguration");
+    out.Start(u"LogConfiguration");
     out.WriteLogConfiguration(db_.LogConfig());
     out.End();
-    out.Start("SequencerConfiguration");
+    out.Start(u"SequencerConfiguration");
     out.WriteSequencerConfiguration(sequencer->GetImage());
     out.End();
-    out.Start("TimerXConfiguration");
+    out.Start(u"TimerXConfiguration");
     out.WriteTimerXConfiguration(timers->GetImage());
     out.End();
     out.End();
