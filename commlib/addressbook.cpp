@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QStringList>
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
@@ -108,11 +109,15 @@ PortAddrMgr::PortAddrMgr() : folder_(platform::AppDataFolder()), legacyFolder_(p
 
 void PortAddrMgr::MoveLegacyBook(const QString &fileName)
 {
-    if (legacyFolder_.isEmpty() || QDir(legacyFolder_) == QDir(folder_))
+    if (legacyFolder_.isEmpty())
         return;
+    // A book in the folder ends it at once (every load but the first): comparing the
+    // folders costs more.
     const QString path = QDir(folder_).filePath(fileName);
+    if (QFile::exists(path) || QDir(legacyFolder_) == QDir(folder_))
+        return;
     const QString legacy = QDir(legacyFolder_).filePath(fileName);
-    if (QFile::exists(path) || !QFile::exists(legacy))
+    if (!QFile::exists(legacy))
         return;
     QDir().mkpath(folder_);
     if (!QFile::copy(legacy, path)) {
@@ -175,9 +180,11 @@ int PortAddrMgr::SaveToFile(const std::string &fileName)
         return -1;
     }
     QByteArray text;
-    for (const _item &item : items_)
-        text += QByteArray::fromStdString(item.address) + ',' + QByteArray::fromStdString(item.description) + ',' +
-                QByteArray::number(item.port) + '\n';
+    for (const _item &item : items_) {
+        text.append(item.address.data(), static_cast<qsizetype>(item.address.size())).append(',');
+        text.append(item.description.data(), static_cast<qsizetype>(item.description.size())).append(',');
+        text.append(QByteArray::number(item.port)).append('\n');
+    }
     platform::FileSaver file(path);
     if (file.Open() && file.Write(text) && file.Commit()) {
         lastError_.clear();
@@ -255,11 +262,18 @@ void AddressBookEditor::FormShow(const QString &storedAddress)
         Attention(book_.LastError());
     ethAddr_->clear();
     comDesc_->clear();
+    // Each box takes the whole list at once: one insertion instead of one per entry, which
+    // for a large book took far longer than reading it.
+    QStringList addresses, descriptions;
+    addresses.reserve(book_.Count());
+    descriptions.reserve(book_.Count());
     for (int i = 0; i < book_.Count(); ++i) {
         const _item item = book_.GetItem(i);
-        comDesc_->addItem(QString::fromStdString(item.description));
-        ethAddr_->addItem(QString::fromStdString(item.address));
+        descriptions << QString::fromStdString(item.description);
+        addresses << QString::fromStdString(item.address);
     }
+    comDesc_->addItems(descriptions);
+    ethAddr_->addItems(addresses);
     current_ = book_.IndexOf(storedAddress.toStdString());
     ethAddr_->setCurrentIndex(current_);
     comDesc_->setCurrentIndex(current_);
