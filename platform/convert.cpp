@@ -13,19 +13,19 @@ namespace platform {
 
 QString IntToStr(int64_t value) { return QString::number(value); }
 
-int64_t StrToInt64(const QString &text)
+int64_t StrToInt64(QStringView text)
 {
-    const QString t = text.trimmed();
+    const QStringView t = text.trimmed();
     bool ok = false;
     qlonglong v = 0;
-    if (t.startsWith(QLatin1Char('$')))
+    if (t.startsWith(u'$'))
         v = t.mid(1).toLongLong(&ok, 16);
-    else if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+    else if (t.startsWith(u"0x", Qt::CaseInsensitive))
         v = t.mid(2).toLongLong(&ok, 16);
-    else if (!t.isEmpty() && !t.contains(QLatin1Char(' ')))
+    else if (!t.isEmpty() && !t.contains(u' '))
         v = t.toLongLong(&ok, 10);
     if (!ok)
-        throw EConvertError("'" + text.toStdString() + "' is not a valid integer value");
+        throw EConvertError("'" + text.toString().toStdString() + "' is not a valid integer value");
     return v;
 }
 

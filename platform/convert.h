@@ -25,7 +25,7 @@ PLATFORM_API QString IntToStr(int64_t value);
 // followed by hex digits); a text that is not one, or one outside 32-bit range, throws.
 PLATFORM_API int StrToInt(const QString &text);
 PLATFORM_API int StrToIntDef(const QString &text, int def);
-PLATFORM_API int64_t StrToInt64(const QString &text);
+PLATFORM_API int64_t StrToInt64(QStringView text);
 // The one grammar of a number in a value text, shared by the edits' checks and the point
 // database's parsers: an optional sign, decimal digits with an optional fraction ('.' as
 // decimal point; "5." and ".5" count) and an optional exponent ("e" or "E", an optional

@@ -261,23 +261,25 @@ struct Element {
                                   .arg(line).arg(name).arg(position));
         return children[position];
     }
-    QString Text(const char *attribute) const
+    // The attribute's text where the element keeps it.
+    QStringView View(const char *attribute) const
     {
         const QLatin1String key(attribute);
         if (!attributes.hasAttribute(key))
             throw ReadFailure(QStringLiteral("Line %1: <%2> has no attribute \"%3\".")
                                   .arg(line).arg(name, key));
-        return attributes.value(key).toString();
+        return attributes.value(key);
     }
+    QString Text(const char *attribute) const { return View(attribute).toString(); }
     // An optionally signed decimal number, kept at the width of its field.
     int64_t Number(const char *attribute) const
     {
-        const QString text = Text(attribute);
+        const QStringView text = View(attribute);
         try {
             return platform::StrToInt64(text);
         } catch (const platform::EConvertError &) {
             throw ReadFailure(QStringLiteral("Line %1: the attribute \"%2\" of <%3> is not a number: \"%4\".")
-                                  .arg(line).arg(QLatin1String(attribute), name, text));
+                                  .arg(line).arg(QLatin1String(attribute), name, text.toString()));
         }
     }
     // A number of a field of width bits, written signed or unsigned (the writer gives some
