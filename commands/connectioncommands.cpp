@@ -35,7 +35,8 @@ void LogonCommand::Execute()
 
     ProgressMax(services_.CountReadAllRequests() + ExtraProgressSteps);
     services_.SetTag(3);
-    Flag(frameaction::SetConfigFileTypeId, true);
+    if (frameComm_)
+        frameComm_->StampConfigFileType();
 
     int failure = 0;  // the error code that ended the synchronisation; -1 for any other failure
     try {
@@ -101,7 +102,7 @@ void LogoffCommand::Execute()
     services_.CommDisconnect(OffLine());
     Status("Logoff Successful.");
     LinkState::Instance().Set(LinkStatus::OffLine);
-    Flag(frameaction::EnablePages, true);
+    EnablePages();
     Status("");
 }
 

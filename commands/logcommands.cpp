@@ -241,11 +241,12 @@ void ReadALog::Execute()
     finish();
     // What came before a failure or a cancel is shown; a cancelled download is not
     // offered as an archive file, and the status line says it is only a part.
-    Flag(frameaction::UpdateLogView, true);
+    if (frameComm_)
+        frameComm_->UpdateLogView();
     if (ended == Ended::Cancelled)
         last.text = CancelledText("Read Log", "only their records are shown");
-    else
-        Flag(frameaction::SaveLogFile, true);
+    else if (frameComm_)
+        frameComm_->SaveLogFile();
 }
 
 void ReadAuditCommand::Execute()
@@ -276,7 +277,8 @@ void ReadAuditCommand::Execute()
     // context and the memory's use wrongly.
     if (ended == Ended::Whole) {
         Status("Processing Event Data...");
-        Flag(frameaction::AuditFinish, true);
+        if (frameComm_)
+            frameComm_->EventLogRead();
     } else if (ended == Ended::Cancelled) {
         last.text = CancelledText("Read Event Log", "no events are shown");
     }
@@ -288,7 +290,8 @@ void ReadALog2::Execute()
     ProgressMax(1);
     {
         BusyMode busy(frameComm_, busy_);
-        Flag(frameaction::ReadALog2, true);
+        if (frameComm_)
+            frameComm_->ReadArchiveFile();
     }
     Status("");
 }

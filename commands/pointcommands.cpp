@@ -26,7 +26,7 @@ void ScanCommand::ReadError(int code)
     else
         Message("Read error: " + services_.ErrorText(code));
     LoseLink(services_);
-    Flag(frameaction::EnablePages, true);
+    EnablePages();
     Status("");
 }
 
@@ -230,7 +230,7 @@ void WriteMainCommand::Execute()
     {
         BusyMode busy(frameComm_, busy_);
         // A control that refused its edit has told the user why; nothing is written.
-        posted = frameComm_->GetNumber(frameaction::SendToDatabase, nullptr) == 0;
+        posted = frameComm_->PostShownPage() == 0;
         if (posted)
             WriteAndReport([] { return DataBase::Instance()->WriteChanges(); });
         else

@@ -78,13 +78,17 @@ public:
     explicit TFormMain(Options options);
     ~TFormMain() override;
 
-    // FrameComm
-    void SetFlag(std::string action, bool value) override;
-    void SetNumber(std::string action, int32_t value) override;
-    void SetText(std::string action, std::string text) override;
-    bool GetFlag(std::string action) override;
-    int32_t GetNumber(std::string action, void *value) override;
-    platform::TDateTime GetDate(std::string action, int32_t value) override;
+    // FrameComm (SetPagesEnabled and the time-token conversions are shared with the other
+    // hosts below)
+    void SetStatusText(const std::string &text) override;
+    void SetProgressMax(int32_t steps) override;
+    void StampConfigFileType() override;
+    void EventLogRead() override;
+    void UpdateLogView() override;
+    void SaveLogFile() override;
+    void ReadArchiveFile() override;
+    bool BypassButtonDown() override;
+    int32_t PostShownPage() override;
 
     // StateMgrWindow
     void EnableButton(StateButton button, bool enabled) override;

@@ -17,6 +17,8 @@
 #include "shell/framereg.h"
 #include "shell/wait.h"
 
+using formmainparts::OnPage;
+
 namespace {
 
 const char *kConfigFileType = "Veltranix DataBase Config v1.00a";
@@ -100,63 +102,47 @@ CommandResult TFormMain::RunCommand(const std::string &name, const std::string &
 
 // ---- FrameComm ----
 
-void TFormMain::SetFlag(std::string action, bool value)
+void TFormMain::StampConfigFileType()
 {
-    FrameRegistry *registry = FrameRegistry::Instance();
-    if (action == "SetDatabaseConfigFileTypeID") {
-        if (coreCreated_)
-            DataBase::Instance()->SetConfigFileTypeID(kConfigFileType);
-    } else if (action == "tbtnExit") {
-        Action(QStringLiteral("tbtnExit"))->setEnabled(value);
-        Action(QStringLiteral("Exit1"))->setEnabled(value);
-    } else if (action == "AuditFinish") {
-        if (ShellPage *events = registry->Page(page::Events))
-            events->RefreshFromDatabase();
-    } else if (action == "UpdateLogView") {
-        if (ShellPage *archive = registry->Page(page::Archive))
-            archive->UpdateLogView();
-    } else if (action == "ReadALog2") {
-        if (ShellPage *archive = registry->Page(page::Archive); archive && archive->LoadArchiveXml())
-            archive->UpdateLogView();
-    } else if (action == "SaveLogFile") {
-        if (ShellPage *archive = registry->Page(page::Archive))
-            archive->SaveArchiveFile();
-    } else if (action == "EnablePages") {
-        pageControl_->setEnabled(true);
-    } else if (action == "DisablePages") {
-        pageControl_->setEnabled(false);
-    }
+    if (coreCreated_)
+        DataBase::Instance()->SetConfigFileTypeID(kConfigFileType);
 }
 
-bool TFormMain::GetFlag(std::string action)
+void TFormMain::EventLogRead()
 {
-    if (action == "LoggingOn")
-        return !Connected();
-    if (action == "tbtnPollDown")
-        return Action(QStringLiteral("tbtnPoll"))->isChecked();
-    if (action == "tbtnBypass")
-        return Action(QStringLiteral("tbtnBypass"))->isChecked();
-    return false;
+    OnPage(page::Events, [](ShellPage &events) { events.RefreshFromDatabase(); });
 }
 
-int32_t TFormMain::GetNumber(std::string action, void *value)
+void TFormMain::UpdateLogView()
+{
+    OnPage(page::Archive, [](ShellPage &archive) { archive.UpdateLogView(); });
+}
+
+void TFormMain::ReadArchiveFile()
+{
+    OnPage(page::Archive, [](ShellPage &archive) {
+        if (archive.LoadArchiveXml())
+            archive.UpdateLogView();
+    });
+}
+
+void TFormMain::SaveLogFile()
+{
+    OnPage(page::Archive, [](ShellPage &archive) { archive.SaveArchiveFile(); });
+}
+
+bool TFormMain::BypassButtonDown()
+{
+    return Action(QStringLiteral("tbtnBypass"))->isChecked();
+}
+
+int32_t TFormMain::PostShownPage()
 {
     // A write to the analyzer covers the page shown, as the database takes only that page's
     // points. An entry on a hidden page neither posts nor vetoes: its refusal would stop the
     // shown page's write for an entry that could not be written from here, and bring its
     // page forward, whose showing reads the analyzer's values over the entries.
-    if (action == "SendToDatabase")
-        return SendToDatabaseResult(pageControl_ ? pageControl_->currentWidget() : nullptr);
-    if (action == "DateToTimestampToken" && value && dateToTimestampToken_)
-        return static_cast<int32_t>(dateToTimestampToken_(*static_cast<const double *>(value)));
-    return -1;
-}
-
-platform::TDateTime TFormMain::GetDate(std::string action, int32_t value)
-{
-    if (action == "TimestampTokenToDate" && timestampTokenToDate_)
-        return timestampTokenToDate_(static_cast<uint32_t>(value));
-    return 0.0;
+    return SendToDatabaseResult(pageControl_ ? pageControl_->currentWidget() : nullptr);
 }
 
 // ---- Busy display and wait window ----

@@ -81,7 +81,7 @@ void TFormMain::BuildStatusLine()
     statusProgress_->setTextVisible(true);
     statusProgress_->setFixedSize(96, 18);
     host(ProgressPanel, statusProgress_);
-    SetText("StatusLineSpecialPanel", {});
+    SetStatusText({});
     for (int panel : {RxPanel, TxPanel})
         if (auto *label = statusLine_->findChild<QLabel *>(QStringLiteral("Panel%1").arg(panel)))
             label->setAlignment(Qt::AlignCenter);
@@ -158,18 +158,14 @@ void TFormMain::StatusBarTimerTimer()
         label->setAlignment(Qt::AlignCenter);
 }
 
-void TFormMain::SetNumber(std::string action, int32_t value)
+void TFormMain::SetProgressMax(int32_t steps)
 {
-    if (action == "localPBarMax") {
-        progressMax_ = value;
-        statusProgress_->setValue(0);
-    }
+    progressMax_ = steps;
+    statusProgress_->setValue(0);
 }
 
-void TFormMain::SetText(std::string action, std::string text)
+void TFormMain::SetStatusText(const std::string &text)
 {
-    if (action != "StatusLineSpecialPanel")
-        return;
     if (text.empty()) {
         statusProgress_->setValue(0);
         // A command's work is over: the outcome of the user's last action shows again.

@@ -266,8 +266,7 @@ TEST_F(PermanentWrite, AFlashThatStaysBusyIsAFailureAndTheFileWriteThenDoesNotRe
 TEST_F(PermanentWrite, ALostLinkEndsTheSessionInEveryLayerAndTheNextOneStartsWithNothingWritten)
 {
     auto expectConnected = [this](bool connected) {
-        EXPECT_EQ(LinkState::Instance().OnLine(), connected);
-        EXPECT_EQ(window->GetFlag("LoggingOn"), !connected);                    // what commands ask
+        EXPECT_EQ(LinkState::Instance().OnLine(), connected);                   // what commands ask
         EXPECT_EQ(configpage::Host().Connected(), connected);                   // what pages ask
         EXPECT_EQ(StateMgr::Instance()->IsConnected(), connected);              // the state manager
         EXPECT_EQ(window->Action(QStringLiteral("tbtnLogon"))->isEnabled(), !connected);  // the buttons
