@@ -67,6 +67,7 @@ TFormMain::TFormMain(Options options) : QMainWindow(nullptr), options_(std::move
     if (options_.splash)
         options_.splash->Label1->setText(kLoading);
     prompts_ = options_.prompts ? std::move(options_.prompts) : std::make_unique<DialogAccessPrompts>(this);
+    busy_ = new WindowBusyDisplay(this);
     if (!options_.clockTick)
         options_.clockTick = std::make_unique<platform::TimerTick>();
     if (!options_.startTick)
@@ -191,7 +192,7 @@ void TFormMain::FormCreate()
     else
         RegisterCommands(engine);
     engine.SetFrameComm(this);
-    engine.SetBusyDisplay(this);
+    engine.SetBusyDisplay(busy_);
 
     platform::Help().SetHelpFile(kHelpFile);
     AnalogOutputCollection::Instance()->Fill();
@@ -271,7 +272,7 @@ void TFormMain::CancelLinkForExit()
     // later one too. A download in progress then ends as its Cancel button ends it, quietly,
     // keeping what came; the flag is set first, so the download leaves it set.
     Communications::Instance()->SetUserCancel(true);
-    WaitCancelPressed();
+    busy_->CancelPressed();
 }
 
 void TFormMain::tbtnExitClick()
@@ -309,7 +310,7 @@ void TFormMain::closeEvent(QCloseEvent *event)
     Guarded([&] { canClose = FormCloseQuery(); });
     leaving_ = false;
     if (canClose) {
-        HideWait();
+        busy_->HideWait();
         event->accept();
     } else {
         event->ignore();
@@ -318,7 +319,7 @@ void TFormMain::closeEvent(QCloseEvent *event)
 
 void TFormMain::Restart()
 {
-    HideWait();
+    busy_->HideWait();
     if (fmUpgrade_)
         fmUpgrade_->HideWithBackground();
     RestartRequested = true;

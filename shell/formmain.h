@@ -21,6 +21,7 @@
 #include "platform/library.h"
 #include "platform/messages.h"
 #include "shell/accessdialogs.h"
+#include "shell/busydisplay.h"
 #include "shell/configfile.h"
 #include "shell/pagehost.h"
 #include "shell/statemgr.h"
@@ -59,7 +60,6 @@ struct TFormMainOptions {
 class TFormMain : public QMainWindow,
                   public FrameComm,
                   public StateMgrWindow,
-                  public BusyDisplay,
                   public ConfigFileWindow,
                   public UpgradeHost,
                   public UpgradeStepsHost,
@@ -98,14 +98,6 @@ public:
     void SetModbusLocked(bool locked) override;
     void SetSequencerReadOnly(bool readOnly) override;
 
-    // BusyDisplay
-    void SetBusy() override;
-    void SetIdle() override;
-    void ShowWait() override;
-    void ShowWaitProgress(int steps, std::function<void()> cancel) override;
-    void SetWaitProgress(int done) override;
-    void HideWait() override;
-
     // ConfigFileWindow
     bool IsConnected() override { return Connected(); }
     std::size_t QueuedCommands() override;
@@ -138,6 +130,7 @@ public:
     void SetPagesEnabled(bool enabled) override;
     void StatusMessage(const QString &text) override;
     void ShowProgressWait() override;
+    void HideWait() override;
 
     // Window messages: power notice, link state and progress.
     void Dispatch(platform::TMessage &message) override;
@@ -205,8 +198,8 @@ public:
     QTabWidget *PageControl() const { return pageControl_; }
     QProgressBar *StatusProgress() const { return statusProgress_; }
     QLabel *SpecialPanel() const { return specialPanel_; }
-    QProgressBar *WaitProgress() const;
-    bool WaitVisible() const;
+    QProgressBar *WaitProgress() const { return busy_->Progress(); }
+    bool WaitVisible() const { return busy_->Visible(); }
     int ReceiveIcon() const { return rxIcon_; }
     int SendIcon() const { return txIcon_; }
     bool CoreCreated() const { return coreCreated_; }
@@ -256,10 +249,6 @@ private:
     void BroadcastRegistration(uint32_t msg);
     void SetIcons(int rx, int tx);
     void OnCurrentTabChanged(int tab);
-    // The wait window's Cancel, passed on to the work that showed it.
-    void WaitCancelPressed();
-    // Shows the wait window's Cancel button; a press calls cancel (until HideWait).
-    void OfferWaitCancel(std::function<void()> cancel);
     QAction *AddAction(const char *name, const QString &hint, bool enabled = true);
     // Enables an action unless this build lacks what it would run.
     void Enable(const QString &name, bool enabled);
@@ -268,6 +257,7 @@ private:
 
     Options options_;
     std::unique_ptr<AccessPrompts> prompts_;
+    WindowBusyDisplay *busy_ = nullptr;  // the commands' busy display and the wait window
     std::map<QString, QAction *> actions_;
     QToolBar *AdvToolBarComm = nullptr;
     QToolBar *AdvToolBarOp = nullptr;
@@ -304,9 +294,6 @@ private:
     int rxIcon_ = 0;
     int txIcon_ = 0;
     int progressMax_ = 0;
-    bool waitFollowsProgress_ = false;
-    bool waitOwnBar_ = false;            // a command moves the wait window's bar itself
-    std::function<void()> waitCancel_;  // while the wait window shows its Cancel for a command
     int startTicks_ = 0;
     int statusRepaints_ = 0;
     int shownPage_ = -1;

@@ -66,17 +66,17 @@ void TFormMain::tbtnLogonClick()
 {
     SetActivePage(page::Analysis);
     StopPolling(false);
-    waitFollowsProgress_ = true;
+    busy_->FollowLinkProgress();
     TAdvProgressBar *bar = Wait()->Progress;
     bar->setMaximum(coreCreated_ ? DataBase::Instance()->CountReadAllRequests() + 12 : 12);
     bar->SetSteps(1);
-    ShowProgressWait();
+    busy_->ShowProgressWait();
     // A logon against an analyzer that does not answer can be given up: Cancel ends the
     // transaction that waits, and the logon with it. Afterwards the link takes transactions
     // again, unless the program is closing (it cancels the link before it presses Cancel).
     auto pressed = std::make_shared<bool>(false);
     if (coreCreated_)
-        OfferWaitCancel([pressed] {
+        busy_->OfferCancel([pressed] {
             if (Communications::Instance()->IsUserCancel())
                 return;
             *pressed = true;
@@ -90,10 +90,10 @@ void TFormMain::tbtnLogonClick()
         Communications::Instance()->SetUserCancel(false);
 
     if (!Connected()) {
-        HideWait();
+        busy_->HideWait();
         return;
     }
-    HideWait();
+    busy_->HideWait();
     ShowAnalyzerBypass();
     if (prompts_->AskMode() == AccessPrompts::Mode::ReadOnly) {
         ReadOnlyMode();
@@ -131,7 +131,7 @@ void TFormMain::tbtnLogoffClick()
 {
     // A download in progress ends as its Cancel button ends it: at once, quietly, keeping
     // what came; the logoff then runs once it has returned.
-    WaitCancelPressed();
+    busy_->CancelPressed();
     if (FrameRegistry::Instance()->ActivePageIndex() == page::Analysis)
         StopPolling(false);
     EndDirectControl();
@@ -151,7 +151,7 @@ void TFormMain::ShowOffLine()
     Action(QStringLiteral("mnuUpdateMode"))->setChecked(false);
     Enable(QStringLiteral("tbtnComm"), true);
     Enable(QStringLiteral("tbtnUpgrade"), true);
-    waitFollowsProgress_ = true;
+    busy_->FollowLinkProgress();
 }
 
 void TFormMain::mnuUpdateModeClick()

@@ -1,5 +1,4 @@
-// Running commands from the main window, and the commands' callbacks into it (FrameComm,
-// the busy display and the wait window).
+// Running commands from the main window, and the commands' callbacks into it (FrameComm).
 #include "shell/formmain.h"
 
 #include <QAction>
@@ -66,7 +65,7 @@ void TFormMain::LinkChanged(LinkStatus before, LinkStatus now)
     if (!offLine)
         return;
     StateMgr::Instance()->SetLogOff();
-    HideWait();
+    busy_->HideWait();
     ShowOffLine();
     // Direct control still on as the analyzer goes: the link was lost under it.
     if (before == LinkStatus::OnLine)
@@ -145,89 +144,16 @@ int32_t TFormMain::PostShownPage()
     return SendToDatabaseResult(pageControl_ ? pageControl_->currentWidget() : nullptr);
 }
 
-// ---- Busy display and wait window ----
+// ---- The wait window for the configuration file ----
 
-void TFormMain::SetBusy()
+void TFormMain::ShowProgressWait()
 {
-    StateMgr::Instance()->SetBusy();
-}
-
-void TFormMain::SetIdle()
-{
-    StateMgr::Instance()->SetIdle();
-}
-
-void TFormMain::ShowWait()
-{
-    TWait *wait = Wait();
-    wait->AniIcon1->setVisible(true);
-    wait->Progress->setVisible(false);
-    wait->show();
-    wait->repaint();
-}
-
-void TFormMain::ShowWaitProgress(int steps, std::function<void()> cancel)
-{
-    TWait *wait = Wait();
-    waitOwnBar_ = true;
-    wait->AniIcon1->setVisible(true);
-    wait->Progress->setRange(0, std::max(1, steps));
-    wait->Progress->setValue(0);
-    wait->Progress->setVisible(true);
-    OfferWaitCancel(std::move(cancel));
-    wait->show();
-    wait->repaint();
-}
-
-void TFormMain::OfferWaitCancel(std::function<void()> cancel)
-{
-    TWait *wait = Wait();
-    connect(wait, &TWait::CancelPressed, this, &TFormMain::WaitCancelPressed, Qt::UniqueConnection);
-    waitCancel_ = std::move(cancel);
-    wait->ShowCancel(true);
-}
-
-void TFormMain::SetWaitProgress(int done)
-{
-    Wait()->Progress->setValue(std::min(done, Wait()->Progress->maximum()));
-}
-
-void TFormMain::WaitCancelPressed()
-{
-    if (waitCancel_)
-        formmainparts::Guarded([this] { waitCancel_(); });
+    busy_->ShowProgressWait();
 }
 
 void TFormMain::HideWait()
 {
-    TWait *wait = Wait();
-    wait->hide();
-    waitOwnBar_ = false;
-    if (waitCancel_) {
-        waitCancel_ = nullptr;
-        wait->ShowCancel(false);
-    }
-}
-
-QProgressBar *TFormMain::WaitProgress() const
-{
-    return Wait()->Progress;
-}
-
-bool TFormMain::WaitVisible() const
-{
-    return Wait()->isVisible();
-}
-
-void TFormMain::ShowProgressWait()
-{
-    TWait *wait = Wait();
-    wait->AniIcon1->setVisible(false);
-    wait->Progress->setVisible(true);
-    wait->Progress->setTextVisible(true);
-    wait->Progress->setValue(0);
-    wait->show();
-    wait->repaint();
+    busy_->HideWait();
 }
 
 void TFormMain::EnableSaveButtons()

@@ -140,14 +140,7 @@ void TFormMain::OnCommProgress(int step)
     } else if (step == 0) {
         statusProgress_->setValue(0);
     }
-    // A command that shows its own steps on the wait window moves the bar itself.
-    if (waitFollowsProgress_ && !waitOwnBar_) {
-        TWait *wait = Wait();
-        const int next = wait->Progress->value() + 1;
-        wait->Progress->setValue(next > wait->Progress->maximum() ? 0 : next);
-        if (wait->isVisible())
-            wait->repaint();
-    }
+    busy_->LinkStep();
 }
 
 void TFormMain::StatusBarTimerTimer()
