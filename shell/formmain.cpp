@@ -66,7 +66,6 @@ TFormMain::TFormMain(Options options) : QMainWindow(nullptr), options_(std::move
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (options_.splash)
         options_.splash->Label1->setText(kLoading);
-    prompts_ = options_.prompts ? std::move(options_.prompts) : std::make_unique<DialogAccessPrompts>(this);
     busy_ = new WindowBusyDisplay(this);
     if (!options_.clockTick)
         options_.clockTick = std::make_unique<platform::TimerTick>();
@@ -78,6 +77,9 @@ TFormMain::TFormMain(Options options) : QMainWindow(nullptr), options_(std::move
     BuildMenu();
     BuildStatusLine();
     BuildPages();
+    access_ = std::make_unique<AccessModes>(
+        options_.prompts ? std::move(options_.prompts) : std::make_unique<DialogAccessPrompts>(this),
+        AccessModes::Controls{Action(QStringLiteral("mnuUpdateMode")), Action(QStringLiteral("mnuReboot")), modeDisp_});
 
     // Registry of the frames by page index.
     FrameRegistry *registry = FrameRegistry::Instance();

@@ -21,6 +21,7 @@
 #include "platform/library.h"
 #include "platform/messages.h"
 #include "shell/accessdialogs.h"
+#include "shell/accessmodes.h"
 #include "shell/busydisplay.h"
 #include "shell/configfile.h"
 #include "shell/pagehost.h"
@@ -242,10 +243,6 @@ private:
     void UserActs();
     // Text of the special panel, given the room it needs.
     void ShowSpecialText(const QString &text);
-    void ReadOnlyMode();
-    void UpdateMode();
-    bool PasswordAccepted(const QString &text);
-    void ApplyAccessMode();
     void BroadcastRegistration(uint32_t msg);
     void SetIcons(int rx, int tx);
     void OnCurrentTabChanged(int tab);
@@ -256,7 +253,7 @@ private:
     std::map<QString, QString> unavailable_;
 
     Options options_;
-    std::unique_ptr<AccessPrompts> prompts_;
+    std::unique_ptr<AccessModes> access_;
     WindowBusyDisplay *busy_ = nullptr;  // the commands' busy display and the wait window
     std::map<QString, QAction *> actions_;
     QToolBar *AdvToolBarComm = nullptr;

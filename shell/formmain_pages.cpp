@@ -59,14 +59,6 @@ void TFormMain::OnCurrentTabChanged(int tab)
         ShowPage(shownPage_);
 }
 
-void TFormMain::ApplyAccessMode()
-{
-    if (SecurityChk::Instance()->IsReadOnly())
-        StateMgr::Instance()->SetReadOnlyMode();
-    else
-        StateMgr::Instance()->SetUpdateMode();
-}
-
 void TFormMain::ShowPage(int pageIndex)
 {
     if (pageIndex < 0 || pageIndex >= page::Count)
@@ -89,7 +81,7 @@ void TFormMain::ShowPage(int pageIndex)
         break;
     case PageShow::Live:
     case PageShow::AnalogInput:
-        ApplyAccessMode();
+        AccessModes::Apply();
         activate();
         if (Connected()) {
             Run(cmdname::ExpressRead);
@@ -102,7 +94,7 @@ void TFormMain::ShowPage(int pageIndex)
             state->DisableFileButtons();
         break;
     case PageShow::Archive:
-        ApplyAccessMode();
+        AccessModes::Apply();
         StopPolling(false);
         activate();
         if (Connected())
@@ -110,13 +102,13 @@ void TFormMain::ShowPage(int pageIndex)
         state->SetIdle();
         break;
     case PageShow::Events:
-        ApplyAccessMode();
+        AccessModes::Apply();
         StopPolling(false);
         state->SetIdle();
         break;
     case PageShow::Config:
     case PageShow::Maintenance:
-        ApplyAccessMode();
+        AccessModes::Apply();
         StopPolling(false);
         activate();
         if (Connected())
@@ -128,16 +120,16 @@ void TFormMain::ShowPage(int pageIndex)
         if (frame)
             frame->ShowContent(false);
         activate();
-        ApplyAccessMode();
+        AccessModes::Apply();
         StopPolling(false);
-        const auto code = prompts_->AskPassword(QStringLiteral("Factory Mode Logon"));
-        if (!code) {
+        const AccessModes::FactoryCode code = access_->AskFactoryCode();
+        if (code == AccessModes::FactoryCode::Cancelled) {
             if (frame)
                 frame->LockControls(false);
             break;
         }
         // Only the right code reads the page's points: a wrong one leaves the notice alone.
-        if (SecurityChk::Instance()->IsFactoryAccessCode(*code)) {
+        if (code == AccessModes::FactoryCode::Right) {
             if (frame)
                 frame->LockControls(false);
             state->SetIdle();

@@ -43,14 +43,7 @@ void TFormMain::EnableUpgradeButton(bool enabled)
 
 bool TFormMain::ConfirmUpdateMode()
 {
-    const auto password = prompts_->AskPassword(QStringLiteral("Update Mode Logon"));
-    if (!password)
-        return false;
-    if (!password->isEmpty() && SecurityChk::Instance()->CheckPassword(*password))
-        return true;
-    platform::Dialogs().MessageDlg(QStringLiteral("Invalid password!\nThe firmware was not changed."),
-                                   platform::MsgDlgType::Warning, platform::mbOK);
-    return false;
+    return access_->ConfirmUpdateMode();
 }
 
 void TFormMain::SetUpgradeWindowChecked(bool checked)
