@@ -3,7 +3,6 @@
 
 #include <QAction>
 #include <QTabWidget>
-#include <algorithm>
 
 #include "commands/activeobjectengine.h"
 #include "commands/commandnames.h"
@@ -11,10 +10,8 @@
 #include "commands/pointcommands.h"
 #include "commands/polling.h"
 #include "database/database.h"
-#include "platform/dialogs.h"
 #include "shell/formmain_parts.h"
 #include "shell/framereg.h"
-#include "shell/wait.h"
 
 using formmainparts::OnPage;
 
@@ -84,22 +81,12 @@ void TFormMain::WriteSinglePoint(int16_t id, const QString &text)
     }
 }
 
-std::size_t TFormMain::QueuedCommands()
-{
-    if (!MyActiveObjectEngine::Exists())
-        return 0;
-    const MyActiveObjectEngine &engine = MyActiveObjectEngine::Instance();
-    return engine.QueueCount() + (engine.IsRunning() ? 1 : 0);
-}
-
-CommandResult TFormMain::RunCommand(const std::string &name, const std::string &param)
-{
-    if (!MyActiveObjectEngine::Exists())
-        return CommandResult::Failure("The program is not ready to talk to the analyzer.");
-    return MyActiveObjectEngine::Instance().RunForCaller(name, param);
-}
-
 // ---- FrameComm ----
+
+void TFormMain::SetPagesEnabled(bool enabled)
+{
+    pageControl_->setEnabled(enabled);
+}
 
 void TFormMain::StampConfigFileType()
 {
@@ -142,18 +129,6 @@ int32_t TFormMain::PostShownPage()
     // shown page's write for an entry that could not be written from here, and bring its
     // page forward, whose showing reads the analyzer's values over the entries.
     return SendToDatabaseResult(pageControl_ ? pageControl_->currentWidget() : nullptr);
-}
-
-// ---- The wait window for the configuration file ----
-
-void TFormMain::ShowProgressWait()
-{
-    busy_->ShowProgressWait();
-}
-
-void TFormMain::HideWait()
-{
-    busy_->HideWait();
 }
 
 void TFormMain::EnableSaveButtons()

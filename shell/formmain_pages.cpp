@@ -1,6 +1,5 @@
 // The main window as the pages' host: activating a page when its tab is shown, the state
-// manager's page and button switches, the stream display and time-token conversions, and
-// the page calls of the configuration file.
+// manager's page and button switches, the stream display and time-token conversions.
 #include "shell/formmain.h"
 
 #include <QLabel>
@@ -11,7 +10,6 @@
 #include "platform/timetoken.h"
 #include "shell/formmain_parts.h"
 #include "shell/framereg.h"
-#include "shell/securitychk.h"
 
 using namespace formmainparts;
 
@@ -201,19 +199,4 @@ platform::TDateTime TFormMain::TimestampTokenToDate(uint32_t token)
 uint32_t TFormMain::DateToTimestampToken(platform::TDateTime value)
 {
     return dateToTimestampToken_ ? dateToTimestampToken_(value) : platform::DateTimeToTimeToken(value);
-}
-
-void TFormMain::StoreSequencer()
-{
-    OnPage(page::Sequencer, [&](ShellPage &sequencer) { sequencer.StoreSequencer(); });
-}
-
-void TFormMain::ActivateStreamsPage()
-{
-    OnPage(page::Streams, [&](ShellPage &streams) { streams.ActivatePage(); });
-}
-
-void TFormMain::RefillAnalogOutputFunctions()
-{
-    OnPage(page::Outputs, [&](ShellPage &outputs) { outputs.RefillAnalogOutputFunctions(); });
 }

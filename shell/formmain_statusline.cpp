@@ -14,7 +14,6 @@
 #include "controls/Kstatusbar.h"
 #include "platform/clock.h"
 #include "shell/formmain_parts.h"
-#include "shell/wait.h"
 
 using namespace formmainparts;
 

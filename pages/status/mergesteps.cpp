@@ -16,6 +16,7 @@
 #include "platform/dialogs.h"
 #include "platform/paths.h"
 #include "platform/savefile.h"
+#include "shell/pagehost.h"
 #include "shell/upgradestepshost.h"
 
 namespace {
@@ -82,7 +83,7 @@ QString MergeSteps::CopyName(const QString &unit, const QString &site, const QSt
 
 UpgradeStepsHost *MergeSteps::Host() const
 {
-    return dynamic_cast<UpgradeStepsHost *>(page_.window());
+    return pagehost::Host().UpgradeSteps();
 }
 
 UpgradeStepsHost *MergeSteps::ConnectedHost() const

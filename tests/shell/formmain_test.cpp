@@ -362,7 +362,7 @@ TEST_F(MainWindowTest, CallbacksReachTheStatusLinePagesAndConversions)
     EXPECT_EQ(window->StatusProgress()->value(), 0);
     EXPECT_NE(window->SpecialPanel()->palette().color(QPalette::Window), QColor(Qt::white));
 
-    // The window's view of the connection is the link state, and the logon buttons follow it.
+    // The window's hosts answer from the link state, and the logon buttons follow it.
     const struct {
         LinkStatus state;
         bool loggingOn, logon, logoff;
@@ -373,7 +373,7 @@ TEST_F(MainWindowTest, CallbacksReachTheStatusLinePagesAndConversions)
     };
     for (const auto &c : states) {
         LinkState::Instance().Set(c.state);
-        EXPECT_EQ(window->IsConnected(), !c.loggingOn);
+        EXPECT_EQ(window->ConfigFiles().IsConnected(), !c.loggingOn);
         EXPECT_EQ(Act("tbtnLogon")->isEnabled(), c.logon);
         EXPECT_EQ(Act("tbtnLogoff")->isEnabled(), c.logoff);
         EXPECT_EQ(Act("tbtnUpgrade")->isEnabled(), c.logon);
@@ -858,15 +858,15 @@ TEST_F(MainWindowTest, ConfigurationFileAndItsCommandsRunThroughTheWindow)
     EXPECT_TRUE(QFile::exists(path));
 
     // A command reports how it ended, with the reason of a failure.
-    EXPECT_TRUE(window->RunCommand("NoSuchCommand", {}).Failed());
+    EXPECT_TRUE(window->ConfigFiles().RunCommand("NoSuchCommand", {}).Failed());
     AimAtAnalyzer();
     prompts->modes = {AccessPrompts::Mode::ReadOnly};
     window->tbtnLogonClick();
-    ASSERT_TRUE(window->IsConnected());
-    EXPECT_TRUE(window->RunCommand("WriteConfig", {}).Succeeded());
+    ASSERT_TRUE(window->ConfigFiles().IsConnected());
+    EXPECT_TRUE(window->ConfigFiles().RunCommand("WriteConfig", {}).Succeeded());
     analyzer.SetStandingFault(sim::Fault::ErrorReply());
     const size_t shown = dialogs->Records().size();
-    const CommandResult failed = window->RunCommand("WriteConfig", {});
+    const CommandResult failed = window->ConfigFiles().RunCommand("WriteConfig", {});
     EXPECT_TRUE(failed.Failed());
     EXPECT_EQ(failed.reason, " Write Config. fail!");
     // The caller (the configuration file, the merge steps) tells the user, with its own words

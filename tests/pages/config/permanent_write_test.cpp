@@ -245,7 +245,7 @@ TEST_F(PermanentWrite, AFlashThatStaysBusyIsAFailureAndTheFileWriteThenDoesNotRe
         EXPECT_FALSE(text.startsWith(QStringLiteral("Changing the port setting requires")));
     EXPECT_EQ(model.reboots, 0);
     EXPECT_FALSE(RestartRequested);
-    EXPECT_TRUE(window->RunCommand("WriteConfig", {}).Failed());
+    EXPECT_TRUE(window->ConfigFiles().RunCommand("WriteConfig", {}).Failed());
 
     // A configuration file opened and written into the unit: the flash write fails, so the
     // unit is not rebooted and the user is told why.
