@@ -97,8 +97,8 @@ void LogoffCommand::Execute()
 {
     services_.ClearLoaded();
     services_.SetUserCancel(true);
-    // While connected "LoggingOn" is false and the connection is taken down; already off
-    // line, the port is left alone and only the link state is reported off line.
+    // While on line the connection is taken down; already off line, the port is left alone
+    // and only the link state is reported off line.
     services_.CommDisconnect(OffLine());
     Status("Logoff Successful.");
     LinkState::Instance().Set(LinkStatus::OffLine);

@@ -98,9 +98,8 @@ public:
     void SetModbusLocked(bool locked) override;
     void SetSequencerReadOnly(bool readOnly) override;
 
-    // The window's role objects: the configuration file's host and the firmware upgrade's.
+    // The configuration file's host (the toolbar's files and the file work of commands).
     ConfigFileHost &ConfigFiles() const { return *files_; }
-    FirmwareUpgradeHost &Upgrades() const { return *upgrade_; }
     // The toolbar's firmware upgrade and the "Upgrade Window" menu item.
     void tbtnUpgradeClick();
     void UpgradeWindowClick();
