@@ -86,7 +86,7 @@ TEST_F(LiveCommands, AScanThatFailsTakesTheWindowOffLineAndCancelsTheLink)
         // Every later transaction is cancelled, and the next poll does nothing.
         server.ClearFaults();
         server.ClearRequests();
-        EXPECT_THROW(db->ReadPoint(10), int);
+        EXPECT_THROW(db->ReadPoint(10), LinkError);
         Run("ExpressRead2");
         EXPECT_EQ(server.RequestCount(), 0);
     }
