@@ -3,7 +3,9 @@
 #include <QString>
 
 #include "commands/linkstate.h"
+#include "database/linkerror.h"
 #include "platform/dialogs.h"
+#include "platform/exceptiontext.h"
 
 bool Command::OffLine() const
 {
@@ -28,6 +30,22 @@ void Command::Cancel(const std::string &reason)
 {
     if (result_.Succeeded())
         result_ = CommandResult::Cancellation(reason);
+}
+
+void Command::ReportEscaped()
+{
+    if (result_.Failed())
+        return;
+    try {
+        throw;
+    } catch (const LinkError &error) {
+        if (error.Cancelled())
+            Cancel(error.what());
+        else
+            Message(error.what());
+    } catch (...) {
+        Message(platform::CurrentExceptionText("Unexpected error."));
+    }
 }
 
 void Command::Message(const std::string &text)
@@ -103,6 +121,8 @@ BusyMode::~BusyMode()
         try {
             step();
         } catch (...) {
+            // Nothing may leave a destructor: the failure goes on record and the next step runs.
+            platform::WarnCurrentException("The busy display was not ended");
         }
     };
     if (busy_) {

@@ -85,6 +85,10 @@ public:
     // never turned into a cancellation.
     void Fail(const std::string &reason);
     void Cancel(const std::string &reason);
+    // Inside a catch block: the exception that ended this run. A run that has already
+    // failed keeps its reason and its one message; a link error the user cancelled is a
+    // cancellation; anything else fails the run and is told like the command's own failures.
+    void ReportEscaped();
 
 protected:
     // True while the link state is not on line (and when there is no main window).

@@ -33,8 +33,6 @@ void Guarded(F &&handler)
         handler();
     } catch (const std::exception &error) {
         platform::Dialogs().MessageDlg(QString::fromLocal8Bit(error.what()), platform::MsgDlgType::Error, platform::mbOK);
-    } catch (int code) {
-        platform::Dialogs().MessageDlg(QStringLiteral("Error %1").arg(code), platform::MsgDlgType::Error, platform::mbOK);
     } catch (...) {
         platform::Dialogs().MessageDlg(QStringLiteral("Unexpected error"), platform::MsgDlgType::Error, platform::mbOK);
     }
