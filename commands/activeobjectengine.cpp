@@ -1,26 +1,10 @@
 #include "commands/activeobjectengine.h"
 
 #include <QCoreApplication>
-#include <exception>
 #include <string>
 
-namespace {
+#include "platform/exceptiontext.h"
 
-// The text of an exception that escaped a command.
-std::string DescribeEscaped()
-{
-    try {
-        throw;
-    } catch (int code) {
-        return "Error " + std::to_string(code) + ".";
-    } catch (const std::exception &error) {
-        return error.what();
-    } catch (...) {
-        return "Unexpected error.";
-    }
-}
-
-} // namespace
 
 void ActiveObjectEngine::Outcome::Finish(const CommandResult &ended)
 {
@@ -35,6 +19,9 @@ void ActiveObjectEngine::Outcome::Finish(const CommandResult &ended)
         try {
             call(result);
         } catch (...) {
+            // The handler is the caller's own code, run from the engine's queue: what it
+            // throws stops here and is told to the user, the queue goes on.
+            platform::ReportCurrentException();
         }
     }
 }
@@ -99,12 +86,12 @@ void ActiveObjectEngine::RunQueue()
             outcome->Finish(ended);
         }
     } catch (...) {
-        // An error code a command did not catch, or any other exception, ends the run and
-        // fails that command; what is still queued runs at the next Invoke.
+        // The last resort: a link error a command did not catch, or any other exception,
+        // ends the run and that command's run with it; the command reports it as it reports
+        // its own failures. What is still queued runs at the next Invoke.
         if (entry.outcome) {
-            std::string why = DescribeEscaped();
-            entry.command->Fail(why);
-            entry.outcome->Finish(CommandResult::Failure(why));
+            entry.command->ReportEscaped();
+            entry.outcome->Finish(entry.command->Result());
         }
     }
     running_ = false;

@@ -2,11 +2,14 @@
 
 #include <QString>
 
+#include "commands/linkstate.h"
+#include "database/linkerror.h"
 #include "platform/dialogs.h"
+#include "platform/exceptiontext.h"
 
 bool Command::OffLine() const
 {
-    return frameComm_ == nullptr || frameComm_->GetFlag(frameaction::LoggingOn);
+    return frameComm_ == nullptr || !LinkState::Instance().OnLine();
 }
 
 bool Command::RefuseOffLine()
@@ -27,6 +30,22 @@ void Command::Cancel(const std::string &reason)
 {
     if (result_.Succeeded())
         result_ = CommandResult::Cancellation(reason);
+}
+
+void Command::ReportEscaped()
+{
+    if (result_.Failed())
+        return;
+    try {
+        throw;
+    } catch (const LinkError &error) {
+        if (error.Cancelled())
+            Cancel(error.what());
+        else
+            Message(error.what());
+    } catch (...) {
+        Message(platform::CurrentExceptionText("Unexpected error."));
+    }
 }
 
 void Command::Message(const std::string &text)
@@ -67,26 +86,26 @@ void Command::CancelMessage(const std::string &text)
 void Command::Status(const std::string &text) const
 {
     if (frameComm_)
-        frameComm_->SetText(frameaction::StatusPanel, text);
+        frameComm_->SetStatusText(text);
 }
 
 void Command::ProgressMax(int32_t steps) const
 {
     if (frameComm_)
-        frameComm_->SetNumber(frameaction::ProgressMax, steps);
+        frameComm_->SetProgressMax(steps);
 }
 
-void Command::Flag(const char *action, bool value) const
+void Command::EnablePages() const
 {
     if (frameComm_)
-        frameComm_->SetFlag(action, value);
+        frameComm_->SetPagesEnabled(true);
 }
 
 BusyMode::BusyMode(FrameComm *frameComm, BusyDisplay *busy, bool showWait)
     : frameComm_(frameComm), busy_(busy), showWait_(showWait)
 {
     if (frameComm_)
-        frameComm_->SetFlag(frameaction::DisablePages, true);
+        frameComm_->SetPagesEnabled(false);
     if (busy_) {
         busy_->SetBusy();
         if (showWait_)
@@ -102,6 +121,8 @@ BusyMode::~BusyMode()
         try {
             step();
         } catch (...) {
+            // Nothing may leave a destructor: the failure goes on record and the next step runs.
+            platform::WarnCurrentException("The busy display was not ended");
         }
     };
     if (busy_) {
@@ -110,5 +131,5 @@ BusyMode::~BusyMode()
         attempt([this] { busy_->SetIdle(); });
     }
     if (frameComm_)
-        attempt([this] { frameComm_->SetFlag(frameaction::EnablePages, true); });
+        attempt([this] { frameComm_->SetPagesEnabled(true); });
 }

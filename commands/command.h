@@ -85,9 +85,13 @@ public:
     // never turned into a cancellation.
     void Fail(const std::string &reason);
     void Cancel(const std::string &reason);
+    // Inside a catch block: the exception that ended this run. A run that has already
+    // failed keeps its reason and its one message; a link error the user cancelled is a
+    // cancellation; anything else fails the run and is told like the command's own failures.
+    void ReportEscaped();
 
 protected:
-    // True while the main window reports off line (and when there is no main window).
+    // True while the link state is not on line (and when there is no main window).
     bool OffLine() const;
     // OffLine for a command that does nothing off line: the run is then a failure.
     bool RefuseOffLine();
@@ -103,7 +107,8 @@ protected:
     // Status panel text; the empty text clears the panel and resets the progress bar.
     void Status(const std::string &text) const;
     void ProgressMax(int32_t steps) const;
-    void Flag(const char *action, bool value) const;
+    // The page control unlocked again (after a command that ended without its busy mode).
+    void EnablePages() const;
 
     FrameComm *frameComm_ = nullptr;
     BusyDisplay *busy_ = nullptr;

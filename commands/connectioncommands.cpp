@@ -3,7 +3,8 @@
 #include "commands/connectionservices.h"
 #include "commands/linkstate.h"
 #include "commands/polling.h"
-#include "database/communications.h"
+#include "database/linkerror.h"
+#include "platform/exceptiontext.h"
 
 bool ConnectionCommand::Connect()
 {
@@ -35,20 +36,18 @@ void LogonCommand::Execute()
 
     ProgressMax(services_.CountReadAllRequests() + ExtraProgressSteps);
     services_.SetTag(3);
-    Flag(frameaction::SetConfigFileTypeId, true);
+    if (frameComm_)
+        frameComm_->StampConfigFileType();
 
-    int failure = 0;  // the error code that ended the synchronisation; -1 for any other failure
     try {
         services_.Synchronise();
         services_.Pause(MemorySizePauseMs);
         services_.ReadLogMemorySize();
-    } catch (int code) {
-        failure = code != 0 ? code : -1;
+    } catch (const LinkError &error) {
+        EndBrokenLogon(error.Cancelled());
+        return;
     } catch (...) {
-        failure = -1;
-    }
-    if (failure != 0) {
-        EndBrokenLogon(failure == commerr::kCancelledByUser);
+        EndBrokenLogon(false);
         return;
     }
 
@@ -87,6 +86,8 @@ void LogonCommand::EndBrokenLogon(bool cancelled)
     try {
         services_.CommDisconnect(false);
     } catch (...) {
+        // The broken logon has been reported; a port that does not close is only noted.
+        platform::WarnCurrentException("Logon: the port could not be closed after the failure");
     }
     Status(cancelled ? "Logon cancelled." : "");
     PollingHalted = true;
@@ -96,12 +97,12 @@ void LogoffCommand::Execute()
 {
     services_.ClearLoaded();
     services_.SetUserCancel(true);
-    // While connected "LoggingOn" is false and the connection is taken down; already off
-    // line, the port is left alone and only the link state is reported off line.
+    // While on line the connection is taken down; already off line, the port is left alone
+    // and only the link state is reported off line.
     services_.CommDisconnect(OffLine());
     Status("Logoff Successful.");
     LinkState::Instance().Set(LinkStatus::OffLine);
-    Flag(frameaction::EnablePages, true);
+    EnablePages();
     Status("");
 }
 
@@ -116,8 +117,8 @@ void IsDeviceAvaiableCommand::Execute()
             Status("Device is avaiable.");
             Status("");
             return;
-        } catch (int code) {
-            if (code == commerr::kCancelledByUser) {
+        } catch (const LinkError &error) {
+            if (error.Cancelled()) {
                 Cancel("Cancelled by user.");
                 return;
             }

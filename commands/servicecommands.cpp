@@ -7,6 +7,7 @@
 #include <string>
 
 #include "database/database.h"
+#include "database/linkerror.h"
 #include "database/modbuslist.h"
 #include "platform/clock.h"
 #include "platform/convert.h"
@@ -116,8 +117,8 @@ void PointWriteCommand::Execute()
             if (spec.keepSuccess)
                 return;
         }
-    } catch (int code) {
-        Message(services_.ErrorText(code));
+    } catch (const LinkError &error) {
+        Message(error.what());
     }
     Status("");
 }
@@ -129,7 +130,7 @@ PointWriteCommand::Spec TapeAdvanceCommand::GetSpec()
 
 PointWriteCommand::Spec SetBypassCommand::GetSpec()
 {
-    const bool down = frameComm_->GetFlag(frameaction::BypassButton);
+    const bool down = frameComm_->BypassButtonDown();
     return {"Set Bypass.", PointId, down ? "True" : "False", true, "Error sending bypass mode to unit.",
             "Bypass Submitted"};
 }
@@ -221,11 +222,11 @@ void SyncClockCommand::Execute()
 
         // The token's time plus the time since the first write ended plus 1.99 times the
         // time a write takes, so the clock is right when the second write lands.
-        const QDateTime chosen = platform::DateTimeToQDateTime(frameComm_->GetDate(frameaction::TimestampTokenToDate, token));
+        const QDateTime chosen = platform::DateTimeToQDateTime(frameComm_->TimestampTokenToDate(static_cast<uint32_t>(token)));
         const qint64 correctionMs = t1.msecsTo(clock.Now()) + std::llround(1.99 * static_cast<double>(firstWriteMs));
         const QDateTime target = chosen.addMSecs(correctionMs);
         platform::TDateTime targetValue = platform::QDateTimeToDateTime(target);
-        const auto token2 = static_cast<uint32_t>(frameComm_->GetNumber(frameaction::DateToTimestampToken, &targetValue));
+        const auto token2 = frameComm_->DateToTimestampToken(targetValue);
         if (token2 == 0) {
             Message(kClockRange);
             return;
@@ -243,8 +244,8 @@ void SyncClockCommand::Execute()
             Message(kSendError);
         else
             Status("SyncClock Submitted");
-    } catch (int code) {
-        Message(services_.ErrorText(code));
+    } catch (const LinkError &error) {
+        Message(error.what());
     }
     Status("");
 }
@@ -265,7 +266,8 @@ void ReadModbusList::Execute()
     ProgressMax(1);
     try {
         DataBase::Instance()->Blocks().LoadModbusList();
-    } catch (int) {
+    } catch (const LinkError &) {
+        // The text the status line and the result carry; the list stays as it was.
         Status("Load Modbus fail.");
         Fail("Load Modbus fail.");
         return;

@@ -7,6 +7,7 @@
 #include "commands/imagecommands.h"
 #include "commands/linkstate.h"
 #include "platform/dialogs.h"
+#include "platform/exceptiontext.h"
 #include "platform/paths.h"
 
 namespace {
@@ -55,7 +56,7 @@ CommandResult UpgradeProcedure::EarlyEnd(CommandResult result, bool writeStarted
         host_.Logoff();
         host_.SetModeDisp(QStringLiteral("OFF LINE"));
     }
-    frameComm_.SetFlag(frameaction::EnablePages, true);
+    frameComm_.SetPagesEnabled(true);
     return result;
 }
 
@@ -64,11 +65,14 @@ CommandResult UpgradeProcedure::Run()
     try {
         return RunSteps();
     } catch (...) {
+        platform::WarnCurrentException("Upgrade firmware was terminated");
         const std::string why = "Upgrade firmware was terminated on an unexpected error.";
         try {
             platform::Dialogs().ShowMessage(QString::fromStdString(why));
             return EarlyEnd(CommandResult::Failure(why), true);
         } catch (...) {
+            // The failure is told and returned; one that comes while tidying up goes on record.
+            platform::WarnCurrentException("Upgrade firmware: the window was not tidied up");
         }
         return CommandResult::Failure(why);
     }
@@ -141,7 +145,7 @@ CommandResult UpgradeProcedure::RunSteps()
     if (!host_.IsUpgradeWindowChecked())
         host_.SetUpgradeWindowChecked(true);
     window_.ShowWithBackground();
-    frameComm_.SetFlag(frameaction::DisablePages, true);
+    frameComm_.SetPagesEnabled(false);
     Steps({{2, -1, Step::Pending}, {1, -1, Step::Pending}, {1, 0, Step::InProgress}});
 
     QFile::remove(readBackPath);
@@ -182,7 +186,7 @@ CommandResult UpgradeProcedure::RunSteps()
     if (QString message; window_.WriteStatusFile(statusPath, &message) != 0)
         platform::Dialogs().ShowMessage(message);
     Steps({{1, 1, Step::Done}, {1, -1, Step::Done}});
-    frameComm_.SetFlag(frameaction::DisablePages, true);
+    frameComm_.SetPagesEnabled(false);
 
     bool restart = false;
     const int answer = platform::Dialogs().MessageDlg(

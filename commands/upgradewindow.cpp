@@ -15,6 +15,7 @@
 
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/exceptiontext.h"
 #include "platform/paths.h"
 #include "platform/savefile.h"
 
@@ -215,6 +216,7 @@ TfmUpgrade::TfmUpgrade(QWidget *mainWindow, UpgradeWindowMenu *menu, std::unique
         try {
             HideBClick();
         } catch (...) {
+            platform::ReportCurrentException();
         }
     });
 
@@ -225,6 +227,7 @@ TfmUpgrade::TfmUpgrade(QWidget *mainWindow, UpgradeWindowMenu *menu, std::unique
         try {
             Hide1Click();
         } catch (...) {
+            platform::ReportCurrentException();
         }
     });
     addAction(hide1_);
@@ -301,19 +304,13 @@ void TfmUpgrade::BlinkSteps()
     const QColor colour = blinkOn_ ? kBlinkColour : kPendingColour;
     const CommandLine *list = CommandLine::Instance();
     for (int g = 0; g < list->Count(); ++g) {
-        try {
-            const Step *group = list->At(g);
-            if (group->GetState() == Step::InProgress)
-                group->Paint(colour);
-            for (int i = 0; i < group->ChildCount(); ++i) {
-                try {
-                    const Step *child = group->ChildAt(i);
-                    if (child->GetState() == Step::InProgress)
-                        child->Paint(colour);
-                } catch (...) {
-                }
-            }
-        } catch (...) {
+        const Step *group = list->At(g);
+        if (group->GetState() == Step::InProgress)
+            group->Paint(colour);
+        for (int i = 0; i < group->ChildCount(); ++i) {
+            const Step *child = group->ChildAt(i);
+            if (child->GetState() == Step::InProgress)
+                child->Paint(colour);
         }
     }
     blinkOn_ = !blinkOn_;
@@ -443,6 +440,7 @@ void TfmUpgrade::showEvent(QShowEvent *event)
         try {
             BlinkSteps();
         } catch (...) {
+            platform::ReportCurrentException();
         }
     });
 }

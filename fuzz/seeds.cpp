@@ -259,7 +259,8 @@ void CodecReplies()
         CommDBPointFacade codec(&link);
         try {
             operations[i](codec);
-        } catch (int) {
+        } catch (const LinkError &) {
+            // A seed whose replies the codec refuses is as good a seed: its replies are kept.
         }
         Bytes input{static_cast<uint8_t>(i)};
         for (const Bytes &reply : link.replies) {

@@ -1,9 +1,11 @@
 #pragma once
 // What the main window's source files share among themselves (not for other code): texts,
-// the status-line panels, and the guard that keeps exceptions inside a Qt slot.
+// the status-line panels, the guard that keeps exceptions inside a Qt slot, and a command
+// run for a caller.
 #include <QString>
 #include <exception>
 
+#include "commands/activeobjectengine.h"
 #include "platform/dialogs.h"
 #include "shell/framereg.h"
 
@@ -31,11 +33,22 @@ void Guarded(F &&handler)
         handler();
     } catch (const std::exception &error) {
         platform::Dialogs().MessageDlg(QString::fromLocal8Bit(error.what()), platform::MsgDlgType::Error, platform::mbOK);
-    } catch (int code) {
-        platform::Dialogs().MessageDlg(QStringLiteral("Error %1").arg(code), platform::MsgDlgType::Error, platform::mbOK);
     } catch (...) {
         platform::Dialogs().MessageDlg(QStringLiteral("Unexpected error"), platform::MsgDlgType::Error, platform::mbOK);
     }
+}
+
+} // namespace formmainparts
+
+namespace formmainparts {
+
+// Runs a command to its end for a caller that reports its failure itself (no box of the
+// command's own); a failure while the engine does not exist.
+inline CommandResult RunForCaller(const std::string &name, const std::string &param)
+{
+    if (!MyActiveObjectEngine::Exists())
+        return CommandResult::Failure("The program is not ready to talk to the analyzer.");
+    return MyActiveObjectEngine::Instance().RunForCaller(name, param);
 }
 
 } // namespace formmainparts

@@ -11,11 +11,13 @@
 #include "commands/upgradewindow.h"
 #include "controls/Kadvtoolbutton.h"
 #include "database/database.h"
+#include "database/linkerror.h"
 #include "database/sequencer.h"
 #include "pages/status/boardtester.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
 #include "platform/savefile.h"
+#include "shell/pagehost.h"
 #include "shell/upgradestepshost.h"
 
 namespace {
@@ -82,7 +84,7 @@ QString MergeSteps::CopyName(const QString &unit, const QString &site, const QSt
 
 UpgradeStepsHost *MergeSteps::Host() const
 {
-    return dynamic_cast<UpgradeStepsHost *>(page_.window());
+    return pagehost::Host().UpgradeSteps();
 }
 
 UpgradeStepsHost *MergeSteps::ConnectedHost() const
@@ -286,8 +288,8 @@ void MergeSteps::btnMergeFirmwareClick()
         bool sequencer = false;
         try {
             sequencer = db->GetSequencer()->WriteToUnit();
-        } catch (int) {
-            sequencer = false;
+        } catch (const LinkError &) {
+            sequencer = false;  // stopped with its message just below
         }
         if (!sequencer)
             Stop(*host, window, QStringLiteral("The sequencer could not be written to the analyzer.") + kept);

@@ -1,0 +1,35 @@
+#include "exceptiontext.h"
+
+#include <QString>
+#include <QtGlobal>
+#include <exception>
+
+#include "dialogs.h"
+
+namespace platform {
+
+std::string CurrentExceptionText(const std::string &otherwise)
+{
+    const std::exception_ptr current = std::current_exception();
+    if (!current)
+        return otherwise;
+    try {
+        std::rethrow_exception(current);
+    } catch (const std::exception &error) {
+        return error.what();
+    } catch (...) {
+        return otherwise;
+    }
+}
+
+void WarnCurrentException(const char *whatFailed)
+{
+    qWarning("%s: %s", whatFailed, CurrentExceptionText().c_str());
+}
+
+void ReportCurrentException()
+{
+    Dialogs().MessageDlg(QString::fromStdString(CurrentExceptionText("Unexpected error.")), MsgDlgType::Error, mbOK);
+}
+
+} // namespace platform
