@@ -26,6 +26,7 @@
 #include "controls/Klabelededit.h"
 #include "controls/Kstatusbar.h"
 #include "platform/dialogs.h"
+#include "platform/guard.h"
 
 // The proxy dialog while it exists, exported by the library as "_frmProxy".
 extern "C" QDialog *LintrelProxyForm __asm__("_frmProxy");
@@ -52,15 +53,12 @@ template <class F>
 auto Guarded(TfrmCommSetup *form, F f)
 {
     return [form, f](auto &&...args) {
-        try {
-            f(std::forward<decltype(args)>(args)...);
-        } catch (const std::exception &e) {
-            if (form->StatusBar())
-                form->StatusBar()->SetPanelText(pnMessage, QString::fromLocal8Bit(e.what()));
-        } catch (...) {
-            if (form->StatusBar())
-                form->StatusBar()->SetPanelText(pnMessage, QStringLiteral("Internal error in the setup dialog."));
-        }
+        platform::Guarded([&] { f(std::forward<decltype(args)>(args)...); },
+                          [form](const QString &text) {
+                              if (form->StatusBar())
+                                  form->StatusBar()->SetPanelText(pnMessage, text);
+                          },
+                          QStringLiteral("Internal error in the setup dialog."));
     };
 }
 

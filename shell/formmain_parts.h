@@ -2,9 +2,9 @@
 // What the main window's source files share among themselves (not for other code): texts,
 // the status-line panels, and the guard that keeps exceptions inside a Qt slot.
 #include <QString>
-#include <exception>
 
 #include "platform/dialogs.h"
+#include "platform/guard.h"
 #include "shell/framereg.h"
 
 namespace formmainparts {
@@ -23,19 +23,8 @@ void OnPage(int pageIndex, F &&f)
         f(*frame);
 }
 
-// Runs a handler at a Qt slot boundary: nothing thrown leaves it.
-template <class F>
-void Guarded(F &&handler)
-{
-    try {
-        handler();
-    } catch (const std::exception &error) {
-        platform::Dialogs().MessageDlg(QString::fromLocal8Bit(error.what()), platform::MsgDlgType::Error, platform::mbOK);
-    } catch (int code) {
-        platform::Dialogs().MessageDlg(QStringLiteral("Error %1").arg(code), platform::MsgDlgType::Error, platform::mbOK);
-    } catch (...) {
-        platform::Dialogs().MessageDlg(QStringLiteral("Unexpected error"), platform::MsgDlgType::Error, platform::mbOK);
-    }
-}
+// Runs a handler at a Qt slot boundary: nothing thrown leaves it, a failure is shown in an
+// error box.
+using platform::Guarded;
 
 } // namespace formmainparts
