@@ -27,11 +27,13 @@
 #include "controls/Kstatusbar.h"
 #include "platform/dialogs.h"
 #include "platform/guard.h"
+#include "platform/named.h"
 
 // The proxy dialog while it exists, exported by the library as "_frmProxy".
 extern "C" QDialog *LintrelProxyForm __asm__("_frmProxy");
 
 using commlib::CommSettings;
+using platform::Named;
 
 namespace {
 
@@ -60,15 +62,6 @@ auto Guarded(TfrmCommSetup *form, F f)
                           },
                           QStringLiteral("Internal error in the setup dialog."));
     };
-}
-
-template <class W>
-W *Named(W *widget, const char *name, const QString &accessible)
-{
-    widget->setObjectName(QLatin1String(name));
-    QString plain = accessible;
-    widget->setAccessibleName(plain.replace(QStringLiteral("&&"), QStringLiteral("&")));
-    return widget;
 }
 
 TKGroupBox *Group(QWidget *parent, const char *name, const QString &caption)
