@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "database/communications.h"
 #include "platform/dialogs.h"
 
 bool Command::OffLine() const
@@ -111,4 +112,27 @@ BusyMode::~BusyMode()
     }
     if (frameComm_)
         attempt([this] { frameComm_->SetFlag(frameaction::EnablePages, true); });
+}
+
+void Command::AskUntilAnswered(int attempts, const std::function<bool()> &ask, const std::function<void()> &pause,
+                               const std::string &answered, const std::string &noAnswer)
+{
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        try {
+            if (ask()) {
+                Status(answered);
+                Status("");
+                return;
+            }
+        } catch (int code) {
+            if (code == commerr::kCancelledByUser) {
+                Cancel("Cancelled by user.");
+                return;
+            }
+        }
+        pause();
+        Status("Please Wait...");
+    }
+    Information(noAnswer);
+    Status("");
 }

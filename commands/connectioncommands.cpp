@@ -110,21 +110,12 @@ void IsDeviceAvaiableCommand::Execute()
     if (RefuseOffLine())
         return;
     ProgressMax(1);
-    for (int attempt = 0; attempt < Attempts; ++attempt) {
-        try {
+    AskUntilAnswered(
+        Attempts,
+        [this] {
             services_.ReadCatalogueVersion();
-            Status("Device is avaiable.");
-            Status("");
-            return;
-        } catch (int code) {
-            if (code == commerr::kCancelledByUser) {
-                Cancel("Cancelled by user.");
-                return;
-            }
-        }
-        services_.Pause(RetryPauseMs);
-        Status("Please Wait...");
-    }
-    Information("Wait Device Avaiable Timeout, please check device.");
-    Status("");
+            return true;
+        },
+        [this] { services_.Pause(RetryPauseMs); }, "Device is avaiable.",
+        "Wait Device Avaiable Timeout, please check device.");
 }
