@@ -4,6 +4,8 @@
 #include <exception>
 #include <string>
 
+#include "platform/singleton.h"
+
 namespace {
 
 // The text of an exception that escaped a command.
@@ -124,35 +126,33 @@ void ActiveObjectEngine::FreeQueue()
 }
 
 namespace {
-MyActiveObjectEngine *instance = nullptr;
+constinit platform::Singleton<MyActiveObjectEngine> instance;
 }
 
 MyActiveObjectEngine &MyActiveObjectEngine::Instance()
 {
-    if (instance == nullptr)
-        instance = new MyActiveObjectEngine();
-    return *instance;
+    return *instance.Get([] { return new MyActiveObjectEngine(); });
 }
 
 bool MyActiveObjectEngine::Exists()
 {
-    return instance != nullptr;
+    return instance.Find() != nullptr;
 }
 
 void MyActiveObjectEngine::Shutdown()
 {
-    if (instance == nullptr)
+    MyActiveObjectEngine *engine = instance.Find();
+    if (engine == nullptr)
         return;
-    instance->SetStopped(true);
+    engine->SetStopped(true);
     // The engine is shut down after the message loop has ended, so no run is in progress
     // here; were one still running further up this stack, deleting its command under it
     // would be fatal, so the engine then stays stopped and is left alive.
-    if (instance->IsRunning())
+    if (engine->IsRunning())
         return;
-    instance->FreeQueue();
-    instance->CommandMap.clear();
-    delete instance;
-    instance = nullptr;
+    engine->FreeQueue();
+    engine->CommandMap.clear();
+    instance.Destroy();
 }
 
 void MyActiveObjectEngine::AddCommand(const std::string &name, Command *command)

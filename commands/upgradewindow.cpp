@@ -17,10 +17,11 @@
 #include "platform/dialogs.h"
 #include "platform/paths.h"
 #include "platform/savefile.h"
+#include "platform/singleton.h"
 
 namespace {
 
-CommandLine *g_commandLine = nullptr;
+constinit platform::Singleton<CommandLine> g_commandLine;
 
 const QColor kDoneColour(0x00, 0x00, 0xFF);      // blue
 const QColor kPendingColour(0x00, 0x00, 0x00);   // black
@@ -77,15 +78,12 @@ void Step::Paint(const QColor &colour) const
 
 CommandLine *CommandLine::Instance()
 {
-    if (!g_commandLine)
-        g_commandLine = new CommandLine;
-    return g_commandLine;
+    return g_commandLine.Get([] { return new CommandLine; });
 }
 
 void CommandLine::Release()
 {
-    delete g_commandLine;
-    g_commandLine = nullptr;
+    g_commandLine.Destroy();
 }
 
 Step *CommandLine::At(int group) const
