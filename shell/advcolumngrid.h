@@ -10,7 +10,6 @@
 // they were filled. The view shows them through a table model (no object per cell): the
 // rows that pass the filter, in the sort order when one is set. A grid either holds its
 // cells itself or shows rows a page already holds (SetRows), read one cell at a time.
-#include <QAbstractTableModel>
 #include <QColor>
 #include <QHeaderView>
 #include <QString>
@@ -192,7 +191,6 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    friend class KGridModel;
     // One data row of the grid's own cells; check: -1 no box, 0 clear, 1 ticked.
     struct Row {
         std::vector<QString> cells;
@@ -238,20 +236,4 @@ private:
     bool movingSection_ = false;
     QColor savedColour_;
     QString sizeKey_, sizeSection_;
-};
-
-// The title row: a small arrow on the right of every column title that has filter entries;
-// a click on the arrow opens the drop-down, a click elsewhere acts as usual.
-class KGridHeader : public QHeaderView {
-    Q_OBJECT
-public:
-    explicit KGridHeader(KAdvColumnGrid *grid);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-
-private:
-    QRect ArrowRect(const QRect &section) const;
-    KAdvColumnGrid *grid_;
 };

@@ -6,6 +6,10 @@
 // map is made new, read from the analyzer, saved to and opened from a map file, and printed.
 // The page changes the map only through the database's ModbusList, re-exports the list to
 // the map image after every change and builds its tree from the image.
+//
+// One class, its roles in their own files: the page and its commands (modbuspage.cpp), the
+// trees (modbustrees.cpp), the edits (modbusediting.cpp), drag and drop (modbusdragdrop.cpp),
+// the map files (modbusmapfile.cpp) and the print job (modbusprintjob.cpp).
 #include <QFrame>
 #include <QPoint>
 #include <QPointer>
@@ -35,6 +39,7 @@ class TKLabel;
 class TKLabeledEdit;
 class TKTreeList;
 class DatabasePoint;
+class ExpressScan;
 
 class TfraModbus : public QFrame, public ShellPage, public platform::MessageHandler {
     Q_OBJECT
@@ -123,6 +128,8 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The trees' mouse, drag and key events the page takes; true when one was taken.
+    bool TreeEvent(QObject *watched, QEvent *event);
 
 private:
     void OnMBChange(TMBGProfile profile, int index, const std::string &propertyId, int value);
@@ -153,6 +160,9 @@ private:
     void StartDrag(QTreeWidget *tree);
     QString ItemText(DatabasePoint *point) const;
     ModbusList *List() const;
+    // The node type of a map tree node (0 for none).
+    static int TypeOf(const QTreeWidgetItem *node);
+    static ExpressScan &Scan();
 
     platform::CriticalSection pageLock_;
     // True while a command runs: the page's actions wait for it (a new list made during a

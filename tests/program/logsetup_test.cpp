@@ -36,8 +36,7 @@ TEST_F(ProgramTest, ARefusedLogRecordReadsAsAFailureInTheStatusLineWhileItsMessa
 {
     auto watching = std::make_unique<StatusAtMessage>(*window);
     StatusAtMessage *watch = watching.get();
-    platform::SetDialogs(std::move(watching));
-    dialogs = watch;
+    UseDialogs(std::move(watching));
 
     model.refuseLogConfig[0] = true;
     const LogConfigEntry onRun = model.logConfig[0];

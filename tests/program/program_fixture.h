@@ -33,23 +33,14 @@
 #include "shell/framereg.h"
 #include "simanalyzer.h"
 #include "support/quickcommands.h"
-#include "support/updatemode.h"
+#include "support/mainwindow_fixture.h"
 
 namespace programtest {
 
-// Update mode with the password that the settings hold.
-class UpdatePrompts : public AccessPrompts {
-public:
-    Mode AskMode() override { return Mode::Other; }
-    std::optional<QString> AskPassword(const QString &) override { return QStringLiteral("master-pw"); }
-    std::optional<NewPassword> AskNewPassword() override { return std::nullopt; }
-};
-
-class ProgramTest : public ::testing::Test {
+class ProgramTest : public testsupport::LiveMainWindow {
 protected:
     void SetUp() override
     {
-        dialogs = testsupport::ScriptedUpdateMode("master-pw");
         InstallConfigPages();
         InstallLogPages();
         InstallArchivePage();
@@ -59,31 +50,16 @@ protected:
         InstallMaintenancePage();
         InstallFactoryPage();
         sim::ApplyPlausibleState(model, QDateTime(QDate(2026, 12, 17), QTime(9, 30)));
-        TFormMainOptions options;
-        options.connection = &connection;
-        options.services = &services;
-        options.clockTick = std::make_unique<platform::ManualTick>();
-        options.startTick = std::make_unique<platform::ManualTick>();
-        options.prompts = std::make_unique<UpdatePrompts>();
-        window = std::make_unique<TFormMain>(std::move(options));
-        window->resize(1005, 740);
-        window->show();
+        Build();
+        prompts->factoryCode = QStringLiteral("master-pw");  // every question gets the password
     }
     void TearDown() override
     {
         window.reset();
         FreeLogFrm();
-        ResetPageFactories();
-        platform::SetDialogs(nullptr);
-        PollingHalted = false;
+        LiveMainWindow::TearDown();
     }
 
-    void Logon()
-    {
-        ASSERT_TRUE(sim::AimLink(analyzer.ListenTcp(), analyzer.Address()));
-        window->tbtnLogonClick();
-        ASSERT_FALSE(window->Action(QStringLiteral("tbtnLogon"))->isEnabled());
-    }
     QWidget *Page(int index) const { return FrameRegistry::Instance()->Frame(index); }
     // The control of a page bound to a point.
     template <class T>
@@ -130,13 +106,6 @@ protected:
         return n;
     }
     QString StatusText() const { return window->StatusLine()->PanelText(0); }
-
-    testsupport::QuickConnection connection;
-    testsupport::QuickServices services;
-    sim::SimAnalyzer analyzer;
-    sim::AnalyzerModel &model = sim::Model(analyzer);
-    platform::ScriptedDialogService *dialogs = nullptr;
-    std::unique_ptr<TFormMain> window;
 };
 
 } // namespace programtest

@@ -21,12 +21,6 @@
 namespace programtest {
 namespace {
 
-// A click on a check box's indicator, as the user makes it.
-void Click(QCheckBox *box)
-{
-    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
-}
-
 TEST_F(ProgramTest, ToolbarWriteOnEveryConfigurationTabAfterLogonReachesTheAnalyzer)
 {
     Logon();

@@ -250,8 +250,8 @@ TEST_F(AccessInMainWindow, ReadOnlyModeKeepsTheLampColoursOfTheStatusAndAlarmsPa
     // Alarms present and absent on both pages; relay 1 on, the AC supply disconnected (a
     // grey lamp) and the DC supply connected (red).
     for (TDbId on : {407, 347, 1416, 1471, 1475})
-        Set(on, 1);
-    Set(380, 1);
+        SetValue(on, 1);
+    SetValue(380, 1);
     LogonAnswering(Qt::Key_Escape);
     ASSERT_EQ(window->ModeDisp()->text(), QStringLiteral("READ ONLY"));
 

@@ -7,7 +7,6 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QPixmap>
 #include <QTemporaryDir>
@@ -18,18 +17,15 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "commands/activeobjectengine.h"
-#include "commands/commandservices.h"
 #include "commands/linkstate.h"
 #include "commands/logdb.h"
 #include "commands/polling.h"
-#include "commands/programconnection.h"
 #include "controls/Kstatusbar.h"
 #include "database/communications.h"
 #include "database/database.h"
@@ -52,6 +48,7 @@
 #include "shell/smallforms.h"
 #include "support/clicktab.h"
 #include "support/grab.h"
+#include "support/mainwindow_fixture.h"
 #include "livelink.h"
 #include "support/quickcommands.h"
 #include "simanalyzer.h"
@@ -105,71 +102,17 @@ QWidget *MakePage(QWidget *owner)
     return frame;
 }
 
-// Answers the access dialogs from a script and notes what was asked.
-class ScriptedPrompts : public AccessPrompts {
-public:
-    Mode AskMode() override
-    {
-        asked.push_back("mode");
-        return modes.empty() ? Mode::ReadOnly : Take(modes);
-    }
-    std::optional<QString> AskPassword(const QString &caption) override
-    {
-        asked.push_back(caption.toStdString());
-        return passwords.empty() ? std::nullopt : Take(passwords);
-    }
-    std::optional<NewPassword> AskNewPassword() override
-    {
-        asked.push_back("change");
-        return changes.empty() ? std::nullopt : Take(changes);
-    }
-    template <class T>
-    static T Take(std::deque<T> &queue)
-    {
-        T value = queue.front();
-        queue.pop_front();
-        return value;
-    }
-    std::deque<Mode> modes;
-    std::deque<std::optional<QString>> passwords;
-    std::deque<std::optional<NewPassword>> changes;
-    Log asked;
-};
-
-using testsupport::QuickConnection;
-using testsupport::QuickServices;
-
-QString Md5Hex(const char *text)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex());
-}
-
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public testsupport::LiveMainWindow {
 protected:
     void SetUp() override
     {
         g_calls.clear();
         FakeControl::refuse = 0;
-        auto scripted = std::make_unique<platform::ScriptedDialogService>();
-        dialogs = scripted.get();
-        platform::SetDialogs(std::move(scripted));
-        platform::RegistryIni ini(QStringLiteral("Korrin"));
-        ini.WriteString(QStringLiteral("Access"), QStringLiteral("MasterPasswordMD5"), Md5Hex("master-pw"));
-        ini.WriteString(QStringLiteral("Access"), QStringLiteral("FactoryCodeMD5"), Md5Hex("abcd"));
     }
 
-    void TearDown() override
-    {
-        window.reset();
-        CleanupWait();  // the shared wait window keeps its progress otherwise
-        ResetPageFactories();
-        platform::SetDialogs(nullptr);
-        PollingHalted = false;
-        RestartRequested = false;
-    }
-
-    // Builds the window with stand-in frames for the pages given.
-    void Build(std::initializer_list<int> pages = {}, QString halcrestFile = {})
+    // Builds the window with stand-in frames for the pages given. An access question the
+    // test has not scripted is answered read-only or cancelled.
+    void Build(std::initializer_list<int> pages = {})
     {
         using Factory = QWidget *(*)(QWidget *);
         static const Factory factories[] = {
@@ -177,22 +120,9 @@ protected:
             MakePage<9>, MakePage<10>, MakePage<11>, MakePage<12>, MakePage<13>, MakePage<14>, MakePage<15>, MakePage<16>};
         for (int index : pages)
             SetPageFactory(index, factories[index]);
-        TFormMainOptions options;
-        options.connection = &connection;
-        options.services = &services;
-        auto clock = std::make_unique<platform::ManualTick>();
-        auto start = std::make_unique<platform::ManualTick>();
-        clockTick = clock.get();
-        startTick = start.get();
-        options.clockTick = std::move(clock);
-        options.startTick = std::move(start);
-        auto scripted = std::make_unique<ScriptedPrompts>();
-        prompts = scripted.get();
-        options.prompts = std::move(scripted);
-        if (!halcrestFile.isEmpty())
-            options.halcrestFile = halcrestFile;
-        options.splash = splash;
-        window = std::make_unique<TFormMain>(std::move(options));
+        LiveMainWindow::Build();
+        prompts->mode = AccessPrompts::Mode::ReadOnly;
+        prompts->password = std::nullopt;
     }
 
     // The window with a stand-in frame on each of the seventeen pages.
@@ -217,16 +147,6 @@ protected:
         return tabs;
     }
     int Shown(const QString &text) const { return static_cast<int>(dialogs->Texts().count(text)); }
-
-    QuickConnection connection;
-    QuickServices services;
-    sim::SimAnalyzer analyzer;
-    platform::ScriptedDialogService *dialogs = nullptr;
-    ScriptedPrompts *prompts = nullptr;
-    platform::ManualTick *clockTick = nullptr;
-    platform::ManualTick *startTick = nullptr;
-    TfrmSplash *splash = nullptr;
-    std::unique_ptr<TFormMain> window;
 };
 
 TEST_F(MainWindowTest, StartsOffLineWithTheCoreObjectsAndTwentySplashSteps)
@@ -287,7 +207,8 @@ TEST_F(MainWindowTest, TheLogCsvExportsAskForTheirColumnsInTheChooserForm)
 
 TEST_F(MainWindowTest, WithoutTheGuiRoutinesLibraryTheWindowOpensWithNothingCreated)
 {
-    Build({}, QStringLiteral("libNoSuchHalcrest.so"));
+    halcrestFile = QStringLiteral("libNoSuchHalcrest.so");
+    Build();
     EXPECT_FALSE(window->CoreCreated());
     EXPECT_EQ(Shown(QStringLiteral("Unable to load Halcrest.dll.")), 1);
     EXPECT_FALSE(MyActiveObjectEngine::Exists());
@@ -690,13 +611,13 @@ TEST_F(MainWindowTest, ShowingPagesActivatesThemAndSwitchesPolling)
     };
     const FactoryCase cases[] = {
         {std::nullopt, {"16:hide", "16:activate", "16:unlock"}},
-        {QStringLiteral("ABCD"), {"16:hide", "16:activate"}},
-        {QStringLiteral("abcd"), {"16:hide", "16:activate", "16:unlock", "16:show"}},
+        {QString::fromLatin1(testsupport::kFactoryCode).toUpper(), {"16:hide", "16:activate"}},
+        {QString::fromLatin1(testsupport::kFactoryCode), {"16:hide", "16:activate", "16:unlock", "16:show"}},
     };
     for (const FactoryCase &c : cases) {
         window->SetActivePage(page::Analysis);
         g_calls.clear();
-        prompts->passwords = {c.code};
+        prompts->factoryCodes = {c.code};
         window->SetActivePage(page::Factory);
         EXPECT_EQ(g_calls, c.calls);
     }

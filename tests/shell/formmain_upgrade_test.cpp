@@ -27,23 +27,10 @@
 #include "simanalyzer.h"
 #include "support/grab.h"
 #include "support/quickcommands.h"
-#include "support/updatemode.h"
+#include "support/mainwindow_fixture.h"
 #include "support/whenshown.h"
 
 namespace {
-
-class PasswordPrompts : public AccessPrompts {
-public:
-    Mode AskMode() override { return Mode::Other; }
-    std::optional<QString> AskPassword(const QString &) override
-    {
-        ++asked;
-        return password;
-    }
-    std::optional<NewPassword> AskNewPassword() override { return std::nullopt; }
-    std::optional<QString> password = QStringLiteral("master-pw");
-    int asked = 0;
-};
 
 QByteArray Image(int size)
 {
@@ -53,51 +40,18 @@ QByteArray Image(int size)
     return bytes;
 }
 
-// The program's link, whose connect can be made to fail outright.
-class Connection : public testsupport::QuickConnection {
-public:
-    bool connectThrows = false;
-    int CommConnect() override
-    {
-        if (connectThrows)
-            throw std::runtime_error("the port could not be opened");
-        return QuickConnection::CommConnect();
-    }
-};
-
 QByteArray ReadAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-class UpgradeFromMainWindow : public ::testing::Test {
+class UpgradeFromMainWindow : public testsupport::LiveMainWindow {
 protected:
-    void SetUp() override
-    {
-        dialogs = testsupport::ScriptedUpdateMode("master-pw");
-    }
     void Open()
     {
-        TFormMainOptions options;
-        options.connection = &connection;
-        options.services = &services;
-        options.clockTick = std::make_unique<platform::ManualTick>();
-        auto start = std::make_unique<platform::ManualTick>();
-        startTick = start.get();
-        options.startTick = std::move(start);
-        auto owned = std::make_unique<PasswordPrompts>();
-        prompts = owned.get();
-        options.prompts = std::move(owned);
-        window = std::make_unique<TFormMain>(std::move(options));
+        Build();
         ASSERT_TRUE(sim::AimLink(analyzer.ListenTcp(), analyzer.Address()));
-    }
-    void TearDown() override
-    {
-        window.reset();
-        platform::SetDialogs(nullptr);
-        PollingHalted = false;
-        RestartRequested = false;
     }
     bool OffLine() const { return window->Action(QStringLiteral("tbtnLogon"))->isEnabled(); }
     // An image in the data folder.
@@ -121,15 +75,6 @@ protected:
             n += r.block.size() > 1 && static_cast<uint8_t>(r.block[1]) == type;
         return n;
     }
-
-    platform::ScriptedDialogService *dialogs = nullptr;
-    Connection connection;
-    testsupport::QuickServices services;
-    sim::SimAnalyzer analyzer;
-    sim::AnalyzerModel &model = sim::Model(analyzer);
-    std::unique_ptr<TFormMain> window;
-    platform::ManualTick *startTick = nullptr;
-    PasswordPrompts *prompts = nullptr;
 };
 
 TEST_F(UpgradeFromMainWindow, ToolButtonWritesVerifiesRecordsRebootsAndRestarts)
@@ -148,7 +93,7 @@ TEST_F(UpgradeFromMainWindow, ToolButtonWritesVerifiesRecordsRebootsAndRestarts)
     ASSERT_TRUE(window->Action(QStringLiteral("tbtnUpgrade"))->isEnabled());
     window->Action(QStringLiteral("tbtnUpgrade"))->trigger();
 
-    EXPECT_EQ(prompts->asked, 1);
+    EXPECT_EQ(prompts->asked, (std::vector<std::string>{"Update Mode Logon"}));
     EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(model.image.data()), static_cast<int>(model.image.size())),
               image.left(449));
     EXPECT_EQ(Requests(0x3A), 3);  // read back in three blocks
@@ -249,7 +194,6 @@ TEST_F(UpgradeFromMainWindow, AnUpgradeThatDoesNotFinishSaysHowItEnded)
         TearDown();
         connection.connectThrows = false;
         model.alter.clear();
-        SetUp();
         Open();
         c.arrange();
         ClickUpgrade();
@@ -281,9 +225,7 @@ TEST_F(UpgradeFromMainWindow, TheLastQuestionOpensOverTheStatusWindowOnceTheVeri
             return ScriptedDialogService::MessageDlg(text, type, buttons, help);
         }
     };
-    auto owned = std::make_unique<RealLastQuestion>();
-    dialogs = owned.get();
-    platform::SetDialogs(std::move(owned));
+    UseDialogs(std::make_unique<RealLastQuestion>());
     Open();
     window->show();
     dialogs->PushResult(platform::mrYes);  // no old configuration: go on anyway

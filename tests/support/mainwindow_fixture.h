@@ -1,9 +1,10 @@
 #pragma once
-// The real main window, shown and active, over the real Lintrel and the simulated analyzer:
-// logon in update mode (master password "master-pw", factory code "fact-0ry" answered from
-// a script), tabs clicked with the mouse, points set on the analyzer by id, and the point
-// indexes the analyzer was asked to read or write. Header only: tests that include it link
-// the main window and the simulated analyzer.
+// The real main window, shown and active, over the real Lintrel and the simulated analyzer,
+// with scripted dialogs and access questions: logon in update mode (master password
+// "master-pw"; the factory code "fact-0ry" where a test scripts it), tabs clicked with the
+// mouse, points set on the analyzer by id, and the point indexes the analyzer was asked to
+// read or write. Every main window of the tests is built here. Header only: tests that
+// include it link the main window and the simulated analyzer.
 #include <QAction>
 #include <QCheckBox>
 #include <QCryptographicHash>
@@ -18,6 +19,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "commands/polling.h"
@@ -28,57 +30,96 @@
 #include "requests_model.h"
 #include "shell/formmain.h"
 #include "shell/framereg.h"
+#include "shell/wait.h"
 #include "simanalyzer.h"
 #include "support/clicktab.h"
 #include "support/quickcommands.h"
 
 namespace testsupport {
 
+// The factory code the installation settings hold while the window runs.
+inline constexpr char kFactoryCode[] = "fact-0ry";
+
 inline QString Md5Hex(const char *text)
 {
     return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex());
 }
 
-// Update mode with the master password; factory codes from a script (none left: Cancel).
-class UpdateModePrompts : public AccessPrompts {
+// The user's answers to the access questions, noted as they are asked ("mode", the
+// password dialog's caption, "change"). Each kind of question takes its scripted answers in
+// order; once those are used up it gets its standing answer: update mode with the master
+// password, the factory code and the password change cancelled.
+class ScriptedPrompts : public AccessPrompts {
 public:
-    std::deque<std::optional<QString>> factoryCodes;
-    Mode AskMode() override { return Mode::Other; }
+    Mode AskMode() override
+    {
+        asked.push_back("mode");
+        return Next(modes, mode);
+    }
     std::optional<QString> AskPassword(const QString &caption) override
     {
-        if (caption != QLatin1String("Factory Mode Logon"))
-            return QStringLiteral("master-pw");
-        if (factoryCodes.empty())
-            return std::nullopt;
-        std::optional<QString> code;
-        code.swap(factoryCodes.front());
-        factoryCodes.pop_front();
-        return code;
+        asked.push_back(caption.toStdString());
+        if (caption == QLatin1String("Factory Mode Logon"))
+            return Next(factoryCodes, factoryCode);
+        return Next(passwords, password);
     }
-    std::optional<NewPassword> AskNewPassword() override { return std::nullopt; }
+    std::optional<NewPassword> AskNewPassword() override
+    {
+        asked.push_back("change");
+        return Next(changes, std::optional<NewPassword>());
+    }
+
+    std::deque<Mode> modes;
+    Mode mode = Mode::Other;
+    std::deque<std::optional<QString>> passwords;  // the update-mode password
+    std::optional<QString> password = QStringLiteral("master-pw");
+    std::deque<std::optional<QString>> factoryCodes;
+    std::optional<QString> factoryCode;
+    std::deque<std::optional<NewPassword>> changes;
+    std::vector<std::string> asked;
+
+private:
+    template <class T>
+    static T Next(std::deque<T> &scripted, const T &standing)
+    {
+        if (scripted.empty())
+            return standing;
+        const T answer = scripted.front();
+        scripted.pop_front();
+        return answer;
+    }
 };
 
 class LiveMainWindow : public ::testing::Test {
 protected:
-    // Installs the page factories the test needs, then builds and shows the window.
+    // Installs the page factories the test needs, then builds and shows the window at its
+    // opening size, active. A test that wants dialogs of its own installs them first with
+    // UseDialogs; otherwise every dialog is answered from a fresh script.
     void Build()
     {
-        auto scripted = std::make_unique<platform::ScriptedDialogService>();
-        dialogs = scripted.get();
-        platform::SetDialogs(std::move(scripted));
+        if (!dialogs)
+            UseDialogs(std::make_unique<platform::ScriptedDialogService>());
         platform::RegistryIni ini(QStringLiteral("Korrin"));
         ini.WriteString(QStringLiteral("Access"), QStringLiteral("MasterPasswordMD5"), Md5Hex("master-pw"));
-        ini.WriteString(QStringLiteral("Access"), QStringLiteral("FactoryCodeMD5"), Md5Hex("fact-0ry"));
+        ini.WriteString(QStringLiteral("Access"), QStringLiteral("FactoryCodeMD5"), Md5Hex(kFactoryCode));
         TFormMainOptions options;
         options.connection = &connection;
         options.services = &services;
-        options.clockTick = std::make_unique<platform::ManualTick>();
-        options.startTick = std::make_unique<platform::ManualTick>();
+        auto clock = std::make_unique<platform::ManualTick>();
+        auto start = std::make_unique<platform::ManualTick>();
+        clockTick = clock.get();
+        startTick = start.get();
+        options.clockTick = std::move(clock);
+        options.startTick = std::move(start);
+        prompts = nullptr;
         if (!realPrompts) {
-            auto owned = std::make_unique<UpdateModePrompts>();
+            auto owned = std::make_unique<ScriptedPrompts>();
             prompts = owned.get();
             options.prompts = std::move(owned);
         }
+        if (!halcrestFile.isEmpty())
+            options.halcrestFile = halcrestFile;
+        options.splash = splash;
         window = std::make_unique<TFormMain>(std::move(options));
         window->resize(1005, 740);
         window->show();
@@ -87,21 +128,37 @@ protected:
     void TearDown() override
     {
         window.reset();
+        CleanupWait();  // the shared wait window keeps its progress otherwise
         ResetPageFactories();
         platform::SetDialogs(nullptr);
+        dialogs = nullptr;
+        prompts = nullptr;
         PollingHalted = false;
+        RestartRequested = false;
+    }
+    // Installs the dialog service the window's boxes and file dialogs go to.
+    void UseDialogs(std::unique_ptr<platform::ScriptedDialogService> service)
+    {
+        dialogs = service.get();
+        platform::SetDialogs(std::move(service));
     }
 
-    uint16_t IndexOf(TDbId id) { return DataBase::Instance()->FindPoint(id)->GetIndex(); }
-    uint32_t Value(TDbId id) { return model.Value(IndexOf(id)); }
-    void Set(TDbId id, uint32_t value) { model.SetValue(IndexOf(id), value); }
+    // Points on the analyzer by id, also before the window is built.
+    uint16_t IndexOf(TDbId id) const
+    {
+        const int index = model.IndexOf(static_cast<uint16_t>(id));
+        EXPECT_GE(index, 0) << "no point " << id;
+        return static_cast<uint16_t>(index);
+    }
+    uint32_t Value(TDbId id) const { return model.Value(IndexOf(id)); }
+    void SetValue(TDbId id, uint32_t value) { model.SetValue(IndexOf(id), value); }
     void SetFloat(TDbId id, float value)
     {
         uint32_t bits = 0;
         std::memcpy(&bits, &value, sizeof bits);
-        Set(id, bits);
+        SetValue(id, bits);
     }
-    float FloatValue(TDbId id)
+    float FloatValue(TDbId id) const
     {
         const uint32_t bits = Value(id);
         float f = 0;
@@ -150,7 +207,7 @@ protected:
     }
     std::vector<int> Reads() const { return Requested({0x01, 0x32}); }
     std::vector<int> Writes() const { return Requested({0x04, 0x06}); }
-    std::vector<int> Indexes(std::initializer_list<TDbId> ids)
+    std::vector<int> Indexes(std::initializer_list<TDbId> ids) const
     {
         std::vector<int> out;
         for (TDbId id : ids)
@@ -176,9 +233,15 @@ protected:
     sim::SimAnalyzer analyzer;
     sim::AnalyzerModel &model = sim::Model(analyzer);
     platform::ScriptedDialogService *dialogs = nullptr;
-    UpdateModePrompts *prompts = nullptr;  // none with realPrompts
-    bool realPrompts = false;  // set before Build: the window asks with its own access dialogs
+    ScriptedPrompts *prompts = nullptr;  // from Build on; none with realPrompts
+    platform::ManualTick *clockTick = nullptr;  // the status line's clock, from Build on
+    platform::ManualTick *startTick = nullptr;  // the start-up timer, from Build on
     std::unique_ptr<TFormMain> window;
+
+    // Variations of the window, set before Build.
+    bool realPrompts = false;  // the window asks with its own access dialogs
+    QString halcrestFile;       // the GUI routines library to load; empty: the program's own
+    TfrmSplash *splash = nullptr;  // the splash screen start-up steps
 };
 
 } // namespace testsupport

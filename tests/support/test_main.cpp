@@ -10,6 +10,22 @@
 #include <memory>
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KORRIN_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORRIN_LEAK_CHECK 1
+#endif
+#endif
+#ifdef KORRIN_LEAK_CHECK
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sanitizer/lsan_interface.h>
+#include <string>
+#include <thread>
+#endif
+
 namespace {
 
 // Points the XDG folders of this process at a new temporary folder for each test case.
@@ -45,6 +61,33 @@ private:
     std::unique_ptr<QTemporaryDir> home_;
 };
 
+#ifdef KORRIN_LEAK_CHECK
+// Qt's pooled worker threads (the raster engine's large fills and image conversions) are
+// detached: the application object waits until each has finished its work, but each thread
+// frees its own thread data only as it exits, a moment later. A leak check that runs before
+// they are gone reports that data as lost. So the check waits, for two seconds at the most,
+// until no pooled thread is left, and then runs as it would at exit.
+bool PooledThreadsLeft()
+{
+    std::error_code error;
+    for (const auto &task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name) && name == "Thread (pooled)")
+            return true;
+    }
+    return false;
+}
+
+void CheckLeaksOncePooledThreadsAreGone()
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (PooledThreadsLeft() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    __lsan_do_leak_check();
+}
+#endif
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -60,9 +103,16 @@ int main(int argc, char **argv)
     auto *folders = new FreshFolders;
     if (!folders->Make())
         return 2;
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("korrin-test"));
-    ::testing::InitGoogleTest(&argc, argv);
-    ::testing::UnitTest::GetInstance()->listeners().Append(folders);
-    return RUN_ALL_TESTS();
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("korrin-test"));
+        ::testing::InitGoogleTest(&argc, argv);
+        ::testing::UnitTest::GetInstance()->listeners().Append(folders);
+        result = RUN_ALL_TESTS();
+    }
+#ifdef KORRIN_LEAK_CHECK
+    CheckLeaksOncePooledThreadsAreGone();
+#endif
+    return result;
 }

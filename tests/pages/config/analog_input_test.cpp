@@ -47,7 +47,7 @@ protected:
     // The analyzer's raw reading of input i, brought to the page by the poll.
     void Reading(int i, uint32_t raw)
     {
-        Set(static_cast<TDbId>(1536 + i), raw);
+        SetValue(static_cast<TDbId>(1536 + i), raw);
         Poll();
     }
     QString LastMessage() const { return dialogs->Records().empty() ? QString() : dialogs->Records().back().text; }
@@ -166,8 +166,8 @@ TEST_F(AnalogInputPage, CapturesWriteTheCalibrationWithItsSinglePrecisionScaling
 
 TEST_F(AnalogInputPage, EnterOnAScaledValueWritesItWithTheScalingThatFollows)
 {
-    Set(1496, 512);
-    Set(1497, 1536);
+    SetValue(1496, 512);
+    SetValue(1497, 1536);
     SetFloat(1498, 4);
     SetFloat(1499, 20);
     TTfraAICalibration *frame = Calibrating(0);
@@ -183,7 +183,7 @@ TEST_F(AnalogInputPage, RefusedCalibrationsWriteNothingAndSayWhy)
 {
     SetFloat(1498, 4);
     SetFloat(1499, 20);
-    Set(1497, 1000);
+    SetValue(1497, 1000);
     TTfraAICalibration *frame = Calibrating(0);
 
     // Equal raw zero and span.
@@ -220,7 +220,7 @@ TEST_F(AnalogInputPage, ALinkLostInTheMiddleDropsTheRestAndIsReported)
 {
     SetFloat(1498, 4);
     SetFloat(1499, 20);
-    Set(1496, 1000);
+    SetValue(1496, 1000);
     SetFloat(1502, 0.5f);
     SetFloat(1503, 7.0f);
     TTfraAICalibration *frame = Calibrating(0);
@@ -280,12 +280,12 @@ TEST_F(AnalogInputPage, LiveDisplaysShowPercentAndMilliamps)
 
 TEST_F(AnalogInputPage, Picture)
 {
-    Set(1536, 1234);
+    SetValue(1536, 1234);
     SetFloat(1540, 0.25f);
     SetFloat(1532, 8.0f);
     SetFloat(1498, 4);
     SetFloat(1499, 20);
-    Set(1445, 0x0103);
+    SetValue(1445, 0x0103);
     TTfraAICalibration *frame = Calibrating(0);
     Poll();
     // The page scrolls inside its tab: the calibration comes into view.

@@ -11,51 +11,42 @@
 #include "pages/config/configpage.h"
 #include "pages/config/configpages.h"
 #include "pages/config/output.h"
-#include "platform/clock.h"
-#include "platform/dialogs.h"
-#include "shell/formmain.h"
 #include "shell/framereg.h"
-#include <gtest/gtest.h>
+#include "support/mainwindow_fixture.h"
 
 namespace {
 
-TEST(ConfigPagesInMainWindow, TabsShowProtocolAndHost)
+using ConfigPagesInMainWindow = testsupport::LiveMainWindow;
+
+TEST_F(ConfigPagesInMainWindow, TabsShowProtocolAndHost)
 {
-    auto scripted = std::make_unique<platform::ScriptedDialogService>();
-    platform::ScriptedDialogService *dialogs = scripted.get();
-    platform::SetDialogs(std::move(scripted));
     InstallConfigPages();
-    {
-        TFormMainOptions options;
-        options.clockTick = std::make_unique<platform::ManualTick>();
-        options.startTick = std::make_unique<platform::ManualTick>();
-        TFormMain window(std::move(options));
-        FrameRegistry *frames = FrameRegistry::Instance();
-        EXPECT_NE(dynamic_cast<TfraAnalyzerGlobal *>(frames->Frame(page::Global)), nullptr);
-        EXPECT_NE(frames->Frame(page::InputsDry), nullptr);
-        EXPECT_NE(frames->Frame(page::InputsWet), nullptr);
-        ASSERT_NE(dynamic_cast<TfraOutput *>(frames->Frame(page::Outputs)), nullptr);
+    Build();
+    FrameRegistry *frames = FrameRegistry::Instance();
+    EXPECT_NE(dynamic_cast<TfraAnalyzerGlobal *>(frames->Frame(page::Global)), nullptr);
+    EXPECT_NE(frames->Frame(page::InputsDry), nullptr);
+    EXPECT_NE(frames->Frame(page::InputsWet), nullptr);
+    ASSERT_NE(dynamic_cast<TfraOutput *>(frames->Frame(page::Outputs)), nullptr);
 
-        window.ShowPage(page::Outputs);
-        EXPECT_EQ(DataBase::Instance()->GetExpressScan().GetPage(), TfraOutput::kScanPage);
-        EXPECT_TRUE(dialogs->Texts().value(0).startsWith(QStringLiteral("Changing parameters in Outputs Page")));
-        ASSERT_NE(dynamic_cast<TfraCommPorts *>(frames->Frame(page::Ports)), nullptr);
-        window.ShowPage(page::Ports);
-        EXPECT_EQ(DataBase::Instance()->GetExpressScan().GetPage(), TfraCommPorts::kScanPage);
-        window.ShowPage(page::Global);
-        EXPECT_EQ(DataBase::Instance()->GetExpressScan().GetPage(), TfraAnalyzerGlobal::kScanPage);
+    window->ShowPage(page::Outputs);
+    EXPECT_EQ(DataBase::Instance()->GetExpressScan().GetPage(), TfraOutput::kScanPage);
+    EXPECT_TRUE(dialogs->Texts().value(0).startsWith(QStringLiteral("Changing parameters in Outputs Page")));
+    ASSERT_NE(dynamic_cast<TfraCommPorts *>(frames->Frame(page::Ports)), nullptr);
+    window->ShowPage(page::Ports);
+    EXPECT_EQ(DataBase::Instance()->GetExpressScan().GetPage(), TfraCommPorts::kScanPage);
+    window->ShowPage(page::Global);
+    EXPECT_EQ(DataBase::Instance()->GetExpressScan().GetPage(), TfraAnalyzerGlobal::kScanPage);
 
-        // The pages see an analyzer only while the link state is on line.
-        EXPECT_FALSE(configpage::Host().Connected());
-        LinkState::Instance().Set(LinkStatus::LoggingOn);
-        EXPECT_FALSE(configpage::Host().Connected());
-        LinkState::Instance().Set(LinkStatus::OnLine);
-        EXPECT_TRUE(configpage::Host().Connected());
-    }
-    // The host went with the window.
+    // The pages see an analyzer only while the link state is on line.
     EXPECT_FALSE(configpage::Host().Connected());
-    ResetPageFactories();
-    platform::SetDialogs(nullptr);
+    LinkState::Instance().Set(LinkStatus::LoggingOn);
+    EXPECT_FALSE(configpage::Host().Connected());
+    LinkState::Instance().Set(LinkStatus::OnLine);
+    EXPECT_TRUE(configpage::Host().Connected());
+
+    // The host went with the window.
+    window.reset();
+    EXPECT_FALSE(configpage::Host().Connected());
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The Modbus page on the real point database and command engine, linked through the real
 // Lintrel to the simulated analyzer: activation, the drop rules, register numbering, the
 // paired Modicon groups, removal and moves, the full map, the lock, a new list, the map
-// file, the analyzer round trip and the values shown by the bound controls.
+// file, the analyzer round trip, the values shown by the bound controls and the failures
+// shown with their reason.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 #include "commands/servicecommands.h"
 #include "controls/Kcheckbox.h"
@@ -145,6 +147,25 @@ protected:
     }
     int Id(int i) const { return db->PointAt(mappable.at(static_cast<size_t>(i)))->GetId(); }
     void Select(QTreeWidgetItem *node) { page->tlModbus->setCurrentItem(node); }
+    // Sends a drag event of the page's own drags over a node of the map tree, as the window
+    // system delivers it to the tree's viewport; true when the tree accepted it.
+    bool SendDrag(QEvent::Type type, QTreeWidgetItem *target)
+    {
+        const QPointF at = page->tlModbus->visualItemRect(target).center();
+        QMimeData mime;
+        mime.setData("application/x-korrin-modbus-drag", QByteArray());
+        std::unique_ptr<QDropEvent> event;
+        if (type == QEvent::Drop)
+            event = std::make_unique<QDropEvent>(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        else if (type == QEvent::DragEnter)
+            event = std::make_unique<QDragEnterEvent>(at.toPoint(), Qt::MoveAction, &mime, Qt::LeftButton,
+                                                      Qt::NoModifier);
+        else
+            event = std::make_unique<QDragMoveEvent>(at.toPoint(), Qt::MoveAction, &mime, Qt::LeftButton,
+                                                     Qt::NoModifier, type);
+        QApplication::sendEvent(page->tlModbus->viewport(), event.get());
+        return event->isAccepted();
+    }
     // Answers the next modal dialog with the given action once it is shown.
     static void WhenModal(std::function<void(QWidget *)> act)
     {
@@ -306,23 +327,7 @@ TEST_F(ModbusPage, TheTreesTakeDragsAndKeysFromTheWindowSystem)
 {
     host->resize(900, 500);
     host->show();
-    QWidget *viewport = page->tlModbus->viewport();
-    auto send = [&](QEvent::Type type, QTreeWidgetItem *target) {
-        const QPointF at = page->tlModbus->visualItemRect(target).center();
-        QMimeData mime;
-        mime.setData("application/x-korrin-modbus-drag", QByteArray());
-        std::unique_ptr<QDropEvent> event;
-        if (type == QEvent::Drop)
-            event = std::make_unique<QDropEvent>(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        else if (type == QEvent::DragEnter)
-            event = std::make_unique<QDragEnterEvent>(at.toPoint(), Qt::MoveAction, &mime, Qt::LeftButton,
-                                                      Qt::NoModifier);
-        else
-            event = std::make_unique<QDragMoveEvent>(at.toPoint(), Qt::MoveAction, &mime, Qt::LeftButton,
-                                                     Qt::NoModifier, type);
-        QApplication::sendEvent(viewport, event.get());
-        return event->isAccepted();
-    };
+    auto send = [this](QEvent::Type type, QTreeWidgetItem *target) { return SendDrag(type, target); };
     // The drag enters the map tree (which makes it the drop target), moves and drops.
     StartDrag(mappable[0]);
     EXPECT_TRUE(send(QEvent::DragEnter, Top(1)));
@@ -337,6 +342,34 @@ TEST_F(ModbusPage, TheTreesTakeDragsAndKeysFromTheWindowSystem)
     QApplication::sendEvent(page->tlModbus, &del);
     EXPECT_EQ(List()->Count(), 0);
     EXPECT_EQ(Top(1)->text(0), "Short Integers (0)");
+}
+
+TEST_F(ModbusPage, FailuresWhileShowingTheMapOrDraggingAreShownWithTheirReason)
+{
+    // The analyzer's list is read back while the map image cannot name its points: the box
+    // gives the reason, and the available points are still there to pick from.
+    NewLayout(1);
+    ASSERT_TRUE(DropN(2, Top(2)));
+    ASSERT_TRUE(List()->WriteToUnit());
+    ModmapAdapter::Instance()->SetLookup([](uint16_t) -> DatabasePoint * {
+        throw std::runtime_error("the point catalogue is not loaded");
+    });
+    page->btnLoadModbus->click();
+    ModmapAdapter::Instance()->SetLookup([this](uint16_t id) { return db->FindPoint(id); });
+    ASSERT_FALSE(dialogs->Records().empty());
+    EXPECT_EQ(dialogs->Records().back().text, "the point catalogue is not loaded");
+    EXPECT_EQ(page->treeDB->topLevelItemCount(), 1);
+
+    // A drag naming no point of the catalogue is refused with its reason, never silently.
+    host->resize(900, 500);
+    host->show();
+    page->BuildMapTree();
+    const size_t shown = dialogs->Records().size();
+    StartDrag(RosettaManager::Instance()->GetTable()->Count() + 5);
+    ASSERT_TRUE(SendDrag(QEvent::DragEnter, Top(0)));
+    EXPECT_FALSE(SendDrag(QEvent::DragMove, Top(0)));
+    ASSERT_EQ(dialogs->Records().size(), shown + 1);
+    EXPECT_TRUE(dialogs->Records().back().text.contains("beyond the table")) << dialogs->Records().back().text.toStdString();
 }
 
 TEST_F(ModbusPage, AFullMapRefusesFurtherPointsWithAMessage)

@@ -40,40 +40,23 @@
 #include "simanalyzer.h"
 #include "support/quickcommands.h"
 #include "support/toolbar.h"
-#include "support/updatemode.h"
+#include "support/mainwindow_fixture.h"
 #include "support/whenshown.h"
 
 namespace {
 
-class UpdatePrompts : public AccessPrompts {
-public:
-    Mode AskMode() override { return Mode::Other; }
-    std::optional<QString> AskPassword(const QString &) override { return QStringLiteral("master-pw"); }
-    std::optional<NewPassword> AskNewPassword() override { return std::nullopt; }
-};
-
-class PermanentWrite : public ::testing::Test {
+class PermanentWrite : public testsupport::LiveMainWindow {
 protected:
     void SetUp() override
     {
-        dialogs = testsupport::ScriptedUpdateMode("master-pw");
         InstallConfigPages();
         // Only the ports page's controls take part in the write.
         for (int other : {page::Global, page::InputsDry, page::InputsWet, page::Outputs, page::Streams})
             SetPageFactory(other, nullptr);
         InstallSequencingPages();
         SetPageFactory(page::Sequencer, nullptr);
-        TFormMainOptions options;
-        options.connection = &connection;
-        options.services = &services;
-        options.clockTick = std::make_unique<platform::ManualTick>();
-        options.startTick = std::make_unique<platform::ManualTick>();
-        options.prompts = std::make_unique<UpdatePrompts>();
-        window = std::make_unique<TFormMain>(std::move(options));
-        window->show();
-        ASSERT_TRUE(sim::AimLink(analyzer.ListenTcp(), analyzer.Address()));
-        window->tbtnLogonClick();
-        ASSERT_FALSE(window->Action(QStringLiteral("tbtnLogon"))->isEnabled());
+        Build();
+        Logon();
         ports = dynamic_cast<TfraCommPorts *>(FrameRegistry::Instance()->Frame(page::Ports));
         timers = dynamic_cast<TfrmTimer1 *>(FrameRegistry::Instance()->Frame(page::Timers));
         ASSERT_TRUE(ports && timers);
@@ -81,11 +64,7 @@ protected:
     void TearDown() override
     {
         answerer.reset();
-        window.reset();
-        ResetPageFactories();
-        platform::SetDialogs(nullptr);
-        PollingHalted = false;
-        RestartRequested = false;
+        LiveMainWindow::TearDown();
     }
 
     // Clicks the toolbar button of an action, as the user does.
@@ -121,12 +100,6 @@ protected:
     }
     QString Status() const { return window->SpecialPanel()->toolTip(); }
 
-    testsupport::QuickConnection connection;
-    testsupport::QuickServices services;
-    sim::SimAnalyzer analyzer;
-    sim::AnalyzerModel &model = sim::Model(analyzer);
-    platform::ScriptedDialogService *dialogs = nullptr;
-    std::unique_ptr<TFormMain> window;
     TfraCommPorts *ports = nullptr;
     TfrmTimer1 *timers = nullptr;
     QStringList rows;

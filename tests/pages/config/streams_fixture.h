@@ -3,7 +3,6 @@
 // real Lintrel, driven with key presses and mouse clicks. A stand-in page sits on the
 // Global tab, so that the Streams tab is shown only when the test clicks it.
 #include <QAction>
-#include <QCryptographicHash>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTabWidget>
@@ -21,28 +20,14 @@
 #include "livelink.h"
 #include "pages/config/analyzerstreams.h"
 #include "pages/config/configpage.h"
-#include "platform/dialogs.h"
-#include "platform/settings.h"
 #include "requests_model.h"
 #include "shell/formmain.h"
 #include "shell/framereg.h"
 #include "simanalyzer.h"
-#include "support/quickcommands.h"
+#include "support/mainwindow_fixture.h"
 #include "support/toolbar.h"
 
 namespace streamstest {
-
-// Update mode (with the password the settings hold) or read-only mode.
-class Prompts : public AccessPrompts {
-public:
-    explicit Prompts(bool update) : update_(update) {}
-    Mode AskMode() override { return update_ ? Mode::Other : Mode::ReadOnly; }
-    std::optional<QString> AskPassword(const QString &) override { return QStringLiteral("master-pw"); }
-    std::optional<NewPassword> AskNewPassword() override { return std::nullopt; }
-
-private:
-    bool update_;
-};
 
 // The tab before Streams: a page that scans the stream count only.
 class OtherPage : public QWidget, public ShellPage {
@@ -67,16 +52,6 @@ public:
 inline QWidget *CreateStreams(QWidget *owner) { return new TfraAnalyzerStreams(owner); }
 inline QWidget *CreateOther(QWidget *owner) { return new OtherPage(owner); }
 
-// The analyzer index of a point: its row in the catalogue the simulated analyzer serves.
-inline uint16_t IndexOf(TDbId id)
-{
-    for (int i = 0; i < catalogue::kTable17041417Count; ++i)
-        if (catalogue::kTable17041417[i].id == id)
-            return static_cast<uint16_t>(i);
-    ADD_FAILURE() << "no point " << id;
-    return 0;
-}
-
 // A mouse click on a tab of a tab control.
 inline void ClickTab(QTabWidget *tabs, int index)
 {
@@ -93,24 +68,12 @@ inline void Type(QLineEdit *edit, const QString &text)
     QTest::keyClicks(edit, text);
 }
 
-class StreamsInMainWindow : public ::testing::Test {
+class StreamsInMainWindow : public testsupport::LiveMainWindow {
 protected:
-    testsupport::QuickConnection connection;
-    testsupport::QuickServices services;
-    sim::SimAnalyzer analyzer;
-    sim::AnalyzerModel &model = sim::Model(analyzer);
-    platform::ScriptedDialogService *dialogs = nullptr;
     WindowHost host;
-    std::unique_ptr<TFormMain> window;
 
     void SetUp() override
     {
-        auto scripted = std::make_unique<platform::ScriptedDialogService>();
-        dialogs = scripted.get();
-        platform::SetDialogs(std::move(scripted));
-        platform::RegistryIni(QStringLiteral("Korrin"))
-            .WriteString(QStringLiteral("Access"), QStringLiteral("MasterPasswordMD5"),
-                         QString::fromLatin1(QCryptographicHash::hash("master-pw", QCryptographicHash::Md5).toHex()));
         SetPageFactory(page::Global, &CreateOther);
         SetPageFactory(page::Streams, &CreateStreams);
         configpage::SetHost(&host);
@@ -123,28 +86,23 @@ protected:
     {
         window.reset();
         configpage::SetHost(nullptr);
-        ResetPageFactories();
-        platform::SetDialogs(nullptr);
-        PollingHalted = false;
+        LiveMainWindow::TearDown();
     }
 
     // Builds the main window and logs on in update or read-only mode.
     void LogOn(bool update = true)
     {
-        TFormMainOptions options;
-        options.connection = &connection;
-        options.services = &services;
-        options.clockTick = std::make_unique<platform::ManualTick>();
-        options.startTick = std::make_unique<platform::ManualTick>();
-        options.prompts = std::make_unique<Prompts>(update);
-        window = std::make_unique<TFormMain>(std::move(options));
+        Build();
         host.window = window.get();
-        window->resize(1005, 740);
-        window->show();
+        prompts->mode = update ? AccessPrompts::Mode::Other : AccessPrompts::Mode::ReadOnly;
         ASSERT_TRUE(sim::AimLink(analyzer.ListenTcp(), analyzer.Address()));
         ClickAction("tbtnLogon");
         ASSERT_TRUE(host.Connected());
     }
+
+    // The page tests' own tab click and typing (the window fixture's Type selects all instead).
+    static void ClickTab(QTabWidget *tabs, int index) { streamstest::ClickTab(tabs, index); }
+    static void Type(QLineEdit *edit, const QString &text) { streamstest::Type(edit, text); }
 
     TfraAnalyzerStreams *Page() const
     {
@@ -171,21 +129,6 @@ protected:
     void Write() { ClickAction("tbtnWrite"); }
     void Poll() { ClickAction("tbtnPoll"); }
 
-    uint32_t Value(TDbId id) const { return model.Value(IndexOf(id)); }
-    void SetValue(TDbId id, uint32_t value) { model.SetValue(IndexOf(id), value); }
-    float Float(TDbId id) const
-    {
-        const uint32_t bits = Value(id);
-        float f;
-        std::memcpy(&f, &bits, sizeof f);
-        return f;
-    }
-    void SetFloat(TDbId id, float value)
-    {
-        uint32_t bits;
-        std::memcpy(&bits, &value, sizeof bits);
-        SetValue(id, bits);
-    }
     // Single-point writes the analyzer received, as point ids.
     std::vector<int> WrittenIndexes() const
     {

@@ -282,10 +282,10 @@ TEST_F(StreamsInMainWindow, NamesAndNumbersGoOutWithTheToolbarWrite)
     Write();
     EXPECT_EQ(model.Text(IndexOf(45)), "SAMPLE");
     EXPECT_EQ(model.Text(IndexOf(1321)), "REFER2X");
-    EXPECT_FLOAT_EQ(Float(21), 1.25f);
-    EXPECT_FLOAT_EQ(Float(807), -0.5f);
-    EXPECT_FLOAT_EQ(Float(137), 2499.5f);
-    EXPECT_FLOAT_EQ(Float(382), 12.75f);
+    EXPECT_FLOAT_EQ(FloatValue(21), 1.25f);
+    EXPECT_FLOAT_EQ(FloatValue(807), -0.5f);
+    EXPECT_FLOAT_EQ(FloatValue(137), 2499.5f);
+    EXPECT_FLOAT_EQ(FloatValue(382), 12.75f);
     EXPECT_EQ(Value(688), 23u);
 
     // Read back, they show as written.

@@ -41,7 +41,7 @@ protected:
         SetFloat(1030, 5);
         SetFloat(1039, 12);
         SetFloat(1038, 5);
-        Set(20, 3);
+        SetValue(20, 3);
     }
     // Shows the Factory tab from another one, answering the access code.
     void ShowFactory(std::optional<QString> code)
@@ -109,13 +109,13 @@ TEST_F(FactoryInMainWindow, LowTapeWritesOnlyOnTheUsersClickAndLocksItsActions)
 
     // Values the analyzer reports change the box and the actions, and write nothing: on
     // this page and while another page is current.
-    Set(511, 0);
+    SetValue(511, 0);
     analyzer.ClearRequests();
     MyActiveObjectEngine::Instance().RunCommand("ExpressRead");
     EXPECT_FALSE(page->LowTape->isChecked());
     EXPECT_TRUE(page->LowTapeActions[0]->isEnabled());
     ClickTab(page::Status);
-    Set(511, 1);
+    SetValue(511, 1);
     MyActiveObjectEngine::Instance().RunCommand("ReadFull");
     EXPECT_TRUE(page->LowTape->isChecked());
     EXPECT_FALSE(page->LowTapeActions[13]->isEnabled());
@@ -124,7 +124,7 @@ TEST_F(FactoryInMainWindow, LowTapeWritesOnlyOnTheUsersClickAndLocksItsActions)
 
 TEST_F(FactoryInMainWindow, ActionBitsGoOutWithTheToolbarWrite)
 {
-    Set(512, 0x0081);  // relay 1 and bit 7 (no box) set
+    SetValue(512, 0x0081);  // relay 1 and bit 7 (no box) set
     Logon();
     ShowFactory(QStringLiteral("fact-0ry"));
     ASSERT_TRUE(page->LowTapeActions[0]->isChecked());
@@ -236,7 +236,7 @@ TEST_F(FactoryInMainWindow, LoweringTheStreamCountAsksFirstNamingTheStreamsThatG
 
 TEST_F(FactoryInMainWindow, SupplyArrowsStepCountsAndCaptureWritesInOrder)
 {
-    Set(1037, 100);
+    SetValue(1037, 100);
     Logon();
     ShowFactory(QStringLiteral("fact-0ry"));
     TfmAnalogSupply *supply = page->fmAnalogSupply2;
@@ -259,7 +259,7 @@ TEST_F(FactoryInMainWindow, SupplyArrowsStepCountsAndCaptureWritesInOrder)
     EXPECT_EQ(supply->KUpDown2->value(), 101 - 32768);
 
     // A count that arrived since then is where the next step starts.
-    Set(1037, 500);
+    SetValue(1037, 500);
     MyActiveObjectEngine::Instance().RunCommand("ExpressRead");
     Activate();
     ASSERT_EQ(supply->edOutputRaw->text(), QStringLiteral("500"));
@@ -298,10 +298,10 @@ TEST_F(FactoryInMainWindow, SupplyArrowsStepCountsAndCaptureWritesInOrder)
 
 TEST_F(FactoryInMainWindow, Picture)
 {
-    Set(386, 16);
-    Set(29, 4711);
+    SetValue(386, 16);
+    SetValue(29, 4711);
     SetFloat(1688, 12.5f);
-    Set(512, 0x0102);
+    SetValue(512, 0x0102);
     Logon();
     ShowFactory(QStringLiteral("fact-0ry"));
     Click(page->fmAnalogSupply1->btnCalibrateAS1);

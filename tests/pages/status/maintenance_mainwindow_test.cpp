@@ -42,49 +42,24 @@
 #include "simanalyzer.h"
 #include "support/clicktab.h"
 #include "support/grab.h"
+#include "support/mainwindow_fixture.h"
 #include "support/quickcommands.h"
 #include "support/toolbar.h"
-#include "support/updatemode.h"
 
 namespace {
 
-class UpdatePrompts : public AccessPrompts {
-public:
-    Mode AskMode() override { return Mode::Other; }
-    std::optional<QString> AskPassword(const QString &) override { return QStringLiteral("master-pw"); }
-    std::optional<NewPassword> AskNewPassword() override { return std::nullopt; }
-};
-
 constexpr uint16_t kBypasses[12] = {342, 447, 344, 449, 1059, 1061, 1063, 1065, 1067, 1069, 1071, 1073};
 
-class MaintenanceInMainWindow : public ::testing::Test {
+class MaintenanceInMainWindow : public testsupport::LiveMainWindow {
 protected:
     void SetUp() override
     {
-        dialogs = testsupport::ScriptedUpdateMode("master-pw");
         InstallStatusPages();
         InstallMaintenancePage();
-        TFormMainOptions options;
-        options.connection = &connection;
-        options.services = &services;
-        options.clockTick = std::make_unique<platform::ManualTick>();
-        options.startTick = std::make_unique<platform::ManualTick>();
-        options.prompts = std::make_unique<UpdatePrompts>();
-        window = std::make_unique<TFormMain>(std::move(options));
-        window->show();
-        ASSERT_TRUE(sim::AimLink(analyzer.ListenTcp(), analyzer.Address()));
-        window->tbtnLogonClick();
-        ASSERT_FALSE(window->Action(QStringLiteral("tbtnLogon"))->isEnabled());
+        Build();
+        Logon();
         page = dynamic_cast<TfraBoardTester *>(FrameRegistry::Instance()->Frame(page::Maintenance));
         ASSERT_TRUE(page);
-    }
-    void TearDown() override
-    {
-        window.reset();
-        ResetPageFactories();
-        platform::SetDialogs(nullptr);
-        PollingHalted = false;
-        RestartRequested = false;
     }
 
     void ShowMaintenance()
@@ -176,12 +151,6 @@ protected:
         return frame;
     }
 
-    platform::ScriptedDialogService *dialogs = nullptr;
-    testsupport::QuickConnection connection;
-    testsupport::QuickServices services;
-    sim::SimAnalyzer analyzer;
-    sim::AnalyzerModel &model = sim::Model(analyzer);
-    std::unique_ptr<TFormMain> window;
     TfraBoardTester *page = nullptr;
 };
 

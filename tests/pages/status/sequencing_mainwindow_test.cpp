@@ -2,72 +2,33 @@
 // analyzer in update mode: showing the tab reads the blocks into the editors, and the
 // toolbar's write posts the edits and sends them to the analyzer.
 #include <QAction>
-#include <QCryptographicHash>
 #include <QTabWidget>
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "commands/commandservices.h"
-#include "commands/polling.h"
-#include "commands/programconnection.h"
 #include "database/database.h"
 #include "database/sequencer.h"
 #include "database/timerx.h"
 #include "livelink.h"
-#include "support/quickcommands.h"
 #include "pages/status/sequencereditor.h"
 #include "pages/status/sequencingpages.h"
 #include "pages/status/timerspage.h"
-#include "platform/dialogs.h"
-#include "platform/settings.h"
 #include "controls/Kedit.h"
 #include "controls/Ktreelist.h"
 #include "requests_model.h"
 #include "shell/formmain.h"
 #include "simanalyzer.h"
+#include "support/mainwindow_fixture.h"
 
 namespace {
 
-// Update mode with the password that the settings hold.
-class UpdatePrompts : public AccessPrompts {
-public:
-    Mode AskMode() override { return Mode::Other; }
-    std::optional<QString> AskPassword(const QString &) override { return QStringLiteral("master-pw"); }
-    std::optional<NewPassword> AskNewPassword() override { return std::nullopt; }
-};
-using testsupport::QuickConnection;
-using testsupport::QuickServices;
-
-class SequencingInMainWindow : public ::testing::Test {
+class SequencingInMainWindow : public testsupport::LiveMainWindow {
 protected:
     void SetUp() override
     {
-        platform::SetDialogs(std::make_unique<platform::ScriptedDialogService>());
-        platform::RegistryIni(QStringLiteral("Korrin"))
-            .WriteString(QStringLiteral("Access"), QStringLiteral("MasterPasswordMD5"),
-                         QString::fromLatin1(QCryptographicHash::hash("master-pw", QCryptographicHash::Md5).toHex()));
         InstallSequencingPages();
-        TFormMainOptions options;
-        options.connection = &connection;
-        options.services = &services;
-        options.clockTick = std::make_unique<platform::ManualTick>();
-        options.startTick = std::make_unique<platform::ManualTick>();
-        options.prompts = std::make_unique<UpdatePrompts>();
-        window = std::make_unique<TFormMain>(std::move(options));
+        Build();
     }
-    void TearDown() override
-    {
-        window.reset();
-        ResetPageFactories();
-        platform::SetDialogs(nullptr);
-        PollingHalted = false;
-    }
-
-    QuickConnection connection;
-    QuickServices services;
-    sim::SimAnalyzer analyzer;
-    sim::AnalyzerModel &model = sim::Model(analyzer);
-    std::unique_ptr<TFormMain> window;
 };
 
 } // namespace
@@ -80,9 +41,7 @@ TEST_F(SequencingInMainWindow, ShownTabsLoadTheBlocksAndTheWriteSendsTheEdits)
     model.sequencer[Automatic + 2] = 0;  // (0, 0), (0, 4): the analyzer has one stream
     model.sequencer[Automatic + 3] = 4;
     model.timers[timerimage::ScheduleHour] = 6;
-    ASSERT_TRUE(sim::AimLink(analyzer.ListenTcp(), analyzer.Address()));
-    window->tbtnLogonClick();
-    ASSERT_FALSE(window->Action(QStringLiteral("tbtnLogon"))->isEnabled());
+    Logon();
 
     auto *sequencer = dynamic_cast<TfrSequencer *>(FrameRegistry::Instance()->Frame(page::Sequencer));
     auto *timers = dynamic_cast<TfrmTimer1 *>(FrameRegistry::Instance()->Frame(page::Timers));
