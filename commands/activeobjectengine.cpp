@@ -1,28 +1,10 @@
 #include "commands/activeobjectengine.h"
 
 #include <QCoreApplication>
-#include <exception>
 #include <string>
 
+#include "platform/guard.h"
 #include "platform/singleton.h"
-
-namespace {
-
-// The text of an exception that escaped a command.
-std::string DescribeEscaped()
-{
-    try {
-        throw;
-    } catch (int code) {
-        return "Error " + std::to_string(code) + ".";
-    } catch (const std::exception &error) {
-        return error.what();
-    } catch (...) {
-        return "Unexpected error.";
-    }
-}
-
-} // namespace
 
 void ActiveObjectEngine::Outcome::Finish(const CommandResult &ended)
 {
@@ -104,7 +86,7 @@ void ActiveObjectEngine::RunQueue()
         // An error code a command did not catch, or any other exception, ends the run and
         // fails that command; what is still queued runs at the next Invoke.
         if (entry.outcome) {
-            std::string why = DescribeEscaped();
+            const std::string why = platform::CurrentExceptionText().toStdString();
             entry.command->Fail(why);
             entry.outcome->Finish(CommandResult::Failure(why));
         }
