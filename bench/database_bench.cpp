@@ -39,7 +39,7 @@ void BM_Synchronise(benchmark::State &state)
         const double start = ThreadCpuSeconds();
         try {
             db->Synchronise();
-        } catch (int) {
+        } catch (const LinkError &) {
             state.SkipWithError("synchronisation failed");
             break;
         }

@@ -16,10 +16,9 @@ void ActiveObjectEngine::Outcome::Finish(const CommandResult &ended)
         // The handler is called once and let go before it runs: it may queue more.
         const ResultHandler call = std::move(handler);
         handler = nullptr;
-        try {
-            call(result);
-        } catch (...) {
-        }
+        // The handler is the caller's own code, run from the engine's queue: what it throws
+        // stops here and is told to the user, the queue goes on.
+        platform::Guarded([&] { call(result); });
     }
 }
 
@@ -83,12 +82,12 @@ void ActiveObjectEngine::RunQueue()
             outcome->Finish(ended);
         }
     } catch (...) {
-        // An error code a command did not catch, or any other exception, ends the run and
-        // fails that command; what is still queued runs at the next Invoke.
+        // The last resort: a link error a command did not catch, or any other exception,
+        // ends the run and that command's run with it; the command reports it as it reports
+        // its own failures. What is still queued runs at the next Invoke.
         if (entry.outcome) {
-            const std::string why = platform::CurrentExceptionText().toStdString();
-            entry.command->Fail(why);
-            entry.outcome->Finish(CommandResult::Failure(why));
+            entry.command->ReportEscaped();
+            entry.outcome->Finish(entry.command->Result());
         }
     }
     running_ = false;

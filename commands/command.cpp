@@ -2,8 +2,9 @@
 
 #include <QString>
 
-#include "database/communications.h"
+#include "database/linkerror.h"
 #include "platform/dialogs.h"
+#include "platform/exceptiontext.h"
 
 bool Command::OffLine() const
 {
@@ -28,6 +29,22 @@ void Command::Cancel(const std::string &reason)
 {
     if (result_.Succeeded())
         result_ = CommandResult::Cancellation(reason);
+}
+
+void Command::ReportEscaped()
+{
+    if (result_.Failed())
+        return;
+    try {
+        throw;
+    } catch (const LinkError &error) {
+        if (error.Cancelled())
+            Cancel(error.what());
+        else
+            Message(error.what());
+    } catch (...) {
+        Message(platform::CurrentExceptionText("Unexpected error."));
+    }
 }
 
 void Command::Message(const std::string &text)
@@ -103,6 +120,8 @@ BusyMode::~BusyMode()
         try {
             step();
         } catch (...) {
+            // Nothing may leave a destructor: the failure goes on record and the next step runs.
+            platform::WarnCurrentException("The busy display was not ended");
         }
     };
     if (busy_) {
@@ -124,8 +143,8 @@ void Command::AskUntilAnswered(int attempts, const std::function<bool()> &ask, c
                 Status("");
                 return;
             }
-        } catch (int code) {
-            if (code == commerr::kCancelledByUser) {
+        } catch (const LinkError &error) {
+            if (error.Cancelled()) {
                 Cancel("Cancelled by user.");
                 return;
             }

@@ -85,6 +85,10 @@ public:
     // never turned into a cancellation.
     void Fail(const std::string &reason);
     void Cancel(const std::string &reason);
+    // Inside a catch block: the exception that ended this run. A run that has already
+    // failed keeps its reason and its one message; a link error the user cancelled is a
+    // cancellation; anything else fails the run and is told like the command's own failures.
+    void ReportEscaped();
 
 protected:
     // True while the main window reports off line (and when there is no main window).
@@ -105,8 +109,8 @@ protected:
     void ProgressMax(int32_t steps) const;
     void Flag(const char *action, bool value) const;
     // Asks the analyzer until it gives the awaited answer, attempts times at the most.
-    // ask() sends the request and says whether the answer is the awaited one; it throws the
-    // link's error code when the transaction failed. After each ask without that answer,
+    // ask() sends the request and says whether the answer is the awaited one; it throws a
+    // LinkError when the transaction failed. After each ask without that answer,
     // pause() waits and the status line says "Please Wait...". The awaited answer puts
     // answered on the status line; no such answer after every attempt is a failure told in
     // an information box (noAnswer); a cancel by the user ends the run at once, cancelled.

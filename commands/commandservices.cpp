@@ -5,11 +5,6 @@
 
 #include "database/communications.h"
 
-std::string ProgramCommandServices::ErrorText(int code)
-{
-    return Communications::Instance()->ErrorText(code);
-}
-
 void ProgramCommandServices::SetUserCancel(bool cancel)
 {
     Communications::Instance()->SetUserCancel(cancel);

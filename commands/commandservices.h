@@ -1,14 +1,11 @@
 #pragma once
 // What the point, service and log commands need of the link besides the request codec:
-// the text of an error code, the user-cancel flag, and a pause that blocks the GUI thread.
+// the user-cancel flag and a pause that blocks the GUI thread. (A failed transaction comes
+// as a LinkError that carries its own text.)
 // The program's implementation forwards to the library binding; tests put their own in.
-#include <string>
-
 class CommandServices {
 public:
     virtual ~CommandServices() = default;
-    // The communications library's or the codec's text of a thrown error code.
-    virtual std::string ErrorText(int code) = 0;
     // While set, every transaction fails at once with code 6 (cancelled by the user).
     virtual void SetUserCancel(bool cancel) = 0;
     virtual bool IsUserCancel() = 0;
@@ -19,7 +16,6 @@ public:
 // The library binding of the process, reached through its accessor at each use.
 class ProgramCommandServices : public CommandServices {
 public:
-    std::string ErrorText(int code) override;
     void SetUserCancel(bool cancel) override;
     bool IsUserCancel() override;
     void Pause(int ms) override;

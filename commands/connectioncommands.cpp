@@ -3,7 +3,8 @@
 #include "commands/connectionservices.h"
 #include "commands/linkstate.h"
 #include "commands/polling.h"
-#include "database/communications.h"
+#include "database/linkerror.h"
+#include "platform/exceptiontext.h"
 
 bool ConnectionCommand::Connect()
 {
@@ -37,18 +38,15 @@ void LogonCommand::Execute()
     services_.SetTag(3);
     Flag(frameaction::SetConfigFileTypeId, true);
 
-    int failure = 0;  // the error code that ended the synchronisation; -1 for any other failure
     try {
         services_.Synchronise();
         services_.Pause(MemorySizePauseMs);
         services_.ReadLogMemorySize();
-    } catch (int code) {
-        failure = code != 0 ? code : -1;
+    } catch (const LinkError &error) {
+        EndBrokenLogon(error.Cancelled());
+        return;
     } catch (...) {
-        failure = -1;
-    }
-    if (failure != 0) {
-        EndBrokenLogon(failure == commerr::kCancelledByUser);
+        EndBrokenLogon(false);
         return;
     }
 
@@ -87,6 +85,8 @@ void LogonCommand::EndBrokenLogon(bool cancelled)
     try {
         services_.CommDisconnect(false);
     } catch (...) {
+        // The broken logon has been reported; a port that does not close is only noted.
+        platform::WarnCurrentException("Logon: the port could not be closed after the failure");
     }
     Status(cancelled ? "Logon cancelled." : "");
     PollingHalted = true;

@@ -2,10 +2,12 @@
 // What the logon, logoff and device-check commands need of the link and of the point
 // database, in one narrow interface. The program's implementation forwards to the
 // library binding, the point database and the request codec; a link or codec failure
-// arrives as a thrown int error code.
+// arrives as a thrown LinkError.
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "platform/exceptiontext.h"
 
 class ConnectionServices {
 public:
@@ -18,15 +20,19 @@ public:
     virtual std::string LastConnectError() { return {}; }
     virtual void CommDisconnect(bool keepLink) = 0;
     // Connects and returns CommConnect's result. When opening the port throws, the port may
-    // be half open: it is taken down and there is no result.
+    // be half open: it is taken down and there is no result (the caller reports the failed
+    // logon; why it failed goes on record).
     std::optional<int> ConnectOrTakeDown()
     {
         try {
             return CommConnect();
         } catch (...) {
+            platform::WarnCurrentException("Logon: the port could not be opened");
             try {
                 CommDisconnect(false);
             } catch (...) {
+                // The logon has failed already; a port that does not close is only noted.
+                platform::WarnCurrentException("Logon: the half-open port could not be closed");
             }
             return std::nullopt;
         }

@@ -1,22 +1,7 @@
 #include "commands/linkcommand.h"
 
-#include <exception>
-
 #include "commands/linkstate.h"
 #include "database/database.h"
-
-std::string LinkCommand::DescribeCurrentException()
-{
-    try {
-        throw;
-    } catch (int code) {
-        return services_.ErrorText(code);
-    } catch (const std::exception &e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
 
 void LoseLink(CommandServices &services)
 {

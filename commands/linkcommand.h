@@ -11,10 +11,6 @@ public:
     explicit LinkCommand(CommandServices &services) : services_(services) {}
 
 protected:
-    // The text of whatever escaped a write: the link's text for an error code, the
-    // exception's own text otherwise.
-    std::string DescribeCurrentException();
-
     CommandServices &services_;
 };
 

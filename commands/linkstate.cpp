@@ -29,8 +29,3 @@ void LinkState::Set(LinkStatus status)
         call(before, status);
     }
 }
-
-bool LinkDown(int code)
-{
-    return code == commerr::kPortNotOpen || code == commerr::kNoResponse;
-}

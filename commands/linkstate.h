@@ -35,7 +35,3 @@ private:
     LinkStatus status_ = LinkStatus::OffLine;
     Listener listener_;
 };
-
-// Error codes of a transaction that mean the link itself is down (the port is closed, or
-// the analyzer does not answer at all), as against a reply the analyzer refused.
-bool LinkDown(int code);

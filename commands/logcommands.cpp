@@ -1,6 +1,7 @@
 #include "commands/logcommands.h"
 
 #include <QString>
+#include <QtGlobal>
 #include <algorithm>
 #include <array>
 #include <functional>
@@ -14,6 +15,7 @@
 #include "database/database.h"
 #include "database/logid.h"
 #include "platform/dialogs.h"
+#include "platform/exceptiontext.h"
 
 void ReadLogConfig::Execute()
 {
@@ -30,7 +32,7 @@ void ReadLogConfig::Execute()
             UniqueLogID::Instance()->Add(entry.LogIDCode);
             Status("Read Log Config. Successful");
         }
-    } catch (int) {
+    } catch (const LinkError &) {
         Message("Read Log Config. error!");
     }
     Status("");
@@ -61,8 +63,8 @@ void WriteLogConfig::Execute()
             failed = failed || !accepted;
             Status(accepted ? "Write Log Config. Successful" : "Write Log Config. Fail");
         }
-    } catch (int) {
-        failed = true;
+    } catch (const LinkError &) {
+        failed = true;  // reported below, after the records taken went into the trace
     }
     if (!taken.empty())
         db->DumpLogConfig(taken);
@@ -93,6 +95,8 @@ MemoryDownloadCommand::Ended MemoryDownloadCommand::Download(uint32_t length, Re
                 try {
                     command.services_.SetUserCancel(false);
                 } catch (...) {
+                    // Nothing may leave a destructor: the failure goes on record.
+                    platform::WarnCurrentException("Download: the link was not made usable again after Cancel");
                 }
             }
         }
@@ -113,17 +117,22 @@ MemoryDownloadCommand::Ended MemoryDownloadCommand::Download(uint32_t length, Re
         const auto count = static_cast<uint8_t>(std::min<uint32_t>(BlockSize, length - offset));
         MemoryBlock block;
         bool ok = false;
+        // A block the link failed on is asked for again; anything else is no reason to try
+        // again and ends the run.
+        std::string why;
         for (int attempt = 0; attempt < Attempts && !ok && !cancelled_; ++attempt) {
             try {
                 block = read(offset, count);
                 ok = true;
-            } catch (...) {
+            } catch (const LinkError &error) {
+                why = error.what();
             }
         }
         // A block that came in before the press is kept; the one in flight is dropped.
         if (!ok && cancelled_)
             break;
         if (!ok) {
+            qWarning("Download: block at %u not read: %s", offset, why.c_str());
             Information("read device memory fail.");
             return Ended::Failed;
         }
@@ -173,6 +182,8 @@ public:
         try {
             show_(text);
         } catch (...) {
+            // Nothing may leave a destructor: the failure goes on record.
+            platform::WarnCurrentException("The status line was not updated");
         }
     }
     LastStatus(const LastStatus &) = delete;
@@ -242,6 +253,11 @@ void ReadALog::Execute()
     // What came before a failure or a cancel is shown; a cancelled download is not
     // offered as an archive file, and the status line says it is only a part.
     Flag(frameaction::UpdateLogView, true);
+    // Records the worker could not decode are told, with the records that did come.
+    if (const std::string lost = worker.LostText(); !lost.empty()) {
+        Message(lost);
+        return;
+    }
     if (ended == Ended::Cancelled)
         last.text = CancelledText("Read Log", "only their records are shown");
     else

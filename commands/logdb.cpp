@@ -7,6 +7,7 @@
 #include "commands/boundedbuffer.h"
 #include "commands/logdecode.h"
 #include "database/database.h"
+#include "platform/exceptiontext.h"
 #include "platform/singleton.h"
 
 int ALOGPOINTRECORD::Compare(const ALOGPOINTRECORD &other) const
@@ -47,14 +48,6 @@ LogDBMgr *LogDBMgr::Instance()
 
 void LogDBMgr::Release()
 {
-    LogDBMgr *store = g_store.Find();
-    if (store == nullptr)
-        return;
-    try {
-        store->Clear();
-    } catch (...) {
-        // Shut-down goes on whatever the records do.
-    }
     g_store.Destroy();
 }
 
@@ -159,12 +152,24 @@ void LogDBThread::Execute()
             try {
                 parser.FeedByte(chunk[static_cast<size_t>(i)]);
             } catch (...) {
-                // A record that cannot be built (out of memory) is lost; decoding goes on
-                // with the next frame.
+                // A record that cannot be built (out of memory) is lost and counted for the
+                // owner to report; decoding goes on with the next frame.
+                if (framesLost_++ == 0)
+                    lostReason_ = platform::CurrentExceptionText();
                 parser.Reset();
             }
         }
     }
     database.FreeRawLog();
     store_->RebuildLogLists();
+}
+
+std::string LogDBThread::LostText() const
+{
+    if (!Failure().empty())
+        return "The log could not be decoded: " + Failure();
+    if (framesLost_ == 0)
+        return {};
+    return std::to_string(framesLost_) + (framesLost_ == 1 ? " log record" : " log records") +
+           " could not be decoded (" + lostReason_ + "); the others are shown.";
 }

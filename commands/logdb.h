@@ -146,6 +146,9 @@ public:
 
     // Bytes taken out of the buffer so far; read it once the worker has ended.
     size_t BytesTaken() const { return taken_; }
+    // Once the worker has ended: what it could not decode, in words for the user (frames
+    // lost, or the decoding given up, with the reason); empty when everything was decoded.
+    std::string LostText() const;
 
 protected:
     void Execute() override;
@@ -156,4 +159,6 @@ private:
     boundedBuffer *buffer_;
     LogDBMgr *store_;
     size_t taken_ = 0;
+    int framesLost_ = 0;
+    std::string lostReason_;  // why the first frame was lost
 };

@@ -8,6 +8,7 @@
 #include "database/database.h"
 #include "database/communications.h"
 #include "platform/convert.h"
+#include "platform/exceptiontext.h"
 
 namespace {
 constexpr const char *kSendError = "Error sending data to unit.";
@@ -18,13 +19,13 @@ bool PageWaits()
 }
 } // namespace
 
-void ScanCommand::ReadError(int code)
+void ScanCommand::ReadError(const LinkError &error)
 {
     // A read the user cancelled (logoff, exit) is no error to report.
-    if (code == commerr::kCancelledByUser)
-        Cancel("Read error: " + services_.ErrorText(code));
+    if (error.Cancelled())
+        Cancel(std::string("Read error: ") + error.what());
     else
-        Message("Read error: " + services_.ErrorText(code));
+        Message(std::string("Read error: ") + error.what());
     LoseLink(services_);
     Flag(frameaction::EnablePages, true);
     Status("");
@@ -36,8 +37,8 @@ bool ScanCommand::Scan(int32_t progressMax, Read &&read)
     ProgressMax(progressMax);
     try {
         read();
-    } catch (int code) {
-        ReadError(code);
+    } catch (const LinkError &error) {
+        ReadError(error);
         return false;
     }
     return true;
@@ -101,11 +102,11 @@ void ReadSinglePointCommand::Execute()
     int status = dbstatus::kNotWritten;
     try {
         status = db->ReadPoint(id);
-    } catch (int code) {
+    } catch (const LinkError &error) {
         // A link error is reported with the point it concerns, then passed on to the engine.
         const DatabasePoint *point = db->FindPoint(id);
         Status("");
-        Message("Not read: " + services_.ErrorText(code) + (point ? "\n" + point->GetDescription() : ""));
+        Message(std::string("Not read: ") + error.what() + (point ? "\n" + point->GetDescription() : ""));
         throw;
     }
     // An id without a point reads nothing, and is not shown as read.
@@ -139,8 +140,10 @@ void WriteSinglePointCommand::Execute()
         try {
             db->SetPointText(fields_.id, *fields_.text);
         } catch (...) {
+            // A text the point cannot hold (out of its range, not a number): nothing is sent,
+            // and the user learns why.
             Status("");
-            Fail("The value was refused.");
+            Message("The value was refused.\n" + platform::CurrentExceptionText());
             return;
         }
     }
@@ -149,16 +152,16 @@ void WriteSinglePointCommand::Execute()
     int status = dbstatus::kNotWritten;
     try {
         status = db->WritePoint(fields_.id);
-    } catch (int code) {
+    } catch (const LinkError &error) {
         // The analyzer did not take the value: the point shows again what it holds, so no
         // later write sends the value that failed.
         DatabasePoint *point = db->FindPoint(fields_.id);
         if (point)
             point->DiscardEdit();
         Status("");
-        if (LinkDown(code))
+        if (error.LinkDown())
             LoseLink(services_);
-        Message("Not written: " + services_.ErrorText(code) + (point ? "\n" + point->GetDescription() : ""));
+        Message(std::string("Not written: ") + error.what() + (point ? "\n" + point->GetDescription() : ""));
         throw;
     }
     if (status != dbstatus::kOk) {
@@ -204,13 +207,13 @@ void WritePointsCommand::Execute()
                 unwind(i, before, kSendError);
                 return;
             }
-        } catch (int code) {
-            unwind(i, before, services_.ErrorText(code));
-            if (LinkDown(code))
+        } catch (const LinkError &error) {
+            unwind(i, before, error.what());
+            if (error.LinkDown())
                 LoseLink(services_);
             throw;
         } catch (...) {
-            unwind(i, before, DescribeCurrentException());
+            unwind(i, before, platform::CurrentExceptionText());
             throw;
         }
     }
@@ -228,7 +231,7 @@ void DatabaseWriteCommand::WriteAndReport(Write &&write)
         else
             Status("Write Successful");
     } catch (...) {
-        Error("Error writing to database\n" + DescribeCurrentException());
+        Error("Error writing to database\n" + platform::CurrentExceptionText());
     }
 }
 

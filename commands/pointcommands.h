@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commands/linkcommand.h"
+#include "database/linkerror.h"
 
 // The scan commands share their handling of a link error: the message, every point
 // unloaded, further transactions cancelled and the window off line.
@@ -24,7 +25,7 @@ protected:
     void Succeeded();
 
 private:
-    void ReadError(int code);
+    void ReadError(const LinkError &error);
 };
 
 // Reads the current page's primary scan list; busy while it runs when the page asks for it.

@@ -2,6 +2,7 @@
 
 #include "commands/activeobjectengine.h"
 #include "commands/commandnames.h"
+#include "platform/exceptiontext.h"
 
 bool PollingHalted = false;
 
@@ -41,11 +42,12 @@ void PeriodicPollCommand::OnPollTimer()
     // At most one poll ever waits in the queue.
     if (engine_->QueueCount() > 0)
         return;
-    // A timer handler: nothing may escape into the event loop (the engine's run loop
-    // already ends a run on any exception; this is the handler's own boundary).
+    // A timer handler: nothing may escape into the event loop. The engine reports what a
+    // run throws; what is left (the engine itself failing) goes on record.
     try {
         engine_->RunCommand(cmdname::ExpressRead2, {});
     } catch (...) {
+        platform::WarnCurrentException("The periodic read was not started");
     }
 }
 

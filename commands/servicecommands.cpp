@@ -7,6 +7,7 @@
 #include <string>
 
 #include "database/database.h"
+#include "database/linkerror.h"
 #include "database/modbuslist.h"
 #include "platform/clock.h"
 #include "platform/convert.h"
@@ -116,8 +117,8 @@ void PointWriteCommand::Execute()
             if (spec.keepSuccess)
                 return;
         }
-    } catch (int code) {
-        Message(services_.ErrorText(code));
+    } catch (const LinkError &error) {
+        Message(error.what());
     }
     Status("");
 }
@@ -243,8 +244,8 @@ void SyncClockCommand::Execute()
             Message(kSendError);
         else
             Status("SyncClock Submitted");
-    } catch (int code) {
-        Message(services_.ErrorText(code));
+    } catch (const LinkError &error) {
+        Message(error.what());
     }
     Status("");
 }
@@ -265,7 +266,8 @@ void ReadModbusList::Execute()
     ProgressMax(1);
     try {
         DataBase::Instance()->Blocks().LoadModbusList();
-    } catch (int) {
+    } catch (const LinkError &) {
+        // The text the status line and the result carry; the list stays as it was.
         Status("Load Modbus fail.");
         Fail("Load Modbus fail.");
         return;

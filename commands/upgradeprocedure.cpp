@@ -7,6 +7,7 @@
 #include "commands/imagecommands.h"
 #include "commands/linkstate.h"
 #include "platform/dialogs.h"
+#include "platform/exceptiontext.h"
 #include "platform/paths.h"
 
 namespace {
@@ -64,11 +65,14 @@ CommandResult UpgradeProcedure::Run()
     try {
         return RunSteps();
     } catch (...) {
+        platform::WarnCurrentException("Upgrade firmware was terminated");
         const std::string why = "Upgrade firmware was terminated on an unexpected error.";
         try {
             platform::Dialogs().ShowMessage(QString::fromStdString(why));
             return EarlyEnd(CommandResult::Failure(why), true);
         } catch (...) {
+            // The failure is told and returned; one that comes while tidying up goes on record.
+            platform::WarnCurrentException("Upgrade firmware: the window was not tidied up");
         }
         return CommandResult::Failure(why);
     }

@@ -15,6 +15,7 @@
 
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/guard.h"
 #include "platform/paths.h"
 #include "platform/savefile.h"
 #include "platform/singleton.h"
@@ -209,22 +210,12 @@ TfmUpgrade::TfmUpgrade(QWidget *mainWindow, UpgradeWindowMenu *menu, std::unique
     hideB_->setObjectName(QStringLiteral("HideB"));
     hideB_->setText(QStringLiteral("Hide"));
     hideB_->setAccessibleName(QStringLiteral("Hide"));
-    connect(hideB_, &QToolButton::clicked, this, [this] {
-        try {
-            HideBClick();
-        } catch (...) {
-        }
-    });
+    connect(hideB_, &QToolButton::clicked, this, [this] { platform::Guarded([this] { HideBClick(); }); });
 
     // The popup menu with its one item, on this window and on the background.
     hide1_ = new QAction(QStringLiteral("Hide"), this);
     hide1_->setObjectName(QStringLiteral("Hide1"));
-    connect(hide1_, &QAction::triggered, this, [this] {
-        try {
-            Hide1Click();
-        } catch (...) {
-        }
-    });
+    connect(hide1_, &QAction::triggered, this, [this] { platform::Guarded([this] { Hide1Click(); }); });
     addAction(hide1_);
     setContextMenuPolicy(Qt::ActionsContextMenu);
 
@@ -299,19 +290,13 @@ void TfmUpgrade::BlinkSteps()
     const QColor colour = blinkOn_ ? kBlinkColour : kPendingColour;
     const CommandLine *list = CommandLine::Instance();
     for (int g = 0; g < list->Count(); ++g) {
-        try {
-            const Step *group = list->At(g);
-            if (group->GetState() == Step::InProgress)
-                group->Paint(colour);
-            for (int i = 0; i < group->ChildCount(); ++i) {
-                try {
-                    const Step *child = group->ChildAt(i);
-                    if (child->GetState() == Step::InProgress)
-                        child->Paint(colour);
-                } catch (...) {
-                }
-            }
-        } catch (...) {
+        const Step *group = list->At(g);
+        if (group->GetState() == Step::InProgress)
+            group->Paint(colour);
+        for (int i = 0; i < group->ChildCount(); ++i) {
+            const Step *child = group->ChildAt(i);
+            if (child->GetState() == Step::InProgress)
+                child->Paint(colour);
         }
     }
     blinkOn_ = !blinkOn_;
@@ -437,12 +422,7 @@ void TfmUpgrade::AdvanceProgress()
 void TfmUpgrade::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    timer1_->Start(kBlinkIntervalMs, [this] {
-        try {
-            BlinkSteps();
-        } catch (...) {
-        }
-    });
+    timer1_->Start(kBlinkIntervalMs, [this] { platform::Guarded([this] { BlinkSteps(); }); });
 }
 
 void TfmUpgrade::hideEvent(QHideEvent *event)

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -218,7 +219,8 @@ int PortAddrMgr::LoadFromFile(const std::string &fileName)
         return refuse(QStringLiteral("could not be opened: %1.").arg(file.errorString()));
     if (file.size() > kMaxFileBytes)
         return refuse(QStringLiteral("is larger than %1 bytes.").arg(kMaxFileBytes));
-    const QByteArray content = file.read(kMaxFileBytes + 1);
+    // A buffer of the file's size rather than of the limit (a megabyte for every book).
+    const QByteArray content = file.read(std::min(file.size(), kMaxFileBytes) + 1);
     if (file.error() != QFileDevice::NoError)
         return refuse(QStringLiteral("could not be read: %1.").arg(file.errorString()));
     if (content.size() > kMaxFileBytes)

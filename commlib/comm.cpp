@@ -10,6 +10,7 @@
 #include "commlib/commsetup.h"
 #include "commlib/connection.h"
 #include "platform/crc16.h"
+#include "platform/exceptiontext.h"
 #include "platform/dialogs.h"
 #include "platform/mainform.h"
 #include "platform/messages.h"
@@ -91,8 +92,9 @@ TComm::~TComm()
 
 namespace {
 
-// The host's handlers run inside the port's events: whatever they throw stops here.
-void SendToMainForm(uint32_t msg, uint32_t wparam, intptr_t lparam)
+// The host's handlers run inside the port's events: whatever they throw stops here and is
+// written to the link's trace, where the link's own events are.
+void SendToMainForm(TComm &comm, uint32_t msg, uint32_t wparam, intptr_t lparam)
 {
     QObject *form = platform::MainForm();
     if (!form)
@@ -100,14 +102,17 @@ void SendToMainForm(uint32_t msg, uint32_t wparam, intptr_t lparam)
     try {
         platform::Perform(form, msg, wparam, lparam);
     } catch (...) {
+        comm.Trace(QStringLiteral("The program failed on message 0x%1: %2")
+                       .arg(msg, 0, 16)
+                       .arg(QString::fromStdString(platform::CurrentExceptionText())));
     }
 }
 
 } // namespace
 
-void TComm::SendStatus(int status) { SendToMainForm(platform::KM_COMMSTATUS, static_cast<uint32_t>(status), 0); }
+void TComm::SendStatus(int status) { SendToMainForm(*this, platform::KM_COMMSTATUS, static_cast<uint32_t>(status), 0); }
 
-void TComm::SendProgress(int step) { SendToMainForm(platform::KM_COMMPROGRESS, static_cast<uint32_t>(step), 1); }
+void TComm::SendProgress(int step) { SendToMainForm(*this, platform::KM_COMMPROGRESS, static_cast<uint32_t>(step), 1); }
 
 void TComm::SetNakState(int state)
 {

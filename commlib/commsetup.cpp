@@ -26,6 +26,7 @@
 #include "controls/Klabelededit.h"
 #include "controls/Kstatusbar.h"
 #include "platform/dialogs.h"
+#include "platform/exceptiontext.h"
 #include "platform/guard.h"
 #include "platform/named.h"
 
@@ -557,7 +558,10 @@ void TfrmCommSetup::FillComPortList()
             comPortDevices_.append(info.systemLocation());
         }
     } catch (...) {
-        // A port list that cannot be read leaves the list as far as it got.
+        // A port list that cannot be read leaves the list as far as it got, and says so.
+        if (StatusBar())
+            StatusBar()->SetPanelText(pnMessage, QStringLiteral("The serial ports could not all be listed: %1")
+                                                     .arg(QString::fromStdString(platform::CurrentExceptionText())));
     }
     // The port in use is listed even when the system does not list it (a pseudo-terminal).
     const QString current = settings_.SerialDevice();

@@ -15,6 +15,7 @@
 #include <exception>
 
 #include "controls/Kstatusbar.h"
+#include "database/linkerror.h"
 #include "platform/dialogs.h"
 #include "platform/help.h"
 
@@ -272,6 +273,8 @@ void TKDataControl::Respond(const char *valueText)
             OnDBPointValueChanged(self_, value, doDefault);
         if (doDefault && !ShowsValue(value))
             ShowValue(value);
+    } catch (const LinkError &) {
+        throw;  // a failed transaction of the page's handler is the read's failure: it goes to the command
     } catch (const std::exception &e) {
         qWarning("Value of point %u not shown on \"%s\": %s", DbId, qPrintable(self_->objectName()), e.what());
     }

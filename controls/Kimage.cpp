@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QStyle>
 
+#include "database/linkerror.h"
+
 KStateImage::KStateImage(QWidget *parent) : QLabel(parent), TKDataControl(this, hRegister, {QPalette::Window}) {}
 
 void KStateImage::Respond(const char *valueText)
@@ -17,6 +19,8 @@ void KStateImage::Respond(const char *valueText)
         bool doDefault = true;
         if (OnDBPointValueChanged)
             OnDBPointValueChanged(this, value, doDefault);
+    } catch (const LinkError &) {
+        throw;  // a failed transaction of the page's handler is the read's failure: it goes to the command
     } catch (const std::exception &e) {
         qWarning("Value of point %u not shown on \"%s\": %s", DbId, qPrintable(objectName()), e.what());
     }

@@ -86,13 +86,13 @@ bool CommDBPointFacade::TypeMatches(uint8_t type) const
 void CommDBPointFacade::Expect(uint8_t type) const
 {
     if (!TypeMatches(type))
-        throw commerr::kUnexpectedType;
+        throw LinkError::Codec(commerr::kUnexpectedType);
 }
 
 void CommDBPointFacade::ExpectCounted(int header, int bytes) const
 {
     if (bytes > std::max(0, replyLength_ - header))
-        throw commerr::kInvalidResponse;
+        throw LinkError(commerr::kInvalidResponse, transport_->ErrorText(commerr::kInvalidResponse));
 }
 
 void CommDBPointFacade::SimpleRequest(uint8_t type)
@@ -187,9 +187,9 @@ void CommDBPointFacade::WriteText(uint16_t index, std::string text)
     // The analyzer holds one byte per character: the limit counts its bytes.
     std::string bytes;
     if (!platform::Utf8ToAnalyzerText(text, bytes))
-        throw commerr::kTextNotHeld;
+        throw LinkError::Codec(commerr::kTextNotHeld);
     if (bytes.size() > static_cast<size_t>(kMaxText))
-        throw commerr::kTextTooLong;
+        throw LinkError::Codec(commerr::kTextTooLong);
     Begin();
     const int n = static_cast<int>(bytes.size());
     PutU16(&request_[2], index);
@@ -294,7 +294,7 @@ MemoryBlock CommDBPointFacade::ReadBlock(uint8_t type, uint32_t address, uint8_t
     block.Address = GetU32(&reply_[2]);
     block.Count = reply_[6];
     if (block.Count > MemoryBlock::kDataSize)
-        throw commerr::kInvalidResponse;
+        throw LinkError(commerr::kInvalidResponse, transport_->ErrorText(commerr::kInvalidResponse));
     ExpectCounted(kBlockHeader, block.Count);
     std::memcpy(block.Data.data(), &reply_[7], block.Data.size());
     return block;
@@ -360,7 +360,7 @@ BatchReply CommDBPointFacade::ReadPointBatch(const PointBatch &batch)
     // The analyzer cannot answer for more points than were asked for, nor count values
     // whose bytes did not arrive.
     if (result.Count > batch.Count)
-        throw commerr::kInvalidResponse;
+        throw LinkError(commerr::kInvalidResponse, transport_->ErrorText(commerr::kInvalidResponse));
     int valueBytes = 0;
     for (int i = 0; i < result.Count; ++i)
         valueBytes += catalogue->TypeSize(batch.Index[i]);

@@ -6,14 +6,14 @@
 // A good reply has the same form with type = request type + 1.
 //
 // Reply checks. A reply of another type is never taken as data: reads and most writes
-// throw commerr::kUnexpectedType (21); the sequencer, timer-table and log-configuration
+// throw a LinkError of code commerr::kUnexpectedType (21); the sequencer, timer-table and log-configuration
 // writes return false. The reply area is zero-filled and every field is read at its fixed
 // position, so a reply shorter than its layout (an analyzer may send only the bytes it
 // needs) reads its missing bytes as zeros. A reply whose own count names more bytes than
 // arrived (a text, a batch of values, a memory block) is an invalid response
 // (commerr::kInvalidResponse); the binding refuses a reply longer than the area or one
 // whose length byte disagrees with the bytes received. Errors of the link pass to the
-// caller unchanged as int codes.
+// caller unchanged as LinkError.
 #include <array>
 #include <cstdint>
 #include <memory>

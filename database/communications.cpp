@@ -57,7 +57,7 @@ Communications::~Communications()
 int Communications::Transact(const uint8_t *request, uint8_t *reply, int replyCapacity, bool progress)
 {
     if (!loaded_)
-        throw commerr::kPortNotOpen;
+        throw LinkError(commerr::kPortNotOpen, ErrorText(commerr::kPortNotOpen));
     const int length = request[0];
     send_.fill(0);
     receive_.fill(0);
@@ -65,26 +65,36 @@ int Communications::Transact(const uint8_t *request, uint8_t *reply, int replyCa
     int replyLength = 0;
     const int result = sendReceive_(send_.data(), length, receive_.data(), &replyLength, progress);
     if (result != 0)
-        throw result;
+        throw LinkError(result, ErrorText(result));
     // The library hands back the reply block as the analyzer sent it: its length must fit
     // the caller's area and agree with the block's own length byte before a byte is used.
     if (replyLength < 2 || replyLength > std::min(replyCapacity, kBufferSize) || receive_[0] != replyLength)
-        throw commerr::kInvalidResponse;
+        throw LinkError(commerr::kInvalidResponse, ErrorText(commerr::kInvalidResponse));
     std::memcpy(reply, receive_.data(), static_cast<size_t>(replyLength));
     return replyLength;
 }
 
+std::string commerr::CodecText(int code)
+{
+    switch (code) {
+    case kUnexpectedType: return "Unexpected response type received.";
+    case kTextTooLong: return "Text is longer than 20 characters.";
+    case kTextNotHeld: return "Text holds a character the analyzer cannot store.";
+    default: return {};
+    }
+}
+
+std::string RequestTransport::ErrorText(int code) const
+{
+    std::string text = commerr::CodecText(code);
+    return text.empty() ? "unknown error" : text;
+}
+
 std::string Communications::ErrorText(int code) const
 {
-    if (code == commerr::kUnexpectedType)
-        return "Unexpected response type received.";
-    if (code == commerr::kTextTooLong)
-        return "Text is longer than 20 characters.";
-    if (code == commerr::kTextNotHeld)
-        return "Text holds a character the analyzer cannot store.";
     if (code < 20 && loaded_)
         return getCommErrText_(code);
-    return "unknown error";
+    return RequestTransport::ErrorText(code);
 }
 
 void Communications::ShowCommSetup()

@@ -2,25 +2,15 @@
 // The binding of the communications library: loads Lintrel from the executable's folder,
 // binds its entry points by name, runs one request/reply transaction at a time through
 // its SendReceive and forwards the link-control calls (connect, disconnect, user cancel,
-// setup dialog). A failed transaction is thrown as an int error code.
+// setup dialog). A failed transaction is thrown as a LinkError.
 #include <QString>
 #include <array>
 #include <cstdint>
 #include <string>
 
+#include "database/linkerror.h"
 #include "platform/library.h"
 
-// Error codes of the request layer. 1 to 6 are the library's result codes; the codec adds
-// its own above 20.
-namespace commerr {
-constexpr int kInvalidResponse = 2;     // library: "Invalid response was received."
-constexpr int kNoResponse = 4;          // library: "No Response from unit."
-constexpr int kPortNotOpen = 5;         // library: "Com port not open."
-constexpr int kCancelledByUser = 6;     // library: "Cancelled by user."
-constexpr int kUnexpectedType = 21;     // the reply did not carry request type + 1
-constexpr int kTextTooLong = 23;        // a text point value longer than 20 characters
-constexpr int kTextNotHeld = 24;        // a text point value with a character the analyzer cannot hold
-} // namespace commerr
 
 // What the request codec needs of the link: one transaction. Communications is the real
 // one; tests put their own behind the codec.
@@ -28,10 +18,13 @@ class RequestTransport {
 public:
     virtual ~RequestTransport() = default;
     // Sends the request block (its length in byte 0) and copies the reply block into reply,
-    // which holds replyCapacity bytes. Returns the reply length (2..replyCapacity). Throws
-    // the library's result code, or kInvalidResponse for a reply that does not fit; reply
-    // is left as it was on every throw.
+    // which holds replyCapacity bytes. Returns the reply length (2..replyCapacity). Throws a
+    // LinkError with the library's result code, or kInvalidResponse for a reply that does
+    // not fit; reply is left as it was on every throw.
     virtual int Transact(const uint8_t *request, uint8_t *reply, int replyCapacity, bool progress) = 0;
+    // The text of a code as this link words it: the codec's texts, "unknown error" for any
+    // other code.
+    virtual std::string ErrorText(int code) const;
 };
 
 class Communications : public RequestTransport {
@@ -58,7 +51,7 @@ public:
 
     // Message text of an error code: the library's text below 20, the codec's own texts,
     // "unknown error" otherwise (and for library codes while no library is loaded).
-    std::string ErrorText(int code) const;
+    std::string ErrorText(int code) const override;
 
     void ShowCommSetup();
     int CommConnect();  // 0 connected, 1 failed (always 1 without a library)

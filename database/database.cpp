@@ -11,6 +11,7 @@
 #include "database/rosetta.h"
 #include "database/valuetext.h"
 #include "platform/convert.h"
+#include "platform/exceptiontext.h"
 #include "platform/singleton.h"
 
 namespace {
@@ -355,7 +356,9 @@ void DataBase::ApplyBatchReply(const PointBatch &batch, const BatchReply &reply,
         try {
             p->NotifyValue();
         } catch (...) {
-            // A failing observer does not stop the batch.
+            // A failing observer does not stop the batch: the other points still show their
+            // values, and the failure goes on record.
+            platform::WarnCurrentException(("Value of point " + std::to_string(p->GetId()) + " not shown").c_str());
         }
     }
 }
@@ -502,7 +505,7 @@ int DataBase::WriteChanges()
         blocks_->CompactSequencer(code);
         if (blocks_->SequencerLoaded()) {
             if (!blocks_->WriteSequencer())
-                throw commerr::kUnexpectedType;  // refused: the edited image stays as it is
+                throw LinkError::Codec(commerr::kUnexpectedType);  // refused: the edited image stays as it is
             trace.Append(changetrace::SequencerLines(blocks_->GetSequencerImage(), trace.Stamp()));
         }
         blocks_->ReadSequencer();
@@ -511,7 +514,7 @@ int DataBase::WriteChanges()
     TracingWrites(written, [&] {
         if (writeTimers && blocks_->TimersChanged() && blocks_->TimersLoaded()) {
             if (!blocks_->WriteTimers())
-                throw commerr::kUnexpectedType;  // refused: the table stays marked changed
+                throw LinkError::Codec(commerr::kUnexpectedType);  // refused: the table stays marked changed
             written.Timers(blocks_->GetTimerTable());
         }
         for (auto &p : points_)
@@ -534,7 +537,7 @@ int DataBase::WriteAll()
     const int mapStatus = WriteModbusMap(trace);
     if (blocks_->TimersLoaded()) {
         if (!blocks_->WriteTimers())
-            throw commerr::kUnexpectedType;
+            throw LinkError::Codec(commerr::kUnexpectedType);
         trace.Append(changetrace::TimerLines(blocks_->GetTimerTable()));
     }
     return mapStatus;
@@ -551,7 +554,7 @@ int DataBase::WriteModbusMap(ChangeTrace &trace)
         break;
     }
     if (!blocks_->WriteModbusList())
-        throw commerr::kUnexpectedType;
+        throw LinkError::Codec(commerr::kUnexpectedType);
     DumpModbusInto(trace);
     return dbstatus::kOk;
 }

@@ -2,7 +2,7 @@
 // What the point database asks of the configuration blocks it reads and writes with its
 // points (the sequencer image, the timer table, the Modbus map) and of the analog-output
 // source list that its edit rule translates through. Each operation is the block's own;
-// transfers throw the link's or the codec's integer error code.
+// transfers throw the link's or the codec's LinkError.
 #include "database/commdbpointfacade.h"
 
 class DatabaseBlocks {

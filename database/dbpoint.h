@@ -44,7 +44,7 @@ public:
     // Throws as LoadText would for text; changes nothing.
     virtual void CheckLoadText(const std::string &text) const = 0;
     // Reads the value from the analyzer and tells. Nothing happens when the id has no
-    // point index. A failed read throws the error code and changes nothing.
+    // point index. A failed read throws its LinkError and changes nothing.
     virtual void ReadFromUnit() = 0;
     // Writes the pending value to the analyzer, commits it and tells; 0 when sent, -1 when
     // the id has no point index (nothing sent). A failed write throws and commits nothing.

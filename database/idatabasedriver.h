@@ -1,6 +1,6 @@
 #pragma once
 // The program side of the point database: what commands and the main window drive it
-// through. Transfers throw the link's or the codec's integer error code.
+// through. Transfers throw the link's or the codec's LinkError.
 #include <cstdint>
 #include <string>
 

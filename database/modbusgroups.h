@@ -34,8 +34,8 @@ private:
 };
 
 // The map transfers a collection makes: requests 0x12, 0x14, 0x16 and 0x18. The point
-// database's map goes through the request codec (ModbusCodecLink); error codes of the link
-// are thrown as int and pass through the collection unchanged.
+// database's map goes through the request codec (ModbusCodecLink); errors of the link
+// (LinkError) pass through the collection unchanged.
 class IModbusMapLink {
 public:
     virtual ModbusMapProfile ReadProfile() = 0;

@@ -41,7 +41,7 @@ public:
     void AttachObserver(IMBObserver *observer);
 
     // Reads the profile and every entry it names. The list is replaced only once the whole
-    // map has been read; a failed read (thrown error code) leaves the list as it was.
+    // map has been read; a failed read (a LinkError thrown) leaves the list as it was.
     void LoadFromUnit();
     // Rebuilds the list from a configuration file's image and the profile set before.
     void LoadFromImage(const ModbusMapImage &image);

@@ -33,7 +33,7 @@ constexpr std::size_t ManualAt(int k) { return Manual + ManualSize * static_cast
 class Sequencer : public SPublisher {
 public:
     // Reads the image from the analyzer; on success the block is loaded and published.
-    // A failed read (error code thrown by the codec) leaves image and flags as they were.
+    // A failed read (a LinkError thrown by the codec) leaves image and flags as they were.
     void ReadFromUnit();
     // Sends the image when loaded; true only when the analyzer acknowledged it.
     bool WriteToUnit();

@@ -30,27 +30,47 @@ bool Storable(const std::string &text)
     return text.find_first_of(",\n") == std::string::npos;
 }
 
+// The dialog's boxes, made once: building widgets for every input would cost far more than
+// the reading. Each run leaves them empty.
+struct Boxes {
+    QComboBox address, description;
+    QLineEdit port;
+};
+Boxes *boxes = nullptr;
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     fuzzenv::Start();
+    boxes = new Boxes;
+    boxes->address.setEditable(true);
+    boxes->description.setEditable(true);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    fuzzenv::SettleAtEnd settle;
     const QString folder = fuzzenv::Path("");
     fuzzenv::WriteFile(PortAddrMgr::kFileName, data, size);
 
     PortAddrMgr book;
     book.SetFolder(folder);
     book.SetLegacyFolder(fuzzenv::Path("legacy"));
-    QComboBox address, description;
-    address.setEditable(true);
-    description.setEditable(true);
-    QLineEdit port;
-    commlib::AddressBookEditor editor(book, &address, &description, &port);
+    QComboBox &address = boxes->address;
+    QComboBox &description = boxes->description;
+    struct Empty {
+        Boxes *boxes;
+        ~Empty()
+        {
+            boxes->address.clear();
+            boxes->description.clear();
+            boxes->address.clearEditText();
+            boxes->port.clear();
+        }
+    } empty{boxes};
+    commlib::AddressBookEditor editor(book, &address, &description, &boxes->port);
     editor.FormShow(QStringLiteral("10.0.0.1"));
 
     FUZZ_CHECK(book.Count() <= PortAddrMgr::kMaxEntries);

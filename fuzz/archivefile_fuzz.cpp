@@ -15,6 +15,7 @@
 #include "fuzzenv.h"
 #include "logs/archiveviewer.h"
 #include "platform/dialogs.h"
+#include "rundialogs.h"
 #include "tests/commands/recorders.h"
 
 namespace {
@@ -38,15 +39,11 @@ RecordingFrameComm frame;
 TfraArchiveViewer *viewer = nullptr;
 
 // Opens the file through the page as the user does: the open dialog answered with path.
-// The dialogs are new for every open, so their record does not grow over a long run.
-platform::ScriptedDialogService *Load(const QString &path, bool &loaded)
+// The dialogs are the caller's, new for every open.
+bool Load(const QString &path, fuzzenv::RunDialogs &dialogs)
 {
-    auto scripted = std::make_unique<platform::ScriptedDialogService>();
-    platform::ScriptedDialogService *dialogs = scripted.get();
-    platform::SetDialogs(std::move(scripted));
     dialogs->PushFile(path);
-    loaded = viewer->LoadArchiveXml();
-    return dialogs;
+    return viewer->LoadArchiveXml();
 }
 
 // What the page holds before the first input: log 0 logs two points and has two records.
@@ -87,22 +84,24 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
         viewer = new TfraArchiveViewer();
         viewer->SetFrameComm(&frame);
         const QString first = fuzzenv::Path("first.xml");
-        bool loaded = false;
-        if (!viewer->WriteArchiveXml(first) || (Load(first, loaded), !loaded))
+        fuzzenv::RunDialogs dialogs;
+        if (!viewer->WriteArchiveXml(first) || !Load(first, dialogs))
             fuzzenv::Fail(__FILE__, __LINE__, "cannot open the starting archive");
-        QCoreApplication::processEvents();
+        fuzzenv::Settle();
     }
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    frame.calls.clear();
+    fuzzenv::SettleAtEnd settle;
+    struct ClearCalls {
+        ~ClearCalls() { frame.calls.clear(); }
+    } clearCalls;
     const QString path = fuzzenv::WriteFile("input.xml", data, size);
     const Held before = Take();
-    bool loaded = false;
-    platform::ScriptedDialogService *dialogs = Load(path, loaded);
-    if (!loaded) {
+    fuzzenv::RunDialogs dialogs;
+    if (!Load(path, dialogs)) {
         FUZZ_CHECK(Take() == before);
         // The open dialog, then the error that names the file.
         FUZZ_CHECK(dialogs->Records().size() == 2);
@@ -117,8 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         entry.Enable = 7;
         entry.ParametersInLog = 0;
     }
-    Load(saved, loaded);
-    FUZZ_CHECK(loaded);
+    fuzzenv::RunDialogs reopenDialogs;
+    FUZZ_CHECK(Load(saved, reopenDialogs));
     FUZZ_CHECK(Take() == opened);
     return 0;
 }

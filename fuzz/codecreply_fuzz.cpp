@@ -29,11 +29,11 @@ public:
     {
         requests.emplace_back(request, request + request[0]);
         if (replies.empty())
-            throw 4;  // the link's "no response"
+            throw LinkError(commerr::kNoResponse, "No Response from unit.");
         const Bytes block = std::move(replies.front());
         replies.pop_front();
         if (block.size() < 2 || static_cast<int>(block.size()) > capacity || block[0] != block.size())
-            throw commerr::kInvalidResponse;
+            throw LinkError(commerr::kInvalidResponse, "Invalid response was received.");
         std::memcpy(reply, block.data(), block.size());
         return static_cast<int>(block.size());
     }
@@ -73,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const fuzzcodec::Operation &operation = fuzzcodec::Operations()[data[0] % fuzzcodec::Operations().size()];
     try {
         operation(codec);
-    } catch (int code) {
-        FUZZ_CHECK(code != 0);
+    } catch (const LinkError &error) {
+        FUZZ_CHECK(error.Code() != 0);
     }
 
     ScriptedTransport freshLink;

@@ -36,31 +36,51 @@ void Fill(KAdvColumnGrid &grid)
     grid.AddCheckBox(2, 1, true);
 }
 
+// Empties a grid: no columns, only the title row, so no cell and no check box.
+void Empty(KAdvColumnGrid &grid)
+{
+    grid.SetColCount(0);
+    grid.SetRowCount(1);
+}
+
+// The grids, made once (a grid is a table view with its headers and models: making two for
+// every input cost far more than the reading); each run leaves them empty.
+KAdvColumnGrid *grid = nullptr;
+KAdvColumnGrid *reopened = nullptr;
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     fuzzenv::Start();
+    grid = new KAdvColumnGrid;
+    reopened = new KAdvColumnGrid;
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    fuzzenv::SettleAtEnd settle;
+    struct EmptyAtEnd {
+        ~EmptyAtEnd()
+        {
+            Empty(*grid);
+            Empty(*reopened);
+        }
+    } emptyAtEnd;
     const QString path = fuzzenv::WriteFile("input.tvar", data, size);
-    KAdvColumnGrid grid;
-    Fill(grid);
-    const std::vector<QString> before = Contents(grid);
+    Fill(*grid);
+    const std::vector<QString> before = Contents(*grid);
     try {
-        grid.LoadFromFile(path);
+        grid->LoadFromFile(path);
     } catch (const std::runtime_error &) {
-        FUZZ_CHECK(Contents(grid) == before);
+        FUZZ_CHECK(Contents(*grid) == before);
         return 0;
     }
-    const std::vector<QString> loaded = Contents(grid);
+    const std::vector<QString> loaded = Contents(*grid);
     const QString saved = fuzzenv::Path("saved.tvar");
-    grid.SaveToFile(saved);
-    KAdvColumnGrid reopened;
-    reopened.LoadFromFile(saved);
-    FUZZ_CHECK(Contents(reopened) == loaded);
+    grid->SaveToFile(saved);
+    reopened->LoadFromFile(saved);
+    FUZZ_CHECK(Contents(*reopened) == loaded);
     return 0;
 }

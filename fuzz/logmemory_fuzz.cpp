@@ -4,10 +4,8 @@
 // record under one of the decoded logs in time-token order, fills no value column beyond
 // its log's points, and ends with the same records as the frame decoder fed directly.
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "commands/boundedbuffer.h"
@@ -19,17 +17,57 @@
 
 namespace {
 
-using Records = std::vector<std::tuple<int, uint32_t, uint64_t, std::array<std::string, ALOGPOINTRECORD::kValueCount>>>;
+// A record as the direct decode left it: its values copied as they are held (a copy of the
+// few columns set, not of every value text).
+struct Record {
+    int log;
+    uint32_t token;
+    uint64_t time;
+    LogRecordValues values;
+};
+using Records = std::vector<Record>;
+
+// A record's time, compared bit for bit, so that two NaNs of one token agree.
+uint64_t TimeBits(const ALOGPOINTRECORD &r)
+{
+    uint64_t time;
+    std::memcpy(&time, &r.Time, sizeof time);
+    return time;
+}
 
 Records Take(const LogDBMgr &store)
 {
     Records records;
-    for (const auto &r : store.Records()) {
-        uint64_t time;  // compared bit for bit, so that two NaNs of one token agree
-        std::memcpy(&time, &r->Time, sizeof time);
-        records.emplace_back(r->LogNumber, r->Token, time, r->Values);
-    }
+    records.reserve(store.Records().size());
+    for (const auto &r : store.Records())
+        records.push_back({r->LogNumber, r->Token, TimeBits(*r), r->Values});
     return records;
+}
+
+// The same values: the same addresses hold one, and each reads as the same text.
+bool SameValues(const LogRecordValues &a, const LogRecordValues &b)
+{
+    for (size_t k = 0; k < LogRecordValues::kAddressable; ++k) {
+        const bool empty = a.Empty(k);
+        if (empty != b.Empty(k) || (!empty && a.Text(k) != b.Text(k)))
+            return false;
+    }
+    return true;
+}
+
+// The store holds the records taken before, in order.
+bool Holds(const LogDBMgr &store, const Records &records)
+{
+    if (store.Records().size() != records.size())
+        return false;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const ALOGPOINTRECORD &r = *store.Records()[i];
+        const Record &taken = records[i];
+        if (r.LogNumber != taken.log || r.Token != taken.token || TimeBits(r) != taken.time
+            || !SameValues(r.Values, taken.values))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -49,6 +87,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     DataBase &db = *DataBase::Instance();
     LogDBMgr &store = *LogDBMgr::Instance();
+    // The records of a run are freed within it.
+    struct ClearAtEnd {
+        LogDBMgr &store;
+        ~ClearAtEnd() { store.Clear(); }
+    } clearAtEnd{store};
     fuzzlogs::Configure(db.LogConfig(), data);
     const uint8_t *memory = data + kConfigBytes;
     const size_t length = size - kConfigBytes;
@@ -62,19 +105,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const Records direct = Take(store);
 
     // The download's way: the raw memory's length set, the bytes through the bounded buffer
-    // in blocks of 200, the buffer closed at the end.
+    // in blocks of 200, the buffer closed at the end. The worker starts once they are all
+    // in, so it never waits: a run then does not depend on how the two threads take turns
+    // (the hand-off is for the thread tests and ThreadSanitizer), and the switches between
+    // the threads, one per block, no longer take most of a run.
     db.LogMemory().assign(length, 0);
     {
         boundedBuffer buffer(db.LogMemory().data(), static_cast<int>(db.LogMemory().size()));
         LogDBThread worker(true, &buffer, &store);
-        worker.Start();
         for (size_t at = 0; at < length; at += 200)
             buffer.Put(memory + at, static_cast<int>(std::min<size_t>(200, length - at)));
         buffer.Close();
+        worker.Start();
         worker.WaitFor();
     }
     FUZZ_CHECK(db.LogMemory().empty());
-    FUZZ_CHECK(Take(store) == direct);
+    FUZZ_CHECK(Holds(store, direct));
     // The shortest frame is nine bytes: start, id, length, four token bytes and the CRC.
     FUZZ_CHECK(store.Records().size() <= length / 9);
 
@@ -93,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             for (int k = 0; k < ALOGPOINTRECORD::kValueCount; ++k) {
                 const bool own = k >= n * ALOGPOINTRECORD::kColumnsPerLog && k < n * ALOGPOINTRECORD::kColumnsPerLog + points;
                 if (!own)
-                    FUZZ_CHECK(r.Values[static_cast<size_t>(k)].empty());
+                    FUZZ_CHECK(r.Values.Empty(static_cast<size_t>(k)));
             }
         }
     }

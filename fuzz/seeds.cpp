@@ -6,10 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,7 @@
 #include "database/commdbpointfacade.h"
 #include "database/communications.h"
 #include "database/database.h"
+#include "database/dbpoint.h"
 #include "database/modbuslist.h"
 #include "linkframe.h"
 #include "logconfigbytes.h"
@@ -34,6 +38,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 QString corpus;
+QString scratch;  // a folder for files that are not seeds
 
 QString Seed(const char *reader, const char *name)
 {
@@ -116,13 +121,64 @@ void Configure(DataBase &db)
     }
 }
 
+// The configuration file of path with one point of each type, and a run of equal entries
+// of a list (unused Modbus items, empty sequence steps, unused log points) written once:
+// what the reader does with a point depends on its type, and a file of a few kilobytes
+// lets the fuzzer run many more inputs than the whole database's hundred.
+void WriteShortened(const QString &path, DataBase &db, const QString &seed)
+{
+    QFile whole(path);
+    Require(whole.open(QIODevice::ReadOnly), "configuration file to shorten");
+    QXmlStreamReader in(&whole);
+    QFile out(seed);
+    Require(out.open(QIODevice::WriteOnly | QIODevice::Truncate), "shortened configuration file");
+    QXmlStreamWriter xml(&out);
+    std::set<int> types;
+    std::vector<QString> previous{QString()};  // per depth: the last list entry written
+    int skipping = 0;                          // depth inside an element left out
+    while (!in.atEnd()) {
+        in.readNext();
+        if (skipping > 0) {
+            skipping += in.isStartElement() ? 1 : in.isEndElement() ? -1 : 0;
+            continue;
+        }
+        if (in.isStartDocument())
+            continue;  // the program writes no XML declaration
+        if (in.isStartElement()) {
+            bool keep = true;
+            if (in.name() == QLatin1String("Point")) {
+                const DatabasePoint *point = db.FindPoint(in.attributes().value(QLatin1String("UniqueId")).toUShort());
+                keep = point && types.insert(point->GetType()).second;
+            } else if (in.name() == QLatin1String("Item") || in.name() == QLatin1String("Sequence")
+                       || in.name() == QLatin1String("Rosetta")) {
+                QString entry = in.name().toString();
+                for (const QXmlStreamAttribute &attribute : in.attributes())
+                    entry += QLatin1Char(' ') + attribute.qualifiedName().toString() + QLatin1Char('=') + attribute.value().toString();
+                keep = entry != previous.back();
+                previous.back() = entry;
+            }
+            if (!keep) {
+                skipping = 1;
+                continue;
+            }
+            previous.emplace_back();
+        } else if (in.isEndElement()) {
+            previous.pop_back();
+        }
+        xml.writeCurrentToken(in);
+    }
+    Require(!in.hasError() && !xml.hasError(), "shortened configuration file");
+}
+
 void ConfigFileAndMaps()
 {
     CommDBPointFacade::Install(std::make_unique<CommDBPointFacade>(nullptr));
     DataBase &db = *DataBase::Instance();
     ConfigFile file(db, nullptr);
     Configure(db);
-    Require(file.WriteConfigFile(Seed("configfile", "configured.cfg")), "configuration file");
+    const QString whole = scratch + QStringLiteral("/whole.cfg");
+    Require(file.WriteConfigFile(whole), "configuration file");
+    WriteShortened(whole, db, Seed("configfile", "each-point-type.cfg"));
 
     ModbusList &map = *db.GetModbusList();
     Require(map.SaveToFile(Seed("modbusmap", "enron.640mb").toStdString()) == mbfOk, "Enron map");
@@ -203,7 +259,8 @@ void CodecReplies()
         CommDBPointFacade codec(&link);
         try {
             operations[i](codec);
-        } catch (int) {
+        } catch (const LinkError &) {
+            // A seed whose replies the codec refuses is as good a seed: its replies are kept.
         }
         Bytes input{static_cast<uint8_t>(i)};
         for (const Bytes &reply : link.replies) {
@@ -265,6 +322,7 @@ int main(int argc, char **argv)
     setenv("XDG_RUNTIME_DIR", home.path().toLocal8Bit().constData(), 1);
     QApplication app(argc, argv);
     corpus = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    scratch = home.path();
     EventMemory();
     LogMemory();
     ConfigFileAndMaps();

@@ -585,7 +585,12 @@ void Apply(ArchiveContents &contents, LogDBMgr &store, std::array<LogConfigEntry
             continue;
         if (contents.hasNames)
             most = std::max(most, contents.logs[static_cast<size_t>(k)].parametersInLog);
-        config[static_cast<size_t>(k)].ParametersInLog = static_cast<uint8_t>(most + 1);
+        LogConfigEntry &entry = config[static_cast<size_t>(k)];
+        entry.ParametersInLog = static_cast<uint8_t>(most + 1);
+        // The slots past the log's points name none of them: a save writes only the points
+        // the count covers, so a point id left there from before would be held, never saved.
+        for (size_t j = static_cast<size_t>(std::max(most, 0)) + 1; j < entry.Rosetta.size(); ++j)
+            entry.Rosetta[j] = 0;
     }
     contents.records.clear();
     std::vector<int>().swap(contents.recordParameters);

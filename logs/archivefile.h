@@ -76,8 +76,9 @@ bool Read(const QString &fileName, ArchiveContents &contents, QString &error, co
 // replaced by the records in file order and its per-log lists rebuilt; each log that
 // "ArchiveNames" lists takes its Enable byte, parameter count and point ids from there as a
 // whole (unused ids 0), and every log that has records the largest parameter count of its
-// records and its "ArchiveNames" entry, so that saving again keeps every value read. The
-// records and their per-record lists leave contents; its names stay.
+// records and its "ArchiveNames" entry, so that saving again keeps every value read (its
+// point ids past that count become 0). The records and their per-record lists leave
+// contents; its names stay.
 void Apply(ArchiveContents &contents, LogDBMgr &store, std::array<LogConfigEntry, kLogCount> &config);
 
 } // namespace archivefile

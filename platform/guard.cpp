@@ -1,22 +1,14 @@
 #include "platform/guard.h"
 
-#include <exception>
-
 #include "platform/dialogs.h"
+#include "platform/exceptiontext.h"
 
 namespace platform {
 
-QString CurrentExceptionText(const QString &unexpected)
+QString GuardedFailureText(const QString &unexpected)
 {
-    try {
-        throw;
-    } catch (const std::exception &error) {
-        return QString::fromLocal8Bit(error.what());
-    } catch (int code) {
-        return QStringLiteral("Error %1.").arg(code);
-    } catch (...) {
-        return unexpected.isEmpty() ? QStringLiteral("Unexpected error.") : unexpected;
-    }
+    return QString::fromStdString(
+        CurrentExceptionText(unexpected.isEmpty() ? std::string("Unexpected error.") : unexpected.toStdString()));
 }
 
 void ShowHandlerError(const QString &text)

@@ -13,14 +13,14 @@ namespace platform {
 // guard stops it without a further word.
 struct AlreadyReported {};
 
-// The text of the exception being handled; call it only inside a catch block. A standard
-// exception gives its own text, an error code thrown as an int "Error <code>.", anything
-// else unexpected ("Unexpected error." when that is empty).
-PLATFORM_API QString CurrentExceptionText(const QString &unexpected = {});
+// Inside a catch block: what a guard tells of the exception being handled, its own text
+// (CurrentExceptionText) or unexpected for one without a text ("Unexpected error." when
+// unexpected is empty).
+PLATFORM_API QString GuardedFailureText(const QString &unexpected = {});
 
 // Runs body at a handler boundary. When it throws, the result is false and nothing goes
-// further; report gets the failure's text (CurrentExceptionText with unexpected) unless
-// the failure was AlreadyReported.
+// further; report gets the failure's text (GuardedFailureText with unexpected) unless the
+// failure was AlreadyReported.
 template <class Body, class Report>
     requires std::invocable<Body &> && std::invocable<Report &, const QString &>
 bool Guarded(Body &&body, Report &&report, const QString &unexpected = {})
@@ -31,7 +31,7 @@ bool Guarded(Body &&body, Report &&report, const QString &unexpected = {})
     } catch (const AlreadyReported &) {
         return false;
     } catch (...) {
-        report(CurrentExceptionText(unexpected));
+        report(GuardedFailureText(unexpected));
         return false;
     }
 }
@@ -54,7 +54,7 @@ R GuardedOr(R fallback, Body &&body, Report &&report)
     try {
         return body();
     } catch (...) {
-        report(CurrentExceptionText());
+        report(GuardedFailureText());
         return fallback;
     }
 }

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "exceptiontext.h"
+
 namespace platform {
 
 bool Semaphore::Release(long n)
@@ -50,11 +52,13 @@ void Thread::Start()
 {
     terminated_ = false;
     finished_ = false;
+    failure_.clear();
     thread_ = std::thread([this] {
         try {
             Execute();
         } catch (...) {
-            // An exception never leaves a worker thread; the owner sees Finished().
+            // A thread boundary: the exception stops here, and its text waits for the owner.
+            failure_ = CurrentExceptionText("the worker thread ended on an unexpected error");
         }
         finished_ = true;
     });

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform_export.h"
@@ -56,7 +57,8 @@ private:
 };
 
 // A worker thread: derive, implement Execute, call Start. Terminate only sets a flag that
-// Execute polls through Terminated().
+// Execute polls through Terminated(). An exception never leaves the worker: what Execute
+// threw is kept for the owner, who reads it through Failure() once WaitFor has returned.
 class PLATFORM_API Thread {
 public:
     Thread() = default;
@@ -70,6 +72,9 @@ public:
     // Waits until Execute has returned; safe to call more than once.
     void WaitFor();
     bool Finished() const { return finished_; }
+    // Why Execute ended with an exception (its text), empty when it returned; read it after
+    // WaitFor.
+    const std::string &Failure() const { return failure_; }
 
 protected:
     virtual void Execute() = 0;
@@ -78,6 +83,7 @@ private:
     std::thread thread_;
     std::atomic<bool> terminated_{false};
     std::atomic<bool> finished_{false};
+    std::string failure_;
 };
 
 } // namespace platform

@@ -4,7 +4,9 @@
 #
 #   scripts/fuzz.sh --seeds   (or 0)  runs every target once over its seed corpus in
 #                                     fuzz/corpus/<reader>/: the regression run (seconds)
-#   scripts/fuzz.sh SECONDS           fuzzes every target for SECONDS; new inputs go to
+#   scripts/fuzz.sh SECONDS           fuzzes every target for SECONDS and prints the inputs
+#                                     each ran and how many a second (of the clock and of
+#                                     processor time); new inputs go to
 #                                     build-fuzz/corpus/<reader>/, a failing input and its
 #                                     report to build-fuzz/findings/<reader>/
 #   scripts/fuzz.sh SECONDS READER... only those targets (eventmemory, configfile, ...)
@@ -15,6 +17,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+# shellcheck source=each.sh
+source scripts/each.sh
 
 seconds=${1:-}
 if [[ $seconds == --seeds ]]; then
@@ -37,11 +41,11 @@ for r in "${readers[@]}"; do
 done
 
 # The longest input each target is given: about twice its largest seed, and room for the
-# sizes a reader must refuse (a configuration file is about 100 KB).
+# sizes a reader must refuse.
 max_len() {
   case "$1" in
-    configfile) echo 262144 ;;
     archivefile | gridfile | addressbook) echo 65536 ;;
+    configfile) echo 16384 ;;
     eventmemory | logmemory) echo 16384 ;;
     *) echo 4096 ;;
   esac
@@ -78,13 +82,28 @@ run() {
     "$root"/build-fuzz/bin/fuzz_"$reader" "${common[@]}" "$root"/fuzz/corpus/"$reader"/* >"$findings/log" 2>&1 || status=$?
   else
     mkdir -p build-fuzz/corpus/"$reader"
-    "$root"/build-fuzz/bin/fuzz_"$reader" "${common[@]}" -max_total_time="$seconds" -print_final_stats=1 \
-      "$root"/build-fuzz/corpus/"$reader" "$root"/fuzz/corpus/"$reader" >"$findings/log" 2>&1 || status=$?
+    # The processor time it used as well: on a busy machine the inputs a second of the clock
+    # say more about the machine than about the target.
+    local TIMEFORMAT='%U %S'
+    { time "$root"/build-fuzz/bin/fuzz_"$reader" "${common[@]}" -max_total_time="$seconds" -print_final_stats=1 \
+        "$root"/build-fuzz/corpus/"$reader" "$root"/fuzz/corpus/"$reader" >"$findings/log" 2>&1 || status=$?; } 2>"$findings/cpu"
+  fi
+  # libFuzzer stops looking for leaks when too many inputs keep more memory than they free:
+  # a target must free what a run allocates, so that counts as a failure.
+  if (( status == 0 )) && grep -q 'disabled leak detection' "$findings/log"; then
+    echo "FAILED  $reader: libFuzzer switched leak detection off (an input keeps memory; see $findings/log)"
+    return 1
   fi
   if (( status == 0 )); then
-    local stats
-    stats=$(grep -E '^(stat::number_of_executed_units|#[0-9]+.*(DONE|cov:))' "$findings/log" | tail -1 || true)
-    echo "ok      $reader ${stats}"
+    if (( seconds == 0 )); then
+      echo "ok      $reader"
+    else
+      local runs rate cpu
+      runs=$(awk '/^stat::number_of_executed_units:/ {print $2}' "$findings/log")
+      rate=$(awk '/^stat::average_exec_per_sec:/ {print $2}' "$findings/log")
+      cpu=$(awk -v runs="$runs" '{ t = $1 + $2; if (t > 0) printf "%d", runs / t }' "$findings/cpu")
+      printf 'ok      %-12s %9s inputs, %6s per second, %6s per processor second\n' "$reader" "$runs" "$rate" "$cpu"
+    fi
   else
     echo "FAILED  $reader (see $findings/log)"
     tail -n 30 "$findings/log" | sed 's/^/        /'
@@ -92,18 +111,4 @@ run() {
   return "$status"
 }
 
-failed=0
-running=0
-for reader in "${readers[@]}"; do
-  if (( running >= ${FUZZ_JOBS:-3} )); then
-    wait -n || failed=1
-    running=$((running - 1))
-  fi
-  run "$reader" &
-  running=$((running + 1))
-done
-while (( running > 0 )); do
-  wait -n || failed=1
-  running=$((running - 1))
-done
-exit "$failed"
+run_each "${FUZZ_JOBS:-3}" run "${readers[@]}"

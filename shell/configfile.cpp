@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "commands/commandnames.h"
-#include "database/communications.h"
 #include "database/database.h"
 #include "database/modbuslist.h"
 #include "database/sequencer.h"
@@ -25,6 +24,7 @@
 #include "platform/clock.h"
 #include "platform/convert.h"
 #include "platform/dialogs.h"
+#include "platform/exceptiontext.h"
 #include "platform/savefile.h"
 #include "shell/securitychk.h"
 #include "shell/statemgr.h"
@@ -838,12 +838,10 @@ bool ConfigFile::WriteIntoUnit()
         // Only a configuration that is safely in flash survives the reboot below.
         if (!Ran(cmdname::WriteConfig))
             return false;
-    } catch (int code) {
-        // A link error code from a block write: the writing stops here, and the message
-        // says where and what the link reported.
-        lastError_ = QStringLiteral("%1\n%2").arg(step, QString::fromStdString(Communications::Instance()->ErrorText(code)));
-        return false;
     } catch (...) {
+        // A link error from a block write, or any other failure: the writing stops here, and
+        // the message says where and what went wrong.
+        lastError_ = QStringLiteral("%1\n%2").arg(step, QString::fromStdString(platform::CurrentExceptionText()));
         return false;
     }
     Warn(kRebootText, platform::mbOK);

@@ -29,7 +29,7 @@ inline const std::vector<Operation> &Operations()
             int n = -1;
             try {
                 n = c.ReadText(3, text);
-            } catch (int) {
+            } catch (const LinkError &) {
                 FUZZ_CHECK(text == "held");
                 throw;
             }

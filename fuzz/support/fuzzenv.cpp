@@ -1,8 +1,10 @@
 #include "fuzzenv.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
@@ -14,8 +16,12 @@ namespace {
 
 QTemporaryDir *Home()
 {
-    // Lives as long as the process; removed when the fuzzer exits normally.
-    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/korrin-fuzz-XXXXXX"));
+    // Lives as long as the process; removed when the fuzzer exits normally. In memory where
+    // the system has a memory file system: every saved file is synced to disk on commit,
+    // which on a disk costs more than the rest of an input's run.
+    static const QString parent = QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm")
+                                                                                        : QDir::tempPath();
+    static QTemporaryDir dir(parent + QStringLiteral("/korrin-fuzz-XXXXXX"));
     return &dir;
 }
 
@@ -72,6 +78,15 @@ QByteArray ReadFile(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         Fail(__FILE__, __LINE__, "cannot read back a written file");
     return file.readAll();
+}
+
+void Settle()
+{
+    // Twice: a delivered event may post another (a hide posts its update request).
+    for (int i = 0; i < 2; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
 }
 
 void Fail(const char *file, int line, const char *what)

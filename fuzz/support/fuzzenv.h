@@ -20,6 +20,21 @@ QString Path(const char *name);
 QString WriteFile(const char *name, const uint8_t *data, size_t size);
 QByteArray ReadFile(const QString &path);
 
+// Delivers what a run left queued: posted and window-system events, deferred deletes. Called
+// at the end of every run, so that what the run allocated for them is freed within it and
+// the next run starts from an empty queue. libFuzzer counts a run's allocations against its
+// frees and runs a whole leak check after every run that keeps more than it frees; a queue
+// that carries over makes every run look like that and the checks take all the time.
+void Settle();
+
+// Settles when it goes: the first object of every run, so that each way out of it settles.
+struct SettleAtEnd {
+    SettleAtEnd() = default;
+    SettleAtEnd(const SettleAtEnd &) = delete;
+    SettleAtEnd &operator=(const SettleAtEnd &) = delete;
+    ~SettleAtEnd() { Settle(); }
+};
+
 // Prints what failed and aborts, so the fuzzer keeps the input as a crash.
 [[noreturn]] void Fail(const char *file, int line, const char *what);
 

@@ -10,6 +10,7 @@
 #include "commands/upgradewindow.h"
 #include "controls/Kadvtoolbutton.h"
 #include "database/database.h"
+#include "database/linkerror.h"
 #include "database/sequencer.h"
 #include "pages/status/boardtester.h"
 #include "platform/dialogs.h"
@@ -283,8 +284,8 @@ void MergeSteps::btnMergeFirmwareClick()
         bool sequencer = false;
         try {
             sequencer = db->GetSequencer()->WriteToUnit();
-        } catch (int) {
-            sequencer = false;
+        } catch (const LinkError &) {
+            sequencer = false;  // stopped with its message just below
         }
         if (!sequencer)
             Stop(*host, window, QStringLiteral("The sequencer could not be written to the analyzer.") + kept);

@@ -1,12 +1,14 @@
 #include "simanalyzer.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -444,27 +446,60 @@ void SimAnalyzer::Schedule(QPointer<Link> link, std::deque<std::pair<int, QByteA
         QTimer::singleShot(piece.first, Qt::PreciseTimer, this, std::move(send));
 }
 
-AnalyzerThread::AnalyzerThread(std::function<void(SimAnalyzer &)> configure) : thread_(std::make_unique<QThread>())
+AnalyzerThread::AnalyzerThread(std::function<void(SimAnalyzer &)> configure)
 {
-    thread_->start();
-    QObject context;
-    context.moveToThread(thread_.get());
-    QMetaObject::invokeMethod(
-        &context,
-        [&] {
-            analyzer_ = new SimAnalyzer;
-            if (configure)
-                configure(*analyzer_);
-            port_ = analyzer_->ListenTcp();
-        },
-        Qt::BlockingQueuedConnection);
+    // Everything the two threads share passes through the thread's start, the lock below, a
+    // byte on a pipe and the thread's end (a std::thread, joined), which ThreadSanitizer
+    // sees; Qt's calls between threads (a queued call, QThread::quit and wait) go through
+    // locks of Qt's own, which it cannot see in a Qt not built for it.
+    if (pipe2(stop_, O_CLOEXEC) != 0)
+        qFatal("AnalyzerThread: no pipe: %s", std::strerror(errno));
+    thread_ = std::thread([this, configure = std::move(configure)] {
+        // First: it gives the thread the event dispatcher that the analyzer's sockets need.
+        QEventLoop loop;
+        auto *analyzer = new SimAnalyzer;
+        if (configure)
+            configure(*analyzer);
+        const quint16 port = analyzer->ListenTcp();
+        QSocketNotifier stop(stop_[0], QSocketNotifier::Read);
+        QObject::connect(&stop, &QSocketNotifier::activated, &loop, [&] {
+            char byte;
+            (void)::read(stop_[0], &byte, 1);
+            loop.quit();
+        });
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            analyzer_ = analyzer;
+            port_ = port;
+            listening_ = true;
+        }
+        listeningChanged_.notify_all();
+        loop.exec();
+        delete analyzer;
+    });
+    std::unique_lock<std::mutex> lock(mutex_);
+    listeningChanged_.wait(lock, [this] { return listening_; });
 }
 
 AnalyzerThread::~AnalyzerThread()
 {
-    QMetaObject::invokeMethod(analyzer_, [this] { delete analyzer_; }, Qt::BlockingQueuedConnection);
-    thread_->quit();
-    thread_->wait();
+    const char stop = 0;
+    (void)::write(stop_[1], &stop, 1);
+    thread_.join();
+    ::close(stop_[0]);
+    ::close(stop_[1]);
+}
+
+quint16 AnalyzerThread::Port() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return port_;
+}
+
+SimAnalyzer *AnalyzerThread::Analyzer() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return analyzer_;
 }
 
 } // namespace sim

@@ -12,17 +12,19 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "hayesmodem.h"
 
 class QTcpServer;
-class QThread;
 
 namespace sim {
 
@@ -186,11 +188,16 @@ public:
     // configure runs on the analyzer's thread before it listens.
     explicit AnalyzerThread(std::function<void(SimAnalyzer &)> configure = {});
     ~AnalyzerThread();
-    quint16 Port() const { return port_; }
-    SimAnalyzer *Analyzer() const { return analyzer_; }
+    quint16 Port() const;
+    // Lives on the analyzer's thread: use it there.
+    SimAnalyzer *Analyzer() const;
 
 private:
-    std::unique_ptr<QThread> thread_;
+    std::thread thread_;
+    int stop_[2] = {-1, -1};  // a byte on this pipe ends the thread's event loop
+    mutable std::mutex mutex_;
+    std::condition_variable listeningChanged_;
+    bool listening_ = false;
     SimAnalyzer *analyzer_ = nullptr;
     quint16 port_ = 0;
 };

@@ -11,6 +11,7 @@
 #include "commands/activeobjectengine.h"
 #include "commands/connectioncommands.h"
 #include "commands/connectionservices.h"
+#include "database/linkerror.h"
 #include "commands/linkstate.h"
 #include "commands/polling.h"
 #include "platform/dialogs.h"
@@ -21,7 +22,7 @@ namespace {
 using Texts = std::vector<std::string>;
 
 // Link and database as the commands see them: records every call; a step can be told to
-// throw (an int code, or anything else) or the connect to return 1.
+// throw (a LinkError, or anything else) or the connect to return 1.
 class ScriptedServices : public ConnectionServices {
 public:
     std::vector<std::string> calls;
@@ -50,7 +51,7 @@ public:
         if (readFailures != 0) {
             if (readFailures > 0)
                 --readFailures;
-            throw readCode;
+            throw LinkError(readCode, "link error");
         }
     }
     void Pause(int ms) override { Call("Pause " + std::to_string(ms)); }
@@ -133,12 +134,12 @@ TEST_F(ConnectionTest, EveryLogonFailureEndsOffLineWithItsOwnTexts)
          },
          "Logon cancelled.\n\nThe serial port /dev/ttyS0 does not exist.", {"Logon...", "Logon cancelled.", ""}, false,
          false, cancelled},
-        {"synchronisation fails", [](ScriptedServices &s) { s.faults["Synchronise"] = [] { throw 4; }; },
+        {"synchronisation fails", [](ScriptedServices &s) { s.faults["Synchronise"] = [] { throw LinkError(4, "No Response from unit."); }; },
          "Communication error!", {"Logon...", "Logon error.", ""}, true, true},
-        {"memory size fails", [](ScriptedServices &s) { s.faults["ReadLogMemorySize"] = [] { throw 21; }; },
+        {"memory size fails", [](ScriptedServices &s) { s.faults["ReadLogMemorySize"] = [] { throw LinkError::Codec(21); }; },
          "Communication error!", {"Logon...", "Logon error.", ""}, true, true},
         // The user gave it up on the wait window: no error box.
-        {"cancelled while synchronising", [](ScriptedServices &s) { s.faults["Synchronise"] = [] { throw 6; }; },
+        {"cancelled while synchronising", [](ScriptedServices &s) { s.faults["Synchronise"] = [] { throw LinkError(6, "Cancelled by user."); }; },
          nullptr, {"Logon...", "Logon cancelled."}, true, true, cancelled},
     };
     for (const auto &c : cases) {

@@ -2,13 +2,17 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "commands/activeobjectengine.h"
+#include "database/linkerror.h"
+#include "platform/dialogs.h"
 #include "recorders.h"
 
 namespace {
@@ -73,9 +77,28 @@ protected:
     {
         journal.clear();
         deleted = 0;
+        auto scripted = std::make_unique<platform::ScriptedDialogService>();
+        dialogs = scripted.get();
+        platform::SetDialogs(std::move(scripted));
     }
-    void TearDown() override { MyActiveObjectEngine::Shutdown(); }
+    void TearDown() override
+    {
+        MyActiveObjectEngine::Shutdown();
+        platform::SetDialogs(nullptr);
+    }
+    // The texts of the boxes shown since the last call.
+    std::vector<std::string> TakeBoxes()
+    {
+        std::vector<std::string> texts;
+        for (const auto &record : dialogs->Records())
+            texts.push_back(record.text.toStdString());
+        texts.erase(texts.begin(), texts.begin() + static_cast<std::ptrdiff_t>(std::min(seen, texts.size())));
+        seen = dialogs->Records().size();
+        return texts;
+    }
     MyActiveObjectEngine &engine = MyActiveObjectEngine::Instance();
+    platform::ScriptedDialogService *dialogs = nullptr;
+    size_t seen = 0;
 };
 
 TEST_F(EngineTest, RegistryLooksUpExactNamesAndKeepsTheFirstOfTwo)
@@ -135,25 +158,46 @@ TEST_F(EngineTest, EachQueuedRunKeepsItsOwnParameterAndFields)
     EXPECT_EQ(journal, (std::vector<std::string>{"write 15=60:now", "write 302=5:later"}));
 }
 
-TEST_F(EngineTest, AnExceptionEndsTheRunSilentlyAndLeavesTheRestQueued)
+// What a command lets escape ends its run; the engine tells it like the command's own
+// failures (one box, none for a cancel or a failure the command has already told), and
+// what is still queued waits for the next run.
+TEST_F(EngineTest, AnEscapedExceptionIsToldOnceAndLeavesTheRestQueued)
 {
-    const std::vector<std::function<void()>> throws = {
-        [] { throw 4; },                               // a link error code
-        [] { throw std::runtime_error("anything"); },  // any other exception
+    using O = CommandResult::Outcome;
+    struct Case {
+        const char *name;
+        std::function<void(Command &)> thrower;
+        O outcome;
+        std::string reason;
+        std::vector<std::string> boxes;
     };
-    for (const auto &thrower : throws) {
-        SCOPED_TRACE(journal.size());
+    const std::vector<Case> cases = {
+        {"link error", [](Command &) { throw LinkError(4, "No Response from unit."); }, O::Failed,
+         "No Response from unit.", {"No Response from unit."}},
+        {"other exception", [](Command &) { throw std::runtime_error("anything"); }, O::Failed, "anything", {"anything"}},
+        {"cancelled link", [](Command &) { throw LinkError(6, "Cancelled by user."); }, O::Cancelled,
+         "Cancelled by user.", {}},
+        {"told, then thrown", [](Command &c) { c.Fail("Not read: No Response from unit."); throw LinkError(4, "x"); },
+         O::Failed, "Not read: No Response from unit.", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
         MyActiveObjectEngine::Shutdown();
         journal.clear();
         MyActiveObjectEngine &e = MyActiveObjectEngine::Instance();
         e.AddCommand("Later", new ProbeCommand("Later"));
         e.AddCommand("New", new ProbeCommand("New"));
-        e.AddCommand("Fails", new ProbeCommand("Fails", [&] {
+        Command *fails = nullptr;
+        fails = new ProbeCommand("Fails", [&] {
             e.RunCommand("Later", "q");
-            thrower();
-        }));
+            c.thrower(*fails);
+        });
+        e.AddCommand("Fails", fails);
 
-        e.RunCommand("Fails");
+        const CommandResult result = e.RunCommand("Fails");
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_EQ(result.reason, c.reason);
+        EXPECT_EQ(TakeBoxes(), c.boxes);
         EXPECT_FALSE(e.IsRunning());
         EXPECT_EQ(e.QueueCount(), 1u);
         EXPECT_EQ(journal, (std::vector<std::string>{"Fails:"}));
@@ -181,7 +225,7 @@ TEST_F(EngineTest, EachRunReportsItsOwnResult)
         {"Refused", [](Command &c) { c.Fail("Write Flash fail!"); c.Cancel("later"); }, O::Failed, "Write Flash fail!"},
         {"Twice", [](Command &c) { c.Fail("first"); c.Fail("second"); }, O::Failed, "first"},
         {"UserStop", [](Command &c) { c.Cancel("Cancelled by user."); }, O::Cancelled, "Cancelled by user."},
-        {"Code", [](Command &) { throw 4; }, O::Failed, "Error 4."},
+        {"LinkError", [](Command &) { throw LinkError(4, "No Response from unit."); }, O::Failed, "No Response from unit."},
         {"Throws", [](Command &) { throw std::runtime_error("disk gone"); }, O::Failed, "disk gone"},
     };
     for (const Case &c : cases)
@@ -231,6 +275,20 @@ TEST_F(EngineTest, AQueuedRunReportsToItsHandler)
     EXPECT_TRUE(heard.empty());
     MyActiveObjectEngine::Shutdown();  // drops what is still queued
     EXPECT_EQ(heard, (std::vector<std::string>{"dropped cancelled"}));
+}
+
+// A handler that throws is the caller's fault, not the command's: the user is told, the
+// result stays the command's, and the next run goes ahead.
+TEST_F(EngineTest, AHandlerThatThrowsIsToldAndTheQueueGoesOn)
+{
+    engine.AddCommand("Good", new SelfProbe([](Command &) {}));
+    const CommandResult result =
+        engine.RunCommand("Good", {}, [](const CommandResult &) { throw std::runtime_error("The page is gone."); });
+    EXPECT_TRUE(result.Succeeded());
+    ASSERT_EQ(dialogs->Records().size(), 1u);
+    EXPECT_EQ(dialogs->Records()[0].text, QStringLiteral("The page is gone."));
+    EXPECT_EQ(dialogs->Records()[0].type, platform::MsgDlgType::Error);
+    EXPECT_TRUE(engine.RunCommand("Good").Succeeded());
 }
 
 // A nested run (started by an event let through before a run begins) that fails keeps its
@@ -288,7 +346,7 @@ TEST_F(EngineTest, BusyModeEndsOnEveryWayOutOfALongCommand)
     };
     const std::vector<Case> cases = {
         {"return", [] {}},
-        {"error code", [] { throw 21; }},
+        {"link error", [] { throw LinkError::Codec(commerr::kUnexpectedType); }},
         {"other exception", [] { throw std::logic_error("x"); }},
     };
     for (const auto &c : cases) {

@@ -9,6 +9,7 @@
 #include "commands/commandservices.h"
 #include "commands/connectionservices.h"
 #include "commands/imagecommands.h"
+#include "database/linkerror.h"
 #include "platform/paths.h"
 
 namespace fwtest {
@@ -33,7 +34,7 @@ public:
     {
         calls.push_back("CommConnect");
         if (connectThrows)
-            throw 4;
+            throw LinkError(commerr::kNoResponse, "No Response from unit.");
         return connectResult;
     }
     void CommDisconnect(bool keepLink) override { calls.push_back(keepLink ? "CommDisconnect keep" : "CommDisconnect down"); }
@@ -43,7 +44,6 @@ public:
     void ReadLogMemorySize() override {}
     void ClearLoaded() override {}
     void ReadCatalogueVersion() override {}
-    std::string ErrorText(int) override { return {}; }
     void Pause(int ms) override
     {
         if (ms == WriteImageCommand::kPollPauseMs)

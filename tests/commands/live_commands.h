@@ -68,7 +68,6 @@ public:
     explicit Services(Communications *&comm) : comm_(comm) {}
     std::vector<int> pauses;
     std::function<void()> onPause;
-    std::string ErrorText(int code) override { return comm_->ErrorText(code); }
     void SetUserCancel(bool cancel) override { comm_->SetUserCancel(cancel); }
     bool IsUserCancel() override { return comm_->IsUserCancel(); }
     void Pause(int ms) override

@@ -365,6 +365,29 @@ TEST_F(LogCommands, ReadAuditCopiesTheEventMemoryAndSignalsOnlyAWholeDownload)
     EXPECT_EQ(frame.FlagsSet(), (Texts{"DisablePages", "AuditFinish", "EnablePages"}));
 }
 
+// A link failure a command does not catch itself (here the event log's memory sizes) is
+// told once, in the link's words, and the run ends failed with the pages restored.
+TEST_F(LogCommands, ALinkFailureTheCommandLetsThroughIsToldOnce)
+{
+    const std::pair<sim::Fault, std::string> cases[] = {
+        {sim::Fault::ErrorReply(), "The unit has reported an error with the request that was sent."},
+        {sim::Fault::WrongType(), "Unexpected response type received."},
+    };
+    for (const auto &[fault, text] : cases) {
+        SCOPED_TRACE(text);
+        const size_t before = Boxes().size();
+        frame.calls.clear();
+        server.QueueFault(fault);
+        const CommandResult result = Run("ReadAudit");
+        EXPECT_TRUE(result.Failed());
+        EXPECT_EQ(result.reason, text);
+        const Texts boxes = Boxes();
+        EXPECT_EQ(Texts(boxes.begin() + static_cast<std::ptrdiff_t>(before), boxes.end()), Texts{text});
+        EXPECT_EQ(frame.FlagsSet(), (Texts{"DisablePages", "EnablePages"}));
+        ExpectBusyEnded();
+    }
+}
+
 TEST_F(LogCommands, CancelEndsADownloadAtOnceKeepsWhatCameAndLeavesTheLinkUsable)
 {
     // Five blocks of each memory; the analyzer says nothing to the third request, and the

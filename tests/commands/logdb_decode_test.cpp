@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -270,6 +272,69 @@ TEST_F(LogDecode, WorkerDecodesTheDownloadAndEnds)
         }
     }
     EXPECT_EQ(database.frees, 2);
+}
+
+} // namespace
+
+namespace {
+
+// The worker tells its owner what it could not decode: a frame whose record could not be
+// built, or the whole decoding given up; the frames after a lost one are still decoded.
+TEST_F(LogDecode, TheWorkerTellsWhatItCouldNotDecode)
+{
+    struct FailingDatabase : LogDatabase {
+        int typeFailures = 0;      // point-type look-ups that fail before they work
+        bool lengthFails = false;  // the raw log's length cannot be learned at all
+        int GetPointType(TDbId id) override
+        {
+            if (typeFailures > 0 && typeFailures-- > 0)
+                throw std::bad_alloc();
+            return LogDatabase::GetPointType(id);
+        }
+        size_t GetRawLogLength() override
+        {
+            if (lengthFails)
+                throw std::runtime_error("the log memory is gone");
+            return LogDatabase::GetRawLogLength();
+        }
+    };
+    struct Case {
+        const char *name;
+        int typeFailures;
+        bool lengthFails;
+        size_t records;
+        std::string lost;
+    };
+    const Case cases[] = {
+        {"everything decoded", 0, false, 3, ""},
+        {"one frame lost", 1, false, 2, "1 log record could not be decoded (std::bad_alloc); the others are shown."},
+        {"two frames lost", 2, false, 1, "2 log records could not be decoded (std::bad_alloc); the others are shown."},
+        {"decoding given up", 0, true, 0, "The log could not be decoded: the log memory is gone"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FailingDatabase failing;
+        failing.points = database.points;
+        failing.SetLog(1, 0x21, {13, 10});
+        for (uint32_t minute = 0; minute < 3; ++minute) {
+            const std::vector<uint8_t> frame = GoodFrame(Token(2026, 12, 14, 10, static_cast<int>(minute), 0));
+            failing.rawLog.insert(failing.rawLog.end(), frame.begin(), frame.end());
+        }
+        failing.typeFailures = c.typeFailures;
+        failing.lengthFails = c.lengthFails;
+        store->SetDatabase(&failing);
+        const std::vector<uint8_t> bytes = failing.rawLog;
+        std::vector<uint8_t> storage(bytes.size());
+        boundedBuffer buffer(storage.data(), static_cast<int>(storage.size()));
+        LogDBThread worker(true, &buffer, store);
+        worker.Start();
+        buffer.Put(bytes.data(), static_cast<int>(bytes.size()));
+        buffer.Close();
+        worker.WaitFor();
+        store->SetDatabase(&database);
+        EXPECT_EQ(store->Records().size(), c.records);
+        EXPECT_EQ(worker.LostText(), c.lost);
+    }
 }
 
 } // namespace

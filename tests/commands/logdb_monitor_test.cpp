@@ -1,3 +1,5 @@
+#include <QProcess>
+#include <QStandardPaths>
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -126,6 +128,38 @@ TEST(BoundedBuffer, MovesBlocksAndEndsItsTakerOnceClosed)
     EXPECT_EQ(out[1], 5);
     EXPECT_EQ(closing.Get(out.data(), 3), 0);
     EXPECT_EQ(closing.Get(), 0);
+}
+
+// The hand-off is the same after the process has started a child process (as the export
+// tests do, reading a CSV file with Python): under ThreadSanitizer, a child started the way
+// Qt starts one left the tool blind to this thread's locks, and every later hand-off was
+// reported as a race.
+TEST(BoundedBuffer, HandsBytesOverAfterAChildProcessRan)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("true"));
+    ASSERT_FALSE(program.isEmpty());
+    QProcess child;
+    child.start(program, {});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_EQ(child.exitStatus(), QProcess::NormalExit);
+
+    std::array<uint8_t, 3> storage{};
+    boundedBuffer buffer(storage.data(), static_cast<int>(storage.size()));
+    std::vector<uint8_t> taken;
+    std::thread consumer([&] {
+        uint8_t chunk[4];
+        while (const int n = buffer.Get(chunk, 4))
+            taken.insert(taken.end(), chunk, chunk + n);
+    });
+    for (int i = 0; i < 100; ++i) {
+        const uint8_t byte = static_cast<uint8_t>(i);
+        buffer.Put(&byte);
+    }
+    buffer.Close();
+    consumer.join();
+    ASSERT_EQ(taken.size(), 100u);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(taken[static_cast<size_t>(i)], i);
 }
 
 TEST(BinarySemaphore, ReleasesBlockedWaitersInTheOrderTheyBlocked)

@@ -293,12 +293,12 @@ TEST_F(LogonEndToEnd, LogonBringsTheDatabaseInStepAndLogoffDisconnects)
         {
             try {
                 CommDBPointFacade::Instance()->ReadMemorySizes();
-            } catch (int code) {
-                EXPECT_EQ(code, 6);
+            } catch (const LinkError &error) {
+                EXPECT_EQ(error.Code(), 6);
                 throw;
             }
         },
-        int);
+        LinkError);
     EXPECT_EQ(analyzer.RequestCount(), before);
 }
 

@@ -86,7 +86,7 @@ TEST_F(LiveCommands, AScanThatFailsTakesTheWindowOffLineAndCancelsTheLink)
         // Every later transaction is cancelled, and the next poll does nothing.
         server.ClearFaults();
         server.ClearRequests();
-        EXPECT_THROW(db->ReadPoint(10), int);
+        EXPECT_THROW(db->ReadPoint(10), LinkError);
         Run("ExpressRead2");
         EXPECT_EQ(server.RequestCount(), 0);
     }
@@ -167,13 +167,15 @@ TEST_F(LiveCommands, AFailedSinglePointWriteIsNeverShownAsWritten)
     EXPECT_FALSE(MyActiveObjectEngine::Instance().IsRunning());
 
     // A text the point's edit rule refuses (an analog-output source takes a list index):
-    // nothing is sent, the panel is cleared.
+    // nothing is sent, the panel is cleared, and the user is told why.
     frame.calls.clear();
     server.ClearRequests();
     Find<WriteSinglePointCommand>("WriteSinglePoint")->SetPoint(50, "many");
-    Run("WriteSinglePoint");
+    const CommandResult refused = Run("WriteSinglePoint");
     EXPECT_EQ(server.RequestCount(), 0);
     EXPECT_EQ(frame.StatusTexts(), (Texts{"Writing...", ""}));
+    EXPECT_EQ(Boxes().back(), "The value was refused.\n'many' is not a valid integer value");
+    EXPECT_EQ(refused.reason, Boxes().back());
 
     // A point the database does not send (read-only): reported, no success text.
     frame.calls.clear();

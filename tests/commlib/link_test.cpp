@@ -12,6 +12,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <stdexcept>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -165,6 +166,22 @@ TEST_P(TransportTest, APeerThatNeverFallsSilentCannotHoldATransactionOpen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Link, TransportTest, ::testing::Values(Transport::Tcp, Transport::Pty), TransportName);
+
+// The program's own failure while it handles a link message does not stop the link; it is
+// written to the link's trace, beside the messages it failed on.
+TEST_F(LinkTest, AHostThatFailsOnALinkMessageIsTraced)
+{
+    ConnectTcp();
+    host.onMessage = [](platform::TMessage &message) {
+        if (message.Msg == platform::KM_COMMSTATUS)
+            throw std::runtime_error("the status panel is gone");
+    };
+    EXPECT_EQ(Transact(sim::MakeBlock(kEcho, kPayload)), 0);
+    host.onMessage = nullptr;
+    EXPECT_GE(TraceCount(QStringLiteral("The program failed on message 0x%1: the status panel is gone")
+                             .arg(platform::KM_COMMSTATUS, 0, 16)),
+              1);
+}
 
 TEST_F(LinkTest, RepliesAtABaudRateOverTheTerminal)
 {

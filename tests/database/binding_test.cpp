@@ -68,8 +68,9 @@ TEST(BindingTest, LibraryMissingOrLackingAnEntryPointIsNeverCalled)
             try {
                 comm.Transact(request, reply, sizeof reply, true);
                 ADD_FAILURE() << "a transaction without a library must fail";
-            } catch (int code) {
-                EXPECT_EQ(code, commerr::kPortNotOpen);
+            } catch (const LinkError &error) {
+                EXPECT_EQ(error.Code(), commerr::kPortNotOpen);
+                EXPECT_STREQ(error.what(), "unknown error");
             }
             EXPECT_EQ(comm.ErrorText(2), "unknown error");
             EXPECT_EQ(comm.ErrorText(21), "Unexpected response type received.");
@@ -116,8 +117,9 @@ TEST(BindingTest, TransactionCopiesOnlyAReplyThatFitsAndThrowsLibraryCodes)
         std::fill(std::begin(reply), std::end(reply), 0xEE);
         try {
             return comm.Transact(request, reply, capacity, false);
-        } catch (int code) {
-            return -code;
+        } catch (const LinkError &error) {
+            EXPECT_EQ(error.what(), comm.ErrorText(error.Code())) << "the library's own text travels with the code";
+            return -error.Code();
         }
     };
 

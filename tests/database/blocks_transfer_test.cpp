@@ -172,13 +172,13 @@ TEST_F(BlockTransfer, AWrongTypeOrFailedReadNeitherLoadsNorPublishes)
         c.spoil(*this);
         switch (c.block) {
         case Seq:
-            EXPECT_THROW(seq.ReadFromUnit(), int);
+            EXPECT_THROW(seq.ReadFromUnit(), LinkError);
             break;
         case Timers:
-            EXPECT_THROW(timers.ReadFromUnit(), int);
+            EXPECT_THROW(timers.ReadFromUnit(), LinkError);
             break;
         case Map:
-            EXPECT_THROW(map.LoadFromUnit(), int);
+            EXPECT_THROW(map.LoadFromUnit(), LinkError);
             break;
         }
         EXPECT_FALSE(seq.IsLoaded());

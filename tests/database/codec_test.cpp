@@ -39,13 +39,13 @@ public:
         requests.emplace_back(request, request + request[0]);
         progress.push_back(progressTick);
         if (script.empty())
-            throw commerr::kPortNotOpen;
+            throw LinkError(commerr::kPortNotOpen, "Com port not open.");
         Step step = script.front();
         script.pop_front();
         if (step.error)
-            throw step.error;
+            throw LinkError(step.error, "link error " + std::to_string(step.error));
         if (step.reply.size() < 2 || static_cast<int>(step.reply.size()) > capacity)
-            throw commerr::kInvalidResponse;
+            throw LinkError(commerr::kInvalidResponse, "Invalid response was received.");
         std::memcpy(reply, step.reply.data(), step.reply.size());
         return static_cast<int>(step.reply.size());
     }
@@ -178,7 +178,7 @@ TEST_F(CodecFixture, RequestBlocksCarryTheirPayloadLittleEndianAndNothingOfAnEar
 {
     for (int i = 0; i < 12; ++i)
         link.Reply(ReplyBlock(0, 2));  // types are not under test here
-    auto ignore = [](auto &&f) { try { f(); } catch (int) {} };
+    auto ignore = [](auto &&f) { try { f(); } catch (const LinkError &) {} };
 
     ignore([&] { codec.WriteFloat(0x0102, -1.5f); });  // 0xBFC00000
     ignore([&] { codec.WriteU8(0x0102, 7); });

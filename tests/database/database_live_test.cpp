@@ -96,7 +96,7 @@ TEST_F(LiveDatabase, SynchronisesAndWritesExactlyTheChangedPoints)
 TEST_F(LiveDatabase, AnAnalyzerThatStopsAnsweringLeavesTheDatabaseNotSynchronised)
 {
     server.SetStandingFault(sim::Fault::ErrorReply());
-    EXPECT_THROW(db->Synchronise(), int);
+    EXPECT_THROW(db->Synchronise(), LinkError);
     EXPECT_FALSE(db->IsSynchronised());
     EXPECT_EQ(db->FindPoint(10)->IsLoaded(), false);
 }

@@ -106,8 +106,8 @@ TEST_F(Database, AFailedSynchronisationLeavesTheDatabaseNotSynchronised)
     try {
         db->Synchronise();
         ADD_FAILURE() << "no error";
-    } catch (int code) {
-        EXPECT_EQ(code, 4);
+    } catch (const LinkError &error) {
+        EXPECT_EQ(error.Code(), 4);
     }
     EXPECT_FALSE(db->IsSynchronised());
     db->PutText(20, "3");  // every known point still takes edits
@@ -254,7 +254,7 @@ TEST_F(Database, AWriteThatFailsMidwayTracesOnlyWhatWasWritten)
     db->PutText(10, "600");
     db->PutText(284, "1");
     link.failAt = 2;
-    EXPECT_THROW(db->WriteChanges(), int);
+    EXPECT_THROW(db->WriteChanges(), LinkError);
     const auto lines = Fixture::TraceLines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1].substr(0, 3), "10 ");
@@ -304,8 +304,9 @@ TEST_F(Database, ARefusedBlockWriteIsReportedAndKeepsTheEdits)
     try {
         db->WriteChanges();
         ADD_FAILURE() << "no error";
-    } catch (int code) {
-        EXPECT_EQ(code, commerr::kUnexpectedType);
+    } catch (const LinkError &error) {
+        EXPECT_EQ(error.Code(), commerr::kUnexpectedType);
+        EXPECT_STREQ(error.what(), "Unexpected response type received.");
     }
     // The edited image is not replaced by a fresh read after the refusal.
     EXPECT_EQ(blocks->calls, (std::vector<std::string>{"CompactSequencer 0", "WriteSequencer"}));
@@ -313,7 +314,7 @@ TEST_F(Database, ARefusedBlockWriteIsReportedAndKeepsTheEdits)
     ShowPage(16, {});
     blocks->calls.clear();
     blocks->acceptTimers = false;
-    EXPECT_THROW(db->WriteChanges(), int);
+    EXPECT_THROW(db->WriteChanges(), LinkError);
     EXPECT_TRUE(blocks->timersChanged);
     EXPECT_TRUE(Fixture::TraceLines().empty());
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "database/commdbpointfacade.h"
+#include "database/linkerror.h"
 
 class FakePointCodec : public CommDBPointFacade {
 public:
@@ -77,7 +78,7 @@ protected:
     void Fail()
     {
         if (failWith)
-            throw failWith;
+            throw LinkError(failWith, "link error " + std::to_string(failWith));
     }
     uint32_t Read(uint16_t i)
     {

@@ -28,7 +28,7 @@ struct MapStore : IModbusMapLink {
     void Step(const std::string &what)
     {
         if (failAfter == 0)
-            throw 4;
+            throw LinkError(commerr::kNoResponse, "No Response from unit.");
         if (failAfter > 0)
             --failAfter;
         log.push_back(what);
@@ -250,7 +250,7 @@ TEST_F(ModbusFixture, AFailedReadLeavesTheListAndTellsNobody)
     store.profile.ranges = {ModbusSlot{0, 3}, ModbusSlot{}, ModbusSlot{}, ModbusSlot{}};
     store.entries = {{0, entryOf(0, 8, 0, R1)}, {1, entryOf(0, 8, 0, R1)}, {2, entryOf(0, 8, 0, R1)}};
     store.failAfter = 2; // the profile and one entry, then the link fails
-    EXPECT_THROW(list.LoadFromUnit(), int);
+    EXPECT_THROW(list.LoadFromUnit(), LinkError);
     EXPECT_EQ(list.GetMode(), 0);
     EXPECT_EQ(list.Count(), 1);
     EXPECT_EQ(list.GetImage(), image);

@@ -20,13 +20,13 @@ public:
     int Transact(const uint8_t *request, uint8_t *reply, int capacity, bool) override
     {
         if (failAt > 0 && --failAt == 0)
-            throw 4;
+            throw LinkError(commerr::kNoResponse, "No Response from unit.");
         requests.emplace_back(request, request + request[0]);
         const sim::Answer answer = model_.Handle(requests.back());
         if (answer.error)
-            throw 3;
+            throw LinkError(3, "The unit has reported an error with the request that was sent.");
         if (answer.block.size() < 2 || static_cast<int>(answer.block.size()) > capacity)
-            throw commerr::kInvalidResponse;
+            throw LinkError(commerr::kInvalidResponse, "Invalid response was received.");
         std::memcpy(reply, answer.block.data(), answer.block.size());
         return static_cast<int>(answer.block.size());
     }

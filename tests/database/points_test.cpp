@@ -255,10 +255,10 @@ TEST(Points, FailedTransfersChangeNothing)
         p->PutText(type == 13 ? "edited" : type == 8 ? "0" : "3");
         const std::string pending = p->GetText();
         codec.failWith = 4;
-        EXPECT_THROW(p->ReadFromUnit(), int) << type;
+        EXPECT_THROW(p->ReadFromUnit(), LinkError) << type;
         EXPECT_EQ(p->GetText(), pending) << type;
         EXPECT_TRUE(p->IsModified()) << type;
-        EXPECT_THROW(p->WriteToUnit(), int) << type;
+        EXPECT_THROW(p->WriteToUnit(), LinkError) << type;
         EXPECT_TRUE(p->IsModified()) << type;
         EXPECT_TRUE(r.told.empty()) << type;
         codec.failWith = 0;

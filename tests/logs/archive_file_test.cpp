@@ -373,6 +373,29 @@ TEST_F(ArchiveFile, EveryValueAndPointIdReadSurvivesTheNextSave)
     EXPECT_EQ(db->LogConfig()[0].Rosetta[3], 327);
 }
 
+// A file without "ArchiveNames" whose records carry fewer values than the log held: the log
+// takes the records' count and holds no point id past it, so a save and a new open give the
+// same configuration (an id left past the count was held but never saved).
+TEST_F(ArchiveFile, AFileWithoutNamesLeavesNoPointIdPastItsCount)
+{
+    Configure(0, {20, 29});
+    const QString path = Path("no names.xml");
+    WriteFile(path, "<LOGDB><Point ParametersInLog=\"1\"><TimeStamp>2026-12-14 11:15:00</TimeStamp><LogNum>0</LogNum>"
+                    "<Colum0>1.5</Colum0></Point></LOGDB>");
+    ASSERT_TRUE(Load(path));
+    const LogConfigEntry &entry = db->LogConfig()[0];
+    EXPECT_EQ(entry.ParametersInLog, 2);
+    EXPECT_EQ(entry.Rosetta[1], 20);
+    EXPECT_EQ(entry.Rosetta[2], 0);
+    const Snapshot opened = Take();
+
+    const QString saved = Path("saved.xml");
+    ASSERT_TRUE(page->WriteArchiveXml(saved));
+    store->Clear();
+    ASSERT_TRUE(Load(saved));
+    EXPECT_EQ(Take().config, opened.config);
+}
+
 TEST_F(ArchiveFile, AGridFileOfOtherColumnsIsRefusedAndLaterFillsWork)
 {
     Configure(0, {20});

@@ -26,7 +26,6 @@ TEST(HandlerGuard, TellsEachFailureOnceAndStopsIt)
     const std::vector<Case> cases = {
         {"returns", [] {}, true, {}},
         {"standard exception", [] { throw std::runtime_error("Disk full: stöd"); }, false, {QStringLiteral("Disk full: stöd")}},
-        {"error code", [] { throw 7; }, false, {QStringLiteral("Error 7.")}},
         {"carries no text", [] { throw Foreign{}; }, false, {QStringLiteral("The step stopped.")}},
         {"already reported", [] { throw Stopped{}; }, false, {}},
     };
@@ -61,8 +60,8 @@ TEST(HandlerGuard, AnswersTheFallbackOfABodyWithAResult)
     QStringList told;
     const auto report = [&told](const QString &text) { told << text; };
     EXPECT_EQ(GuardedOr(std::string("none"), [] { return std::string("2.5"); }, report), "2.5");
-    EXPECT_EQ(GuardedOr(-1, []() -> int { throw 3; }, report), -1);
-    EXPECT_EQ(told, QStringList{QStringLiteral("Error 3.")});
+    EXPECT_EQ(GuardedOr(-1, []() -> int { throw std::runtime_error("No Response from unit."); }, report), -1);
+    EXPECT_EQ(told, QStringList{QStringLiteral("No Response from unit.")});
 }
 
 } // namespace

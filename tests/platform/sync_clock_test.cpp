@@ -1,4 +1,6 @@
 #include <atomic>
+#include <functional>
+#include <stdexcept>
 #include <thread>
 #include <gtest/gtest.h>
 
@@ -72,6 +74,27 @@ TEST(Sync, ThreadTakesWhatTheSemaphoreHandsOverAndEndsOnTerminate)
     EXPECT_TRUE(worker.Finished());
     EXPECT_EQ(worker.taken, 3);
     EXPECT_EQ(worker.items.Count(), 0);
+}
+
+// What ends a worker with an exception stays for its owner; a fresh start forgets it.
+TEST(Sync, AThreadKeepsWhatEndedItForItsOwner)
+{
+    struct Worker : Thread {
+        std::function<void()> body;
+        void Execute() override { body(); }
+    } worker;
+    const std::pair<std::function<void()>, std::string> cases[] = {
+        {[] { throw std::runtime_error("disk gone"); }, "disk gone"},
+        {[] { throw 7; }, "the worker thread ended on an unexpected error"},
+        {[] {}, ""},
+    };
+    for (const auto &[body, failure] : cases) {
+        worker.body = body;
+        worker.Start();
+        worker.WaitFor();
+        EXPECT_TRUE(worker.Finished());
+        EXPECT_EQ(worker.Failure(), failure);
+    }
 }
 
 TEST(Clock, ManualTickAdvancesTheManualClock)

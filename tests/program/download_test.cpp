@@ -241,8 +241,8 @@ TEST_P(LeaveDuringADownload, EndsItQuietlyClosesTheWindowAndEndsTheProgram)
     try {
         CommDBPointFacade::Instance()->ReadMemorySizes();
         ADD_FAILURE() << "a request went out after the program was left";
-    } catch (int code) {
-        EXPECT_EQ(Communications::Instance()->ErrorText(code), "Cancelled by user.");
+    } catch (const LinkError &error) {
+        EXPECT_STREQ(error.what(), "Cancelled by user.");
     }
     EXPECT_EQ(analyzer.Requests().size(), requests);
 }

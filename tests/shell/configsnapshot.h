@@ -22,16 +22,24 @@ struct Snapshot {
     bool operator==(const Snapshot &) const = default;
 };
 
-inline Snapshot Take(DataBase &db)
+// Everything but the point texts: the blocks are plain copies, so a caller that compares
+// the points another way takes only these.
+inline Snapshot TakeBlocks(DataBase &db)
 {
     Snapshot s;
-    for (int n = 0; n < db.GetPointCount(); ++n)
-        s.texts.push_back(db.PointAt(n)->GetText());
     s.profile = db.GetModbusList()->GetProfile();
     s.image = db.GetModbusList()->GetImage();
     s.logs = db.LogConfig();
     s.sequencer = db.GetSequencer()->GetImage();
     s.timers = db.GetTimerXManager()->GetImage();
+    return s;
+}
+
+inline Snapshot Take(DataBase &db)
+{
+    Snapshot s = TakeBlocks(db);
+    for (int n = 0; n < db.GetPointCount(); ++n)
+        s.texts.push_back(db.PointAt(n)->GetText());
     return s;
 }
 

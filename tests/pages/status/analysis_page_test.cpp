@@ -155,7 +155,7 @@ TEST_F(AnalysisPage, RunTypeReadsTheCurrentStreamFirst)
 
     // A failed read of the current stream reaches whoever caused the notification.
     server.SetStandingFault(sim::Fault::ErrorReply());
-    EXPECT_THROW(Report(page->ledCurrAnaStream, "3"), int);
+    EXPECT_THROW(Report(page->ledCurrAnaStream, "3"), LinkError);
 }
 
 TEST_F(AnalysisPage, RunTypeBeforeAnyStreamShowsNothingNew)
