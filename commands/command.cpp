@@ -136,6 +136,9 @@ BusyMode::~BusyMode()
 void Command::AskUntilAnswered(int attempts, const std::function<bool()> &ask, const std::function<void()> &pause,
                                const std::string &answered, const std::string &noAnswer)
 {
+    if (RefuseOffLine())
+        return;
+    ProgressMax(1);
     for (int attempt = 0; attempt < attempts; ++attempt) {
         try {
             if (ask()) {

@@ -107,9 +107,6 @@ void LogoffCommand::Execute()
 
 void IsDeviceAvaiableCommand::Execute()
 {
-    if (RefuseOffLine())
-        return;
-    ProgressMax(1);
     AskUntilAnswered(
         Attempts,
         [this] {

@@ -275,9 +275,6 @@ void WriteDirectCommand::Execute()
 
 void DirectControlConfirmCommand::Execute()
 {
-    if (RefuseOffLine())
-        return;
-    ProgressMax(1);
     AskUntilAnswered(
         Attempts,
         [] {
