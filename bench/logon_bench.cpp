@@ -22,6 +22,7 @@
 #include "bench/benchapp.h"
 #include "commands/activeobjectengine.h"
 #include "commands/commandregistry.h"
+#include "commands/linkstate.h"
 #include "database/commdbpointfacade.h"
 #include "database/communications.h"
 #include "database/database.h"
@@ -64,7 +65,6 @@ void BM_Logon(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         onAnalyzerThread([analyzer] { analyzer->ClearRequests(); });
-        window.offLine = false;
         state.ResumeTiming();
 
         QElapsedTimer timer;
@@ -73,7 +73,7 @@ void BM_Logon(benchmark::State &state)
         seconds += timer.nsecsElapsed() * 1e-9;
 
         state.PauseTiming();
-        if (window.offLine) {
+        if (!LinkState::Instance().OnLine()) {
             state.SkipWithError("the logon failed");
             break;
         }

@@ -22,6 +22,7 @@
 #include "bench/benchapp.h"
 #include "commands/activeobjectengine.h"
 #include "commands/commandregistry.h"
+#include "commands/linkstate.h"
 #include "controls/Kcomponentcommon.h"
 #include "database/analogoutput.h"
 #include "database/commdbpointfacade.h"
@@ -69,7 +70,7 @@ void BM_StreamsFirstRead(benchmark::State &state)
     engine.SetFrameComm(&window);
     AnalogOutputCollection::Instance()->Fill();
     engine.RunCommand("Logon");
-    if (window.offLine) {
+    if (!LinkState::Instance().OnLine()) {
         state.SkipWithError("the logon failed");
         return;
     }

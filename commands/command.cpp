@@ -2,13 +2,14 @@
 
 #include <QString>
 
+#include "commands/linkstate.h"
 #include "database/linkerror.h"
 #include "platform/dialogs.h"
 #include "platform/exceptiontext.h"
 
 bool Command::OffLine() const
 {
-    return frameComm_ == nullptr || frameComm_->GetFlag(frameaction::LoggingOn);
+    return frameComm_ == nullptr || !LinkState::Instance().OnLine();
 }
 
 bool Command::RefuseOffLine()
@@ -85,26 +86,26 @@ void Command::CancelMessage(const std::string &text)
 void Command::Status(const std::string &text) const
 {
     if (frameComm_)
-        frameComm_->SetText(frameaction::StatusPanel, text);
+        frameComm_->SetStatusText(text);
 }
 
 void Command::ProgressMax(int32_t steps) const
 {
     if (frameComm_)
-        frameComm_->SetNumber(frameaction::ProgressMax, steps);
+        frameComm_->SetProgressMax(steps);
 }
 
-void Command::Flag(const char *action, bool value) const
+void Command::EnablePages() const
 {
     if (frameComm_)
-        frameComm_->SetFlag(action, value);
+        frameComm_->SetPagesEnabled(true);
 }
 
 BusyMode::BusyMode(FrameComm *frameComm, BusyDisplay *busy, bool showWait)
     : frameComm_(frameComm), busy_(busy), showWait_(showWait)
 {
     if (frameComm_)
-        frameComm_->SetFlag(frameaction::DisablePages, true);
+        frameComm_->SetPagesEnabled(false);
     if (busy_) {
         busy_->SetBusy();
         if (showWait_)
@@ -130,7 +131,7 @@ BusyMode::~BusyMode()
         attempt([this] { busy_->SetIdle(); });
     }
     if (frameComm_)
-        attempt([this] { frameComm_->SetFlag(frameaction::EnablePages, true); });
+        attempt([this] { frameComm_->SetPagesEnabled(true); });
 }
 
 void Command::AskUntilAnswered(int attempts, const std::function<bool()> &ask, const std::function<void()> &pause,

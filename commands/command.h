@@ -91,7 +91,7 @@ public:
     void ReportEscaped();
 
 protected:
-    // True while the main window reports off line (and when there is no main window).
+    // True while the link state is not on line (and when there is no main window).
     bool OffLine() const;
     // OffLine for a command that does nothing off line: the run is then a failure.
     bool RefuseOffLine();
@@ -107,7 +107,8 @@ protected:
     // Status panel text; the empty text clears the panel and resets the progress bar.
     void Status(const std::string &text) const;
     void ProgressMax(int32_t steps) const;
-    void Flag(const char *action, bool value) const;
+    // The page control unlocked again (after a command that ended without its busy mode).
+    void EnablePages() const;
     // Asks the analyzer until it gives the awaited answer, attempts times at the most (off
     // line the run fails at once, as RefuseOffLine; the progress bar has one step). ask()
     // sends the request and says whether the answer is the awaited one; it throws a

@@ -36,7 +36,8 @@ void LogonCommand::Execute()
 
     ProgressMax(services_.CountReadAllRequests() + ExtraProgressSteps);
     services_.SetTag(3);
-    Flag(frameaction::SetConfigFileTypeId, true);
+    if (frameComm_)
+        frameComm_->StampConfigFileType();
 
     try {
         services_.Synchronise();
@@ -96,12 +97,12 @@ void LogoffCommand::Execute()
 {
     services_.ClearLoaded();
     services_.SetUserCancel(true);
-    // While connected "LoggingOn" is false and the connection is taken down; already off
-    // line, the port is left alone and only the link state is reported off line.
+    // While on line the connection is taken down; already off line, the port is left alone
+    // and only the link state is reported off line.
     services_.CommDisconnect(OffLine());
     Status("Logoff Successful.");
     LinkState::Instance().Set(LinkStatus::OffLine);
-    Flag(frameaction::EnablePages, true);
+    EnablePages();
     Status("");
 }
 

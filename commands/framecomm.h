@@ -1,7 +1,9 @@
 #pragma once
-// The callback interface through which commands reach the main window: status texts, the
-// status progress maximum, toolbar and page states and two date conversions, each
-// selected by an action name. The main window implements it.
+// The callback interface through which commands (and the log pages) reach the main window:
+// the status line's working text and progress maximum, the page lock, the log pages'
+// results, the bypass button, the controls' post and the two time-token conversions. One
+// call per thing asked; the main window implements it. Whether the analyzer is connected
+// is not asked here: it is the link state (commands/linkstate.h).
 #include <cstdint>
 #include <string>
 
@@ -9,32 +11,31 @@
 
 class FrameComm {
 public:
-    virtual void SetFlag(std::string action, bool value) = 0;
-    virtual void SetNumber(std::string action, int32_t value) = 0;
-    virtual void SetText(std::string action, std::string text) = 0;
-    virtual bool GetFlag(std::string action) = 0;
-    // value points to a date-time for "DateToTimestampToken" and is null otherwise.
-    virtual int32_t GetNumber(std::string action, void *value) = 0;
-    virtual platform::TDateTime GetDate(std::string action, int32_t value) = 0;
+    // The special panel's working text; the empty text clears it and resets the progress bar.
+    virtual void SetStatusText(const std::string &text) = 0;
+    // The maximum of the status line's progress bar, stepped by the link's progress messages.
+    virtual void SetProgressMax(int32_t steps) = 0;
+    // Enables or disables the page control (a long command disables it while it runs).
+    virtual void SetPagesEnabled(bool enabled) = 0;
+    // Marks the point database's configuration-file type (at logon).
+    virtual void StampConfigFileType() = 0;
+    // The event memory was read: the events page lists it.
+    virtual void EventLogRead() = 0;
+    // Log records were read: the archive page shows them.
+    virtual void UpdateLogView() = 0;
+    // A whole log was read: the archive page offers it as a file.
+    virtual void SaveLogFile() = 0;
+    // The archive page reads its chosen archive file and shows it.
+    virtual void ReadArchiveFile() = 0;
+    // The toolbar's bypass button is down.
+    virtual bool BypassButtonDown() = 0;
+    // Posts the edits of the page shown into the point database; 0 when all were stored,
+    // otherwise the refusing control's code.
+    virtual int32_t PostShownPage() = 0;
+    // The conversions between an analyzer time token and a date-time.
+    virtual platform::TDateTime TimestampTokenToDate(uint32_t token) = 0;
+    virtual uint32_t DateToTimestampToken(platform::TDateTime value) = 0;
 
 protected:
     ~FrameComm() = default;
 };
-
-// The action names the commands use.
-namespace frameaction {
-inline constexpr const char *LoggingOn = "LoggingOn";  // true while not on line (the link state)
-inline constexpr const char *BypassButton = "tbtnBypass";
-inline constexpr const char *StatusPanel = "StatusLineSpecialPanel";
-inline constexpr const char *ProgressMax = "localPBarMax";
-inline constexpr const char *DisablePages = "DisablePages";
-inline constexpr const char *EnablePages = "EnablePages";
-inline constexpr const char *SetConfigFileTypeId = "SetDatabaseConfigFileTypeID";
-inline constexpr const char *AuditFinish = "AuditFinish";
-inline constexpr const char *UpdateLogView = "UpdateLogView";
-inline constexpr const char *SaveLogFile = "SaveLogFile";
-inline constexpr const char *ReadALog2 = "ReadALog2";
-inline constexpr const char *SendToDatabase = "SendToDatabase";
-inline constexpr const char *DateToTimestampToken = "DateToTimestampToken";
-inline constexpr const char *TimestampTokenToDate = "TimestampTokenToDate";
-} // namespace frameaction

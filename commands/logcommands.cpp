@@ -252,7 +252,8 @@ void ReadALog::Execute()
     finish();
     // What came before a failure or a cancel is shown; a cancelled download is not
     // offered as an archive file, and the status line says it is only a part.
-    Flag(frameaction::UpdateLogView, true);
+    if (frameComm_)
+        frameComm_->UpdateLogView();
     // Records the worker could not decode are told, with the records that did come.
     if (const std::string lost = worker.LostText(); !lost.empty()) {
         Message(lost);
@@ -260,8 +261,8 @@ void ReadALog::Execute()
     }
     if (ended == Ended::Cancelled)
         last.text = CancelledText("Read Log", "only their records are shown");
-    else
-        Flag(frameaction::SaveLogFile, true);
+    else if (frameComm_)
+        frameComm_->SaveLogFile();
 }
 
 void ReadAuditCommand::Execute()
@@ -292,7 +293,8 @@ void ReadAuditCommand::Execute()
     // context and the memory's use wrongly.
     if (ended == Ended::Whole) {
         Status("Processing Event Data...");
-        Flag(frameaction::AuditFinish, true);
+        if (frameComm_)
+            frameComm_->EventLogRead();
     } else if (ended == Ended::Cancelled) {
         last.text = CancelledText("Read Event Log", "no events are shown");
     }
@@ -304,7 +306,8 @@ void ReadALog2::Execute()
     ProgressMax(1);
     {
         BusyMode busy(frameComm_, busy_);
-        Flag(frameaction::ReadALog2, true);
+        if (frameComm_)
+            frameComm_->ReadArchiveFile();
     }
     Status("");
 }

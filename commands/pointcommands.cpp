@@ -27,7 +27,7 @@ void ScanCommand::ReadError(const LinkError &error)
     else
         Message(std::string("Read error: ") + error.what());
     LoseLink(services_);
-    Flag(frameaction::EnablePages, true);
+    EnablePages();
     Status("");
 }
 
@@ -245,7 +245,7 @@ void WriteMainCommand::Execute()
     {
         BusyMode busy(frameComm_, busy_);
         // A control that refused its edit has told the user why; nothing is written.
-        posted = frameComm_->GetNumber(frameaction::SendToDatabase, nullptr) == 0;
+        posted = frameComm_->PostShownPage() == 0;
         if (posted)
             WriteAndReport([] { return DataBase::Instance()->WriteChanges(); });
         else

@@ -130,7 +130,7 @@ PointWriteCommand::Spec TapeAdvanceCommand::GetSpec()
 
 PointWriteCommand::Spec SetBypassCommand::GetSpec()
 {
-    const bool down = frameComm_->GetFlag(frameaction::BypassButton);
+    const bool down = frameComm_->BypassButtonDown();
     return {"Set Bypass.", PointId, down ? "True" : "False", true, "Error sending bypass mode to unit.",
             "Bypass Submitted"};
 }
@@ -222,11 +222,11 @@ void SyncClockCommand::Execute()
 
         // The token's time plus the time since the first write ended plus 1.99 times the
         // time a write takes, so the clock is right when the second write lands.
-        const QDateTime chosen = platform::DateTimeToQDateTime(frameComm_->GetDate(frameaction::TimestampTokenToDate, token));
+        const QDateTime chosen = platform::DateTimeToQDateTime(frameComm_->TimestampTokenToDate(static_cast<uint32_t>(token)));
         const qint64 correctionMs = t1.msecsTo(clock.Now()) + std::llround(1.99 * static_cast<double>(firstWriteMs));
         const QDateTime target = chosen.addMSecs(correctionMs);
         platform::TDateTime targetValue = platform::QDateTimeToDateTime(target);
-        const auto token2 = static_cast<uint32_t>(frameComm_->GetNumber(frameaction::DateToTimestampToken, &targetValue));
+        const auto token2 = frameComm_->DateToTimestampToken(targetValue);
         if (token2 == 0) {
             Message(kClockRange);
             return;

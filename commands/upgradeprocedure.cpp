@@ -56,7 +56,7 @@ CommandResult UpgradeProcedure::EarlyEnd(CommandResult result, bool writeStarted
         host_.Logoff();
         host_.SetModeDisp(QStringLiteral("OFF LINE"));
     }
-    frameComm_.SetFlag(frameaction::EnablePages, true);
+    frameComm_.SetPagesEnabled(true);
     return result;
 }
 
@@ -145,7 +145,7 @@ CommandResult UpgradeProcedure::RunSteps()
     if (!host_.IsUpgradeWindowChecked())
         host_.SetUpgradeWindowChecked(true);
     window_.ShowWithBackground();
-    frameComm_.SetFlag(frameaction::DisablePages, true);
+    frameComm_.SetPagesEnabled(false);
     Steps({{2, -1, Step::Pending}, {1, -1, Step::Pending}, {1, 0, Step::InProgress}});
 
     QFile::remove(readBackPath);
@@ -186,7 +186,7 @@ CommandResult UpgradeProcedure::RunSteps()
     if (QString message; window_.WriteStatusFile(statusPath, &message) != 0)
         platform::Dialogs().ShowMessage(message);
     Steps({{1, 1, Step::Done}, {1, -1, Step::Done}});
-    frameComm_.SetFlag(frameaction::DisablePages, true);
+    frameComm_.SetPagesEnabled(false);
 
     bool restart = false;
     const int answer = platform::Dialogs().MessageDlg(

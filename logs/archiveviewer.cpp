@@ -32,6 +32,7 @@
 
 #include "commands/activeobjectengine.h"
 #include "commands/framecomm.h"
+#include "commands/linkstate.h"
 #include "commands/logdb.h"
 #include "controls/Klabelededit.h"
 #include "controls/Kzoominfo.h"
@@ -450,13 +451,13 @@ QString TfraArchiveViewer::LogName(int logNumber)
 
 bool TfraArchiveViewer::LoggedOff() const
 {
-    return frameComm_ == nullptr || frameComm_->GetFlag(frameaction::LoggingOn);
+    return frameComm_ == nullptr || !LinkState::Instance().OnLine();
 }
 
 void TfraArchiveViewer::ShowSpecialText(const QString &text)
 {
     if (frameComm_)
-        frameComm_->SetText(frameaction::StatusPanel, text.toStdString());
+        frameComm_->SetStatusText(text.toStdString());
 }
 
 void TfraArchiveViewer::ActivatePage()

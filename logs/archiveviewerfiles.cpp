@@ -8,7 +8,6 @@
 #include <QTabWidget>
 #include <QToolButton>
 
-#include "commands/framecomm.h"
 #include "commands/logdb.h"
 #include "database/database.h"
 #include "logs/archiveviewer.h"

@@ -251,7 +251,7 @@ void TfrmAudit::RefreshFromDatabase()
     hooks.pumpMessages = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
     hooks.progressMax = [this](int32_t max) {
         if (frameComm_)
-            frameComm_->SetNumber(frameaction::ProgressMax, max);
+            frameComm_->SetProgressMax(max);
     };
     hooks.progressStep = [this] { platform::Perform(window(), platform::KM_COMMPROGRESS, 1, 1); };
     TAuditParser parser(std::move(hooks));

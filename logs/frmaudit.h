@@ -27,9 +27,9 @@ public:
     // The page has no activation: showing its tab reads nothing and keeps the list.
     void ActivatePage() override {}
     // Parses the point database's event memory image and shows the events; the main
-    // window calls it when "ReadAudit" raises "AuditFinish".
+    // window calls it when "ReadAudit" has read the event memory (FrameComm::EventLogRead).
     void RefreshFromDatabase() override;
-    // Where the parse reports its progress maximum ("localPBarMax"): the owner when it is
+    // Where the parse reports its progress maximum (SetProgressMax): the owner when it is
     // the main window, or the one given here. The progress steps go to the page's
     // top-level window as KM_COMMPROGRESS.
     void SetFrameComm(FrameComm *frameComm) { frameComm_ = frameComm; }

@@ -1,9 +1,9 @@
-// The main window's life: building it, creating and freeing the process-wide objects,
-// exit, close and restart, the window messages and the broadcasts to the controls. The
-// other roles live apart: formmain_build.cpp (actions, tool bars, menu, tabs),
-// formmain_statusline.cpp, formmain_actions.cpp (toolbar and menu handlers),
-// formmain_access.cpp (logon, logoff, access modes), formmain_pages.cpp (the page host)
-// and formmain_commands.cpp (running commands and their callbacks).
+// The main window's life: building it and wiring its role objects, creating and freeing the
+// process-wide objects, exit, close and restart, the window messages and the broadcasts to
+// the controls. The other parts live apart: formmain_build.cpp (actions, tool bars, menu,
+// tabs), formmain_statusline.cpp, formmain_actions.cpp (toolbar and menu handlers),
+// formmain_access.cpp (logon, logoff, the access modes' menu items), formmain_pages.cpp
+// (the page host) and formmain_commands.cpp (running commands and their callbacks).
 #include "shell/formmain.h"
 
 #include <QApplication>
@@ -66,7 +66,7 @@ TFormMain::TFormMain(Options options) : QMainWindow(nullptr), options_(std::move
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (options_.splash)
         options_.splash->Label1->setText(kLoading);
-    prompts_ = options_.prompts ? std::move(options_.prompts) : std::make_unique<DialogAccessPrompts>(this);
+    busy_ = new WindowBusyDisplay(this);
     if (!options_.clockTick)
         options_.clockTick = std::make_unique<platform::TimerTick>();
     if (!options_.startTick)
@@ -77,6 +77,23 @@ TFormMain::TFormMain(Options options) : QMainWindow(nullptr), options_(std::move
     BuildMenu();
     BuildStatusLine();
     BuildPages();
+    access_ = std::make_unique<AccessModes>(
+        options_.prompts ? std::move(options_.prompts) : std::make_unique<DialogAccessPrompts>(this),
+        AccessModes::Controls{Action(QStringLiteral("mnuUpdateMode")), Action(QStringLiteral("mnuReboot")), modeDisp_});
+    files_ = std::make_unique<ConfigFileHost>(
+        *busy_, ConfigFileHost::WindowCalls{[this] { return SendToDatabaseResult() == 0; }, [this] { EnableSaveButtons(); },
+                                            [this] { tbtnLogoffClick(); }, [this](const QString &text) { StatusMessage(text); }});
+    FirmwareUpgradeHost::Window upgradeWindow;
+    upgradeWindow.mainWindow = this;
+    upgradeWindow.comm = this;
+    upgradeWindow.windowItem = Action(QStringLiteral("UpgradeWindow"));
+    upgradeWindow.modeDisplay = modeDisp_;
+    upgradeWindow.enableUpgradeButton = [this](bool enabled) { Enable(QStringLiteral("tbtnUpgrade"), enabled); };
+    upgradeWindow.logoff = [this] { tbtnLogoffClick(); };
+    upgradeWindow.restart = [this] { Restart(); };
+    upgradeWindow.postControls = [this] { return SendToDatabaseResult(); };
+    upgradeWindow.statusMessage = [this](const QString &text) { StatusMessage(text); };
+    upgrade_ = std::make_unique<FirmwareUpgradeHost>(std::move(upgradeWindow), *access_, *files_);
 
     // Registry of the frames by page index.
     FrameRegistry *registry = FrameRegistry::Instance();
@@ -174,7 +191,7 @@ void TFormMain::FormCreate()
     CommDBPointFacade::Instance();
     // The archive page's CSV exports ask for their columns in the chooser form.
     LogDBMgr::Instance()->SetCsvColumnChooser(fmCSVConfig());
-    configFile_ = std::make_unique<ConfigFile>(*DataBase::Instance(), this);
+    files_->Attach(*DataBase::Instance());
     coreCreated_ = true;
 
     RegisterControls();
@@ -191,13 +208,13 @@ void TFormMain::FormCreate()
     else
         RegisterCommands(engine);
     engine.SetFrameComm(this);
-    engine.SetBusyDisplay(this);
+    engine.SetBusyDisplay(busy_);
 
     platform::Help().SetHelpFile(kHelpFile);
     AnalogOutputCollection::Instance()->Fill();
     // The upgrade window reads "UpgradeStatus.dat": an interrupted upgrade shows again at
     // the start-up timer's eleventh tick.
-    fmUpgrade_ = new TfmUpgrade(this, this);
+    upgrade_->CreateUpgradeWindow();
     options_.startTick->Start(100, [this] { Timer1Timer(); });
 }
 
@@ -221,10 +238,9 @@ void TFormMain::FormDestroy()
     if (coreCreated_ && !unregistered_)
         UnregisterControls();
     FrameRegistry::Release();
-    delete fmUpgrade_;
-    fmUpgrade_ = nullptr;
+    upgrade_->DeleteUpgradeWindow();
     CommandLine::Release();
-    configFile_.reset();
+    files_->Detach();
     MyActiveObjectEngine::Shutdown();
     AnalogOutputCollection::Release();
     if (coreCreated_) {
@@ -248,12 +264,7 @@ void TFormMain::Timer1Timer()
     startTicks_ += 10;
     if (startTicks_ <= 100)
         return;
-    // An upgrade that was interrupted (a stage recorded in "UpgradeStatus.dat") shows its
-    // window again.
-    if (fmUpgrade_ && fmUpgrade_->AnyStage()) {
-        SetUpgradeWindowChecked(true);
-        fmUpgrade_->ShowWithBackground();
-    }
+    upgrade_->ShowInterrupted();
     options_.startTick->Stop();
 }
 
@@ -271,7 +282,7 @@ void TFormMain::CancelLinkForExit()
     // later one too. A download in progress then ends as its Cancel button ends it, quietly,
     // keeping what came; the flag is set first, so the download leaves it set.
     Communications::Instance()->SetUserCancel(true);
-    WaitCancelPressed();
+    busy_->CancelPressed();
 }
 
 void TFormMain::tbtnExitClick()
@@ -309,7 +320,7 @@ void TFormMain::closeEvent(QCloseEvent *event)
     Guarded([&] { canClose = FormCloseQuery(); });
     leaving_ = false;
     if (canClose) {
-        HideWait();
+        busy_->HideWait();
         event->accept();
     } else {
         event->ignore();
@@ -318,9 +329,8 @@ void TFormMain::closeEvent(QCloseEvent *event)
 
 void TFormMain::Restart()
 {
-    HideWait();
-    if (fmUpgrade_)
-        fmUpgrade_->HideWithBackground();
+    busy_->HideWait();
+    upgrade_->HideUpgradeWindow();
     RestartRequested = true;
     close();
 }

@@ -2,9 +2,11 @@
 // The main window: toolbars, menu, mode and stream displays, the tab control with the page
 // frames, and the status line with its progress bar, special panel, clock and link icons.
 // It creates the process-wide objects at start-up and deletes them at exit, implements
-// the commands' callbacks (FrameComm), the state manager's window and the commands' busy
-// display, logs on and off, switches the access modes and brings each page up to date
-// when its tab is shown.
+// the commands' callbacks (FrameComm), the state manager's window and the pages' host,
+// logs on and off and brings each page up to date when its tab is shown. Its other roles
+// are objects it owns and wires: the busy display (shell/busydisplay), the access modes
+// (shell/accessmodes), the configuration file's host (shell/configfilehost) and the
+// firmware upgrade's host (shell/upgradehost).
 #include <QMainWindow>
 #include <QString>
 #include <functional>
@@ -21,10 +23,12 @@
 #include "platform/library.h"
 #include "platform/messages.h"
 #include "shell/accessdialogs.h"
-#include "shell/configfile.h"
+#include "shell/accessmodes.h"
+#include "shell/busydisplay.h"
+#include "shell/configfilehost.h"
 #include "shell/pagehost.h"
 #include "shell/statemgr.h"
-#include "shell/upgradestepshost.h"
+#include "shell/upgradehost.h"
 
 class CommandServices;
 class ConnectionServices;
@@ -59,10 +63,6 @@ struct TFormMainOptions {
 class TFormMain : public QMainWindow,
                   public FrameComm,
                   public StateMgrWindow,
-                  public BusyDisplay,
-                  public ConfigFileWindow,
-                  public UpgradeHost,
-                  public UpgradeStepsHost,
                   public PageHost,
                   public platform::MessageHandler {
     Q_OBJECT
@@ -78,13 +78,17 @@ public:
     explicit TFormMain(Options options);
     ~TFormMain() override;
 
-    // FrameComm
-    void SetFlag(std::string action, bool value) override;
-    void SetNumber(std::string action, int32_t value) override;
-    void SetText(std::string action, std::string text) override;
-    bool GetFlag(std::string action) override;
-    int32_t GetNumber(std::string action, void *value) override;
-    platform::TDateTime GetDate(std::string action, int32_t value) override;
+    // FrameComm (the time-token conversions are the PageHost's below)
+    void SetStatusText(const std::string &text) override;
+    void SetPagesEnabled(bool enabled) override;
+    void SetProgressMax(int32_t steps) override;
+    void StampConfigFileType() override;
+    void EventLogRead() override;
+    void UpdateLogView() override;
+    void SaveLogFile() override;
+    void ReadArchiveFile() override;
+    bool BypassButtonDown() override;
+    int32_t PostShownPage() override;
 
     // StateMgrWindow
     void EnableButton(StateButton button, bool enabled) override;
@@ -94,46 +98,16 @@ public:
     void SetModbusLocked(bool locked) override;
     void SetSequencerReadOnly(bool readOnly) override;
 
-    // BusyDisplay
-    void SetBusy() override;
-    void SetIdle() override;
-    void ShowWait() override;
-    void ShowWaitProgress(int steps, std::function<void()> cancel) override;
-    void SetWaitProgress(int done) override;
-    void HideWait() override;
-
-    // ConfigFileWindow
-    bool IsConnected() override { return Connected(); }
-    std::size_t QueuedCommands() override;
-    CommandResult RunCommand(const std::string &name, const std::string &param) override;
-    bool SendToDatabase() override { return SendToDatabaseResult() == 0; }
-    void StoreSequencer() override;
-    void ActivateStreamsPage() override;
-    void RefillAnalogOutputFunctions() override;
-    void EnableSaveButtons() override;
-    void Logoff() override { tbtnLogoffClick(); }
-
-    // UpgradeHost (and the upgrade window's menu entry)
-    void SetModeDisp(const QString &text) override;
-    void EnableUpgradeButton(bool enabled) override;
-    void CloseMainWindow() override { close(); }
-    bool ConfirmUpdateMode() override;
-    void SetUpgradeWindowChecked(bool checked) override;
-    bool IsUpgradeWindowChecked() const override;
+    // The configuration file's host (the toolbar's files and the file work of commands).
+    ConfigFileHost &ConfigFiles() const { return *files_; }
     // The toolbar's firmware upgrade and the "Upgrade Window" menu item.
     void tbtnUpgradeClick();
-    // How the latest upgrade from the toolbar ended.
-    const CommandResult &LastUpgrade() const { return lastUpgrade_; }
     void UpgradeWindowClick();
-    // UpgradeStepsHost (besides what the other hosts share with it)
-    UpgradeHost &Upgrade() override { return *this; }
-    FrameComm &Comm() override { return *this; }
-    TfmUpgrade *UpgradeWindow() const override { return fmUpgrade_; }
-    bool WriteConfigFile(const QString &path, QString &why) override;
-    bool ReadConfigFile(const QString &path, int &pointCount, QString &why) override;
-    void SetPagesEnabled(bool enabled) override;
-    void StatusMessage(const QString &text) override;
-    void ShowProgressWait() override;
+    // How the latest upgrade from the toolbar ended, and the upgrade window.
+    const CommandResult &LastUpgrade() const;
+    TfmUpgrade *UpgradeWindow() const;
+    // The outcome of the user's last action in the status line, until the next action.
+    void StatusMessage(const QString &text);
 
     // Window messages: power notice, link state and progress.
     void Dispatch(platform::TMessage &message) override;
@@ -143,8 +117,7 @@ public:
     void UnregisterControls();
     // KM_EDIT, KM_BEFOREPOST, KM_PUT to every control below the window (below scope when
     // one is given); the first non-zero result ends it and is returned.
-    int32_t SendToDatabaseResult() override { return SendToDatabaseResult(nullptr); }
-    int32_t SendToDatabaseResult(QWidget *scope);
+    int32_t SendToDatabaseResult(QWidget *scope = nullptr);
 
     void ShowCommState(int state);
     void OnCommProgress(int step);
@@ -172,7 +145,8 @@ public:
     void tbtnTapeAdvanceClick();
     void mnuRebootClick();
     void About1Click();
-    void Restart() override;
+    // Ends the program and starts it anew once the message loop has ended.
+    void Restart();
     void UpdateTabVisibility();
     void WriteSinglePoint(int16_t id, const QString &text);
     void tbtnOpenClick();
@@ -197,12 +171,13 @@ public:
     void SetStreamDisplay(const QString &text) override;
     platform::TDateTime TimestampTokenToDate(uint32_t token) override;
     uint32_t DateToTimestampToken(platform::TDateTime value) override;
+    UpgradeStepsHost *UpgradeSteps() override { return upgrade_.get(); }
     TKStatusBar *StatusLine() const { return statusLine_; }
     QTabWidget *PageControl() const { return pageControl_; }
     QProgressBar *StatusProgress() const { return statusProgress_; }
     QLabel *SpecialPanel() const { return specialPanel_; }
-    QProgressBar *WaitProgress() const;
-    bool WaitVisible() const;
+    QProgressBar *WaitProgress() const { return busy_->Progress(); }
+    bool WaitVisible() const { return busy_->Visible(); }
     int ReceiveIcon() const { return rxIcon_; }
     int SendIcon() const { return txIcon_; }
     bool CoreCreated() const { return coreCreated_; }
@@ -245,25 +220,19 @@ private:
     void UserActs();
     // Text of the special panel, given the room it needs.
     void ShowSpecialText(const QString &text);
-    void ReadOnlyMode();
-    void UpdateMode();
-    bool PasswordAccepted(const QString &text);
-    void ApplyAccessMode();
     void BroadcastRegistration(uint32_t msg);
     void SetIcons(int rx, int tx);
     void OnCurrentTabChanged(int tab);
-    // The wait window's Cancel, passed on to the work that showed it.
-    void WaitCancelPressed();
-    // Shows the wait window's Cancel button; a press calls cancel (until HideWait).
-    void OfferWaitCancel(std::function<void()> cancel);
     QAction *AddAction(const char *name, const QString &hint, bool enabled = true);
     // Enables an action unless this build lacks what it would run.
     void Enable(const QString &name, bool enabled);
+    void EnableSaveButtons();
     void MarkUnavailable(const QString &name, const QString &reason);
     std::map<QString, QString> unavailable_;
 
     Options options_;
-    std::unique_ptr<AccessPrompts> prompts_;
+    std::unique_ptr<AccessModes> access_;
+    WindowBusyDisplay *busy_ = nullptr;  // the commands' busy display and the wait window
     std::map<QString, QAction *> actions_;
     QToolBar *AdvToolBarComm = nullptr;
     QToolBar *AdvToolBarOp = nullptr;
@@ -277,10 +246,9 @@ private:
     QLabel *specialPanel_ = nullptr;
     QString heldStatus_;         // the outcome of the user's last action
     bool workingShown_ = false;  // the special panel shows a command's working text
-    std::unique_ptr<ConfigFile> configFile_;
+    std::unique_ptr<ConfigFileHost> files_;
+    std::unique_ptr<FirmwareUpgradeHost> upgrade_;
     TfrmChanges *changes_ = nullptr;
-    TfmUpgrade *fmUpgrade_ = nullptr;
-    CommandResult lastUpgrade_;
     platform::SuspendWatch *suspendWatch_ = nullptr;  // delivers the power notice (WM_POWERBROADCAST)
 
     // Entry points of the GUI-routines library.
@@ -300,9 +268,6 @@ private:
     int rxIcon_ = 0;
     int txIcon_ = 0;
     int progressMax_ = 0;
-    bool waitFollowsProgress_ = false;
-    bool waitOwnBar_ = false;            // a command moves the wait window's bar itself
-    std::function<void()> waitCancel_;  // while the wait window shows its Cancel for a command
     int startTicks_ = 0;
     int statusRepaints_ = 0;
     int shownPage_ = -1;

@@ -12,7 +12,6 @@
 #include "database/communications.h"
 #include "database/database.h"
 #include "platform/dialogs.h"
-#include "shell/configfile.h"
 #include "shell/framereg.h"
 #include "shell/smallforms.h"
 
@@ -95,18 +94,35 @@ void TFormMain::About1Click()
 
 void TFormMain::tbtnOpenClick()
 {
-    if (configFile_)
-        configFile_->tbtnOpenClick();
+    files_->Open();
 }
 
 void TFormMain::tbtnSaveClick()
 {
-    if (configFile_)
-        configFile_->tbtnSaveClick();
+    files_->Save();
 }
 
 void TFormMain::tbtnSaveAsClick()
 {
-    if (configFile_)
-        configFile_->tbtnSaveAsClick();
+    files_->SaveAs();
+}
+
+void TFormMain::tbtnUpgradeClick()
+{
+    upgrade_->ToolbarUpgrade();
+}
+
+void TFormMain::UpgradeWindowClick()
+{
+    upgrade_->WindowItemClicked();
+}
+
+const CommandResult &TFormMain::LastUpgrade() const
+{
+    return upgrade_->LastUpgrade();
+}
+
+TfmUpgrade *TFormMain::UpgradeWindow() const
+{
+    return upgrade_->UpgradeWindow();
 }

@@ -15,6 +15,7 @@
 #include "database/database.h"
 #include "platform/dialogs.h"
 #include "shell/formmain.h"
+#include "shell/formmain_parts.h"
 #include "shell/framereg.h"
 
 namespace {
@@ -126,7 +127,7 @@ void TFormMain::SetDefaultConfigClick()
     }
     // The command leaves its failure to this caller: a configuration that may not be in
     // flash is told in the status line and in a box as well, once.
-    const CommandResult stored = RunCommand(cmdname::WriteConfig, {});
+    const CommandResult stored = formmainparts::RunForCaller(cmdname::WriteConfig, {});
     if (stored.Succeeded())
         DataBase::Instance()->GetWriteLogRecords().Clear();
     Run(cmdname::ExpressRead);

@@ -1,6 +1,5 @@
 // The main window as the pages' host: activating a page when its tab is shown, the state
-// manager's page and button switches, the stream display and time-token conversions, and
-// the page calls of the configuration file.
+// manager's page and button switches, the stream display and time-token conversions.
 #include "shell/formmain.h"
 
 #include <QLabel>
@@ -11,7 +10,6 @@
 #include "platform/timetoken.h"
 #include "shell/formmain_parts.h"
 #include "shell/framereg.h"
-#include "shell/securitychk.h"
 
 using namespace formmainparts;
 
@@ -59,14 +57,6 @@ void TFormMain::OnCurrentTabChanged(int tab)
         ShowPage(shownPage_);
 }
 
-void TFormMain::ApplyAccessMode()
-{
-    if (SecurityChk::Instance()->IsReadOnly())
-        StateMgr::Instance()->SetReadOnlyMode();
-    else
-        StateMgr::Instance()->SetUpdateMode();
-}
-
 void TFormMain::ShowPage(int pageIndex)
 {
     if (pageIndex < 0 || pageIndex >= page::Count)
@@ -89,7 +79,7 @@ void TFormMain::ShowPage(int pageIndex)
         break;
     case PageShow::Live:
     case PageShow::AnalogInput:
-        ApplyAccessMode();
+        AccessModes::Apply();
         activate();
         if (Connected()) {
             Run(cmdname::ExpressRead);
@@ -102,7 +92,7 @@ void TFormMain::ShowPage(int pageIndex)
             state->DisableFileButtons();
         break;
     case PageShow::Archive:
-        ApplyAccessMode();
+        AccessModes::Apply();
         StopPolling(false);
         activate();
         if (Connected())
@@ -110,13 +100,13 @@ void TFormMain::ShowPage(int pageIndex)
         state->SetIdle();
         break;
     case PageShow::Events:
-        ApplyAccessMode();
+        AccessModes::Apply();
         StopPolling(false);
         state->SetIdle();
         break;
     case PageShow::Config:
     case PageShow::Maintenance:
-        ApplyAccessMode();
+        AccessModes::Apply();
         StopPolling(false);
         activate();
         if (Connected())
@@ -128,16 +118,16 @@ void TFormMain::ShowPage(int pageIndex)
         if (frame)
             frame->ShowContent(false);
         activate();
-        ApplyAccessMode();
+        AccessModes::Apply();
         StopPolling(false);
-        const auto code = prompts_->AskPassword(QStringLiteral("Factory Mode Logon"));
-        if (!code) {
+        const AccessModes::FactoryCode code = access_->AskFactoryCode();
+        if (code == AccessModes::FactoryCode::Cancelled) {
             if (frame)
                 frame->LockControls(false);
             break;
         }
         // Only the right code reads the page's points: a wrong one leaves the notice alone.
-        if (SecurityChk::Instance()->IsFactoryAccessCode(*code)) {
+        if (code == AccessModes::FactoryCode::Right) {
             if (frame)
                 frame->LockControls(false);
             state->SetIdle();
@@ -209,19 +199,4 @@ platform::TDateTime TFormMain::TimestampTokenToDate(uint32_t token)
 uint32_t TFormMain::DateToTimestampToken(platform::TDateTime value)
 {
     return dateToTimestampToken_ ? dateToTimestampToken_(value) : platform::DateTimeToTimeToken(value);
-}
-
-void TFormMain::StoreSequencer()
-{
-    OnPage(page::Sequencer, [&](ShellPage &sequencer) { sequencer.StoreSequencer(); });
-}
-
-void TFormMain::ActivateStreamsPage()
-{
-    OnPage(page::Streams, [&](ShellPage &streams) { streams.ActivatePage(); });
-}
-
-void TFormMain::RefillAnalogOutputFunctions()
-{
-    OnPage(page::Outputs, [&](ShellPage &outputs) { outputs.RefillAnalogOutputFunctions(); });
 }

@@ -14,7 +14,6 @@
 #include "controls/Kstatusbar.h"
 #include "platform/clock.h"
 #include "shell/formmain_parts.h"
-#include "shell/wait.h"
 
 using namespace formmainparts;
 
@@ -81,7 +80,7 @@ void TFormMain::BuildStatusLine()
     statusProgress_->setTextVisible(true);
     statusProgress_->setFixedSize(96, 18);
     host(ProgressPanel, statusProgress_);
-    SetText("StatusLineSpecialPanel", {});
+    SetStatusText({});
     for (int panel : {RxPanel, TxPanel})
         if (auto *label = statusLine_->findChild<QLabel *>(QStringLiteral("Panel%1").arg(panel)))
             label->setAlignment(Qt::AlignCenter);
@@ -140,14 +139,7 @@ void TFormMain::OnCommProgress(int step)
     } else if (step == 0) {
         statusProgress_->setValue(0);
     }
-    // A command that shows its own steps on the wait window moves the bar itself.
-    if (waitFollowsProgress_ && !waitOwnBar_) {
-        TWait *wait = Wait();
-        const int next = wait->Progress->value() + 1;
-        wait->Progress->setValue(next > wait->Progress->maximum() ? 0 : next);
-        if (wait->isVisible())
-            wait->repaint();
-    }
+    busy_->LinkStep();
 }
 
 void TFormMain::StatusBarTimerTimer()
@@ -158,18 +150,14 @@ void TFormMain::StatusBarTimerTimer()
         label->setAlignment(Qt::AlignCenter);
 }
 
-void TFormMain::SetNumber(std::string action, int32_t value)
+void TFormMain::SetProgressMax(int32_t steps)
 {
-    if (action == "localPBarMax") {
-        progressMax_ = value;
-        statusProgress_->setValue(0);
-    }
+    progressMax_ = steps;
+    statusProgress_->setValue(0);
 }
 
-void TFormMain::SetText(std::string action, std::string text)
+void TFormMain::SetStatusText(const std::string &text)
 {
-    if (action != "StatusLineSpecialPanel")
-        return;
     if (text.empty()) {
         statusProgress_->setValue(0);
         // A command's work is over: the outcome of the user's last action shows again.

@@ -1,11 +1,14 @@
 #pragma once
 // What the pages need of the main window besides the command engine: its stream count
-// display and the two time-token conversions of the GUI-routines library it has bound.
+// display, the two time-token conversions of the GUI-routines library it has bound, and
+// the firmware upgrade's services for the Maintenance page's merge steps.
 // The main window installs itself at start-up; tests install their own host.
 #include <QString>
 #include <cstdint>
 
 #include "platform/convert.h"
+
+class UpgradeStepsHost;
 
 class PageHost {
 public:
@@ -15,6 +18,8 @@ public:
     // The library's conversions between an analyzer time token and a date-time.
     virtual platform::TDateTime TimestampTokenToDate(uint32_t token) = 0;
     virtual uint32_t DateToTimestampToken(platform::TDateTime value) = 0;
+    // The firmware upgrade's services, or null where there are none.
+    virtual UpgradeStepsHost *UpgradeSteps() { return nullptr; }
 };
 
 namespace pagehost {

@@ -2,8 +2,9 @@
 // What the Maintenance page's firmware merge steps need of the main window: the upgrade
 // services (logoff, restart, the upgrade window and its menu entry), the connection, the
 // command engine with each command's outcome, the controls' values posted into the point
-// database, the configuration file and the page control. The main window implements it;
-// the page finds it as its top-level window.
+// database, the configuration file and the page control. The main window's upgrade host
+// (shell/upgradehost.h) implements it; the page finds it through the pages' host
+// (shell/pagehost.h).
 #include <QString>
 #include <cstdint>
 #include <string>

@@ -8,14 +8,14 @@
 #include "pages/config/configpage.h"
 #include "pages/config/discreteinputs.h"
 #include "pages/config/output.h"
-#include "shell/formmain.h"
 #include "shell/framereg.h"
+#include "shell/pagehost.h"
 
 namespace {
 
 // The link state as the configuration pages see it (the main window itself is the pages'
-// stream display and token-conversion host). Created with the first page frame, whose
-// owner is the main window.
+// stream display and token-conversion host). Created with the first page frame whose owner
+// hosts the pages (the main window), and gone with that owner.
 class MainWindowHost : public ConfigPageHost {
 public:
     bool Connected() const override { return LinkState::Instance().OnLine(); }
@@ -23,16 +23,15 @@ public:
 
 void InstallHost(QWidget *owner)
 {
-    static TFormMain *hosted = nullptr;
+    static QWidget *hosted = nullptr;
     static std::unique_ptr<MainWindowHost> host;
-    auto *form = qobject_cast<TFormMain *>(owner);
-    if (!form || form == hosted)
+    if (!dynamic_cast<PageHost *>(owner) || owner == hosted)
         return;
     host = std::make_unique<MainWindowHost>();
-    hosted = form;
+    hosted = owner;
     configpage::SetHost(host.get());
     // The host goes with the main window.
-    QObject::connect(form, &QObject::destroyed, [] {
+    QObject::connect(owner, &QObject::destroyed, [] {
         configpage::SetHost(nullptr);
         host.reset();
         hosted = nullptr;

@@ -17,6 +17,7 @@
 #include "platform/guard.h"
 #include "platform/paths.h"
 #include "platform/savefile.h"
+#include "shell/pagehost.h"
 #include "shell/upgradestepshost.h"
 
 namespace {
@@ -83,7 +84,7 @@ QString MergeSteps::CopyName(const QString &unit, const QString &site, const QSt
 
 UpgradeStepsHost *MergeSteps::Host() const
 {
-    return dynamic_cast<UpgradeStepsHost *>(page_.window());
+    return pagehost::Host().UpgradeSteps();
 }
 
 UpgradeStepsHost *MergeSteps::ConnectedHost() const

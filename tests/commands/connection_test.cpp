@@ -170,7 +170,6 @@ TEST_F(ConnectionTest, LogoffTakesTheLinkDownOnlyWhenConnected)
         SCOPED_TRACE(offLine ? "already off line" : "connected");
         services.calls.clear();
         frame.calls.clear();
-        frame.offLine = offLine;
         LinkState::Instance().Set(offLine ? LinkStatus::OffLine : LinkStatus::OnLine);
         Run("Logoff");
         EXPECT_EQ(services.calls, (Texts{"ClearLoaded", "SetUserCancel 1", offLine ? "CommDisconnect keep" : "CommDisconnect down"}));
@@ -202,7 +201,7 @@ TEST_F(ConnectionTest, DeviceCheckRetriesOnErrorsAndStopsAtCancelOrAfterAHundred
         SCOPED_TRACE(c.name);
         services.calls.clear();
         frame.calls.clear();
-        frame.offLine = c.offLine;
+        LinkState::Instance().Set(c.offLine ? LinkStatus::OffLine : LinkStatus::OnLine);
         services.readFailures = c.failures;
         services.readCode = c.code;
         const size_t boxes = dialogs->Records().size();

@@ -6,6 +6,7 @@
 #include "commands/activeobjectengine.h"
 #include "commands/commandnames.h"
 #include "commands/imagecommands.h"
+#include "commands/linkstate.h"
 #include "database/commdbpointfacade.h"
 #include "firmware_support.h"
 #include "platform/dialogs.h"
@@ -34,6 +35,7 @@ protected:
         engine.SetFrameComm(&frame);
         engine.SetBusyDisplay(&busy);
         SetCurrentUpgradeProgress(&progress);
+        LinkState::Instance().Set(LinkStatus::OnLine);
     }
     void TearDown() override
     {
@@ -41,6 +43,7 @@ protected:
         MyActiveObjectEngine::Shutdown();
         CommDBPointFacade::Release();
         platform::SetDialogs(nullptr);
+        LinkState::Release();
     }
 
     void Run(const char *name, const QString &image)
@@ -238,7 +241,7 @@ TEST_F(ImageTransfer, ABadImageFileSendsNothing)
             TearDown();
             frame = RecordingFrameComm{};
             SetUp();
-            frame.offLine = c.offLine;
+            LinkState::Instance().Set(c.offLine ? LinkStatus::OffLine : LinkStatus::OnLine);
 
             Run(command, c.file);
             EXPECT_TRUE(link.requests.empty());

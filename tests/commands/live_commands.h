@@ -26,7 +26,7 @@
 namespace livecmd {
 
 // A main window that also answers the bypass button, the controls' post and the time-token
-// conversions; it is off line when the test says so or the link state is not on line.
+// conversions.
 class MainWindow : public RecordingFrameComm {
 public:
     bool bypassDown = false;
@@ -34,22 +34,17 @@ public:
     std::function<platform::TDateTime(int32_t)> tokenToDate = [](int32_t) { return 0.0; };
     std::function<int32_t(platform::TDateTime)> dateToToken = [](platform::TDateTime) { return 0; };
 
-    bool GetFlag(std::string action) override
+    bool BypassButtonDown() override { return bypassDown; }
+    int32_t PostShownPage() override
     {
-        if (action == "LoggingOn")
-            return offLine || !LinkState::Instance().OnLine();
-        return action == "tbtnBypass" ? bypassDown : RecordingFrameComm::GetFlag(action);
+        calls.push_back("GetNumber SendToDatabase");
+        return sendToDatabase;
     }
-    int32_t GetNumber(std::string action, void *value) override
+    platform::TDateTime TimestampTokenToDate(uint32_t token) override { return tokenToDate(static_cast<int32_t>(token)); }
+    uint32_t DateToTimestampToken(platform::TDateTime value) override
     {
-        calls.push_back("GetNumber " + action);
-        if (action == "DateToTimestampToken")
-            return dateToToken(*static_cast<platform::TDateTime *>(value));
-        return action == "SendToDatabase" ? sendToDatabase : 0;
-    }
-    platform::TDateTime GetDate(std::string action, int32_t value) override
-    {
-        return action == "TimestampTokenToDate" ? tokenToDate(value) : 0.0;
+        calls.push_back("GetNumber DateToTimestampToken");
+        return static_cast<uint32_t>(dateToToken(value));
     }
     // Which of the flags was set true, in order.
     std::vector<std::string> FlagsSet() const

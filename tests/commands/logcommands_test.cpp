@@ -458,7 +458,7 @@ TEST_F(LogCommands, CancelEndsADownloadAtOnceKeepsWhatCameAndLeavesTheLinkUsable
 
 TEST_F(LogCommands, ReadALog2AsksTheArchivePageEvenOffLine)
 {
-    frame.offLine = true;
+    LinkState::Instance().Set(LinkStatus::OffLine);
     Run("ReadALog2");
     EXPECT_EQ(frame.StatusTexts(), (Texts{"Reading Log from file...", ""}));
     EXPECT_EQ(frame.FlagsSet(), (Texts{"DisablePages", "ReadALog2", "EnablePages"}));

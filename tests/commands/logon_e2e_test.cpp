@@ -61,32 +61,29 @@ public:
                                    platform::Bind("@TimestampTokenToDate", tokenToDate)});
     }
 
-    void SetFlag(std::string action, bool value) override
+    void StampConfigFileType() override
     {
-        flags.push_back(action + "=" + (value ? "true" : "false"));
-        if (action == "SetDatabaseConfigFileTypeID")
-            DataBase::Instance()->SetConfigFileTypeID("Veltranix DataBase Config v1.00a");
-        else if (action == "DisablePages")
-            disableGroup(pages);
-        else if (action == "EnablePages")
+        flags.push_back("SetDatabaseConfigFileTypeID=true");
+        DataBase::Instance()->SetConfigFileTypeID("Veltranix DataBase Config v1.00a");
+    }
+    void SetPagesEnabled(bool enabled) override
+    {
+        flags.push_back(enabled ? "EnablePages=true" : "DisablePages=true");
+        if (enabled)
             enableGroup(pages);
+        else
+            disableGroup(pages);
     }
-    void SetNumber(std::string action, int32_t value) override
-    {
-        if (action == "localPBarMax")
-            progressMax = value;
-    }
-    void SetText(std::string action, std::string text) override
-    {
-        if (action == "StatusLineSpecialPanel")
-            status.push_back(text);
-    }
-    bool GetFlag(std::string action) override { return action == "LoggingOn" && logonEnabled; }
-    int32_t GetNumber(std::string, void *) override { return 0; }
-    platform::TDateTime GetDate(std::string action, int32_t value) override
-    {
-        return action == "TimestampTokenToDate" ? tokenToDate(static_cast<uint32_t>(value)) : 0;
-    }
+    void SetProgressMax(int32_t steps) override { progressMax = steps; }
+    void SetStatusText(const std::string &text) override { status.push_back(text); }
+    void EventLogRead() override {}
+    void UpdateLogView() override {}
+    void SaveLogFile() override {}
+    void ReadArchiveFile() override {}
+    bool BypassButtonDown() override { return false; }
+    int32_t PostShownPage() override { return 0; }
+    platform::TDateTime TimestampTokenToDate(uint32_t token) override { return tokenToDate(token); }
+    uint32_t DateToTimestampToken(platform::TDateTime) override { return 0; }
 
     // The buttons and the state manager follow the link state.
     void Follow(LinkStatus now)

@@ -11,7 +11,7 @@ using Texts = std::vector<std::string>;
 
 TEST_F(LiveCommands, OffLineNoCommandSendsOrShowsAnything)
 {
-    frame.offLine = true;
+    LinkState::Instance().Set(LinkStatus::OffLine);
     Find<WriteSinglePointCommand>("WriteSinglePoint")->SetPoint(10, "3");
     Find<ReadSinglePointCommand>("ReadSinglePoint")->SetPointId(10);
     Find<SyncClockCommand>("SyncClock")->SetTimeToken(1);

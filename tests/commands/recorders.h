@@ -1,6 +1,6 @@
 #pragma once
-// Test partners of the commands: a main window that records every callback in order and
-// answers "LoggingOn" from a flag, and a busy display that records its calls.
+// Test partners of the commands: a main window that records every callback in order, and a
+// busy display that records its calls.
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,24 +10,24 @@
 
 class RecordingFrameComm : public FrameComm {
 public:
-    bool offLine = false;            // the answer to "LoggingOn"
-    std::vector<std::string> calls;  // "SetText StatusLineSpecialPanel=Logon...", ...
+    // Every callback in order, as a line the cases compare: "SetText StatusLineSpecialPanel=...",
+    // "SetNumber localPBarMax=N", and "SetFlag X=true" for the page lock ("DisablePages",
+    // "EnablePages") and the window's other notices ("SetDatabaseConfigFileTypeID",
+    // "AuditFinish", "UpdateLogView", "SaveLogFile", "ReadALog2").
+    std::vector<std::string> calls;
 
-    void SetFlag(std::string action, bool value) override
-    {
-        calls.push_back("SetFlag " + action + "=" + (value ? "true" : "false"));
-    }
-    void SetNumber(std::string action, int32_t value) override
-    {
-        calls.push_back("SetNumber " + action + "=" + std::to_string(value));
-    }
-    void SetText(std::string action, std::string text) override
-    {
-        calls.push_back("SetText " + action + "=" + text);
-    }
-    bool GetFlag(std::string action) override { return action == "LoggingOn" ? offLine : false; }
-    int32_t GetNumber(std::string, void *) override { return 0; }
-    platform::TDateTime GetDate(std::string, int32_t) override { return 0; }
+    void SetStatusText(const std::string &text) override { calls.push_back("SetText StatusLineSpecialPanel=" + text); }
+    void SetProgressMax(int32_t steps) override { calls.push_back("SetNumber localPBarMax=" + std::to_string(steps)); }
+    void SetPagesEnabled(bool enabled) override { Notice(enabled ? "EnablePages" : "DisablePages"); }
+    void StampConfigFileType() override { Notice("SetDatabaseConfigFileTypeID"); }
+    void EventLogRead() override { Notice("AuditFinish"); }
+    void UpdateLogView() override { Notice("UpdateLogView"); }
+    void SaveLogFile() override { Notice("SaveLogFile"); }
+    void ReadArchiveFile() override { Notice("ReadALog2"); }
+    bool BypassButtonDown() override { return false; }
+    int32_t PostShownPage() override { return 0; }
+    platform::TDateTime TimestampTokenToDate(uint32_t) override { return 0; }
+    uint32_t DateToTimestampToken(platform::TDateTime) override { return 0; }
 
     // The status panel texts in order ("" for a clear).
     std::vector<std::string> StatusTexts() const
@@ -39,6 +39,7 @@ public:
                 texts.push_back(call.substr(prefix.size()));
         return texts;
     }
+    void Notice(const std::string &what) { calls.push_back("SetFlag " + what + "=true"); }
     bool Has(const std::string &call) const
     {
         for (const auto &c : calls)

@@ -299,7 +299,7 @@ TEST_F(LiveCommands, ModbusListIsMadeNewOrReadFromTheAnalyzer)
     server.ClearFaults();
 
     // New: works off line too and sends nothing.
-    frame.offLine = true;
+    LinkState::Instance().Set(LinkStatus::OffLine);
     frame.calls.clear();
     server.ClearRequests();
     Find<NewModbusListCommand>("NewModbusList")->SetMapKind(2);

@@ -24,10 +24,9 @@ namespace {
 using Texts = std::vector<std::string>;
 
 // The main window's side: records what the procedure asks of it; logging off puts the
-// window off line.
+// link off line.
 class Host : public UpgradeHost {
 public:
-    explicit Host(RecordingFrameComm &frame) : frame_(frame) {}
     Texts calls;
     bool checked = false;
 
@@ -38,7 +37,6 @@ public:
     void Logoff() override
     {
         calls.push_back("Logoff");
-        frame_.offLine = true;
         LinkState::Instance().Set(LinkStatus::OffLine);
     }
     void Restart() override { calls.push_back("Restart"); }
@@ -49,9 +47,6 @@ public:
         return passwordAccepted;
     }
     bool passwordAccepted = true;
-
-private:
-    RecordingFrameComm &frame_;
 };
 
 class Upgrade : public ::testing::Test {
@@ -130,7 +125,7 @@ public:
     fwtest::Services services;
     RecordingFrameComm frame;
     RecordingBusyDisplay busy;
-    Host host{frame};
+    Host host;
     std::vector<LinkStatus> states;  // the link state's changes, in order
     std::unique_ptr<TfmUpgrade> window;
     platform::ScriptedDialogService *dialogs = nullptr;
@@ -337,7 +332,6 @@ TEST_F(Upgrade, OffLineTheUpgradeConnectsFirst)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         frame = RecordingFrameComm{};
-        frame.offLine = true;
         LinkState::Instance().Set(LinkStatus::OffLine);
         states.clear();
         host.calls.clear();

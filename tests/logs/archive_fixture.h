@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "commands/activeobjectengine.h"
+#include "commands/linkstate.h"
 #include "commands/logdb.h"
 #include "database/database.h"
 #include "logs/archiveviewer.h"
@@ -35,6 +36,7 @@ protected:
         store = LogDBMgr::Instance();
         page = std::make_unique<TfraArchiveViewer>();
         page->SetFrameComm(&frame);
+        LinkState::Instance().Set(LinkStatus::OnLine);
     }
     void TearDown() override
     {
@@ -46,6 +48,7 @@ protected:
         CleanupSmallForms();
         CleanupWait();
         platform::SetDialogs(nullptr);
+        LinkState::Release();
     }
 
     QString Path(const char *name) const { return dir.filePath(QLatin1String(name)); }

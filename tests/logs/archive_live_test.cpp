@@ -29,14 +29,20 @@ namespace {
 class ArchiveWindow : public livecmd::MainWindow {
 public:
     TfraArchiveViewer *page = nullptr;
-    void SetFlag(std::string action, bool value) override
+    void UpdateLogView() override
     {
-        livecmd::MainWindow::SetFlag(action, value);
-        if (action == "UpdateLogView")
-            page->UpdateLogView();
-        else if (action == "SaveLogFile")
-            page->SaveArchiveFile();
-        else if (action == "ReadALog2" && page->LoadArchiveXml())
+        livecmd::MainWindow::UpdateLogView();
+        page->UpdateLogView();
+    }
+    void SaveLogFile() override
+    {
+        livecmd::MainWindow::SaveLogFile();
+        page->SaveArchiveFile();
+    }
+    void ReadArchiveFile() override
+    {
+        livecmd::MainWindow::ReadArchiveFile();
+        if (page->LoadArchiveXml())
             page->UpdateLogView();
     }
 };

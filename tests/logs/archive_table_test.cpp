@@ -256,7 +256,7 @@ TEST_F(ArchiveTable, WholeColumnSelectionOffersHidingUntilTheNextFill)
 TEST_F(ArchiveTable, ReadFromAnalyzerWhileLoggedOffWarnsAndKeepsTheStore)
 {
     AddRecords(0, 4, 1);
-    frame.offLine = true;
+    LinkState::Instance().Set(LinkStatus::OffLine);
     page->btnReadFromUnitClick();
     ASSERT_EQ(dialogs->Records().size(), 1u);
     EXPECT_EQ(dialogs->Records()[0].text, "Please logon first, then do this.");

@@ -287,10 +287,10 @@ TEST_F(EventPage, PlugsIntoTheMainWindowsEventsTab)
 class PageWindow : public livecmd::MainWindow {
 public:
     TfrmAudit *page = nullptr;
-    void SetFlag(std::string action, bool value) override
+    void EventLogRead() override
     {
-        livecmd::MainWindow::SetFlag(action, value);
-        if (action == "AuditFinish" && page)
+        livecmd::MainWindow::EventLogRead();
+        if (page)
             page->RefreshFromDatabase();
     }
 };
@@ -330,7 +330,7 @@ TEST_F(EventPageLive, ReadFromAnalyzerListsTheDownloadedEvents)
     EXPECT_TRUE(progressMax);
 
     // Off line: the page is emptied and nothing is read.
-    window.offLine = true;
+    LinkState::Instance().Set(LinkStatus::OffLine);
     server.ClearRequests();
     page->btnReadAudit->click();
     EXPECT_EQ(page->gridAudit->RowCount(), 1);

@@ -214,7 +214,7 @@ TEST_F(MainWindowTest, WithoutTheGuiRoutinesLibraryTheWindowOpensWithNothingCrea
     EXPECT_FALSE(MyActiveObjectEngine::Exists());
     EXPECT_FALSE(startTick->Active());
     EXPECT_FALSE(Act("tbtnLogon")->isEnabled());
-    window->SetFlag("localPBarMax", 5);
+    window->SetProgressMax(5);
     window->OnCommProgress(1);
     EXPECT_TRUE(window->close());
 }
@@ -247,7 +247,7 @@ TEST_F(MainWindowTest, LinkStatesSwitchTheIconsAndClearTheHintPanelOnlyOnChange)
 TEST_F(MainWindowTest, ProgressWrapsPastItsMaximumAndTheWaitBarFollowsOnceLoggedOn)
 {
     Build();
-    window->SetNumber("localPBarMax", 40);
+    window->SetProgressMax(40);
     for (int i = 0; i < 40; ++i)
         platform::Perform(window.get(), platform::KM_COMMPROGRESS, 1);
     EXPECT_EQ(window->StatusProgress()->maximum(), 40);
@@ -265,25 +265,25 @@ TEST_F(MainWindowTest, ProgressWrapsPastItsMaximumAndTheWaitBarFollowsOnceLogged
     EXPECT_EQ(window->WaitProgress()->value(), 2);
 
     // Without a maximum a step does nothing.
-    window->SetNumber("localPBarMax", 0);
+    window->SetProgressMax(0);
     platform::Perform(window.get(), platform::KM_COMMPROGRESS, 1);
     EXPECT_EQ(window->StatusProgress()->value(), 0);
 }
 
-TEST_F(MainWindowTest, CallbacksAnswerTheirActionsAndDefaultsForUnknownNames)
+TEST_F(MainWindowTest, CallbacksReachTheStatusLinePagesAndConversions)
 {
     Build();
-    window->SetText("StatusLineSpecialPanel", "Please Wait...");
+    window->SetStatusText("Please Wait...");
     EXPECT_EQ(window->SpecialPanel()->text(), QStringLiteral("Please Wait..."));
     EXPECT_EQ(window->SpecialPanel()->palette().color(QPalette::Window), QColor(Qt::white));
-    window->SetNumber("localPBarMax", 10);
+    window->SetProgressMax(10);
     platform::Perform(window.get(), platform::KM_COMMPROGRESS, 1);
-    window->SetText("StatusLineSpecialPanel", "");
+    window->SetStatusText("");
     EXPECT_TRUE(window->SpecialPanel()->text().isEmpty());
     EXPECT_EQ(window->StatusProgress()->value(), 0);
     EXPECT_NE(window->SpecialPanel()->palette().color(QPalette::Window), QColor(Qt::white));
 
-    // "LoggingOn" answers from the link state, and the logon buttons follow it.
+    // The window's hosts answer from the link state, and the logon buttons follow it.
     const struct {
         LinkStatus state;
         bool loggingOn, logon, logoff;
@@ -294,34 +294,27 @@ TEST_F(MainWindowTest, CallbacksAnswerTheirActionsAndDefaultsForUnknownNames)
     };
     for (const auto &c : states) {
         LinkState::Instance().Set(c.state);
-        EXPECT_EQ(window->GetFlag("LoggingOn"), c.loggingOn);
+        EXPECT_EQ(window->ConfigFiles().IsConnected(), !c.loggingOn);
         EXPECT_EQ(Act("tbtnLogon")->isEnabled(), c.logon);
         EXPECT_EQ(Act("tbtnLogoff")->isEnabled(), c.logoff);
         EXPECT_EQ(Act("tbtnUpgrade")->isEnabled(), c.logon);
     }
-    window->SetFlag("DisablePages", true);
+    window->SetPagesEnabled(false);
     EXPECT_FALSE(window->PageControl()->isEnabled());
-    window->SetFlag("EnablePages", false);
+    window->SetPagesEnabled(true);
     EXPECT_TRUE(window->PageControl()->isEnabled());
 
     // Dates go through Halcrest both ways.
-    const double date = window->GetDate("TimestampTokenToDate", 0x12345678);
+    const double date = window->TimestampTokenToDate(0x12345678);
     EXPECT_GT(date, 0.0);
-    double copy = date;
-    EXPECT_EQ(window->GetNumber("DateToTimestampToken", &copy), 0x12345678);
-
-    window->SetFlag("NoSuchAction", true);
-    window->SetText("NoSuchAction", "x");
-    EXPECT_FALSE(window->GetFlag("loggingon"));
-    EXPECT_EQ(window->GetNumber("NoSuchAction", nullptr), -1);
-    EXPECT_EQ(window->GetDate("NoSuchAction", 1), 0.0);
+    EXPECT_EQ(window->DateToTimestampToken(date), 0x12345678u);
 }
 
 TEST_F(MainWindowTest, SendToDatabaseStopsAtTheFirstRefusal)
 {
     Build({page::Global});
     g_calls.clear();
-    EXPECT_EQ(window->GetNumber("SendToDatabase", nullptr), 0);
+    EXPECT_EQ(window->PostShownPage(), 0);
     EXPECT_EQ(g_calls, (Log{"msg:404+", "msg:406+", "msg:403+"}));
 
     g_calls.clear();
@@ -786,15 +779,15 @@ TEST_F(MainWindowTest, ConfigurationFileAndItsCommandsRunThroughTheWindow)
     EXPECT_TRUE(QFile::exists(path));
 
     // A command reports how it ended, with the reason of a failure.
-    EXPECT_TRUE(window->RunCommand("NoSuchCommand", {}).Failed());
+    EXPECT_TRUE(window->ConfigFiles().RunCommand("NoSuchCommand", {}).Failed());
     AimAtAnalyzer();
     prompts->modes = {AccessPrompts::Mode::ReadOnly};
     window->tbtnLogonClick();
-    ASSERT_FALSE(window->GetFlag("LoggingOn"));
-    EXPECT_TRUE(window->RunCommand("WriteConfig", {}).Succeeded());
+    ASSERT_TRUE(window->ConfigFiles().IsConnected());
+    EXPECT_TRUE(window->ConfigFiles().RunCommand("WriteConfig", {}).Succeeded());
     analyzer.SetStandingFault(sim::Fault::ErrorReply());
     const size_t shown = dialogs->Records().size();
-    const CommandResult failed = window->RunCommand("WriteConfig", {});
+    const CommandResult failed = window->ConfigFiles().RunCommand("WriteConfig", {});
     EXPECT_TRUE(failed.Failed());
     EXPECT_EQ(failed.reason, " Write Config. fail!");
     // The caller (the configuration file, the merge steps) tells the user, with its own words

@@ -218,7 +218,7 @@ TEST_F(PermanentWrite, AFlashThatStaysBusyIsAFailureAndTheFileWriteThenDoesNotRe
         EXPECT_FALSE(text.startsWith(QStringLiteral("Changing the port setting requires")));
     EXPECT_EQ(model.reboots, 0);
     EXPECT_FALSE(RestartRequested);
-    EXPECT_TRUE(window->RunCommand("WriteConfig", {}).Failed());
+    EXPECT_TRUE(window->ConfigFiles().RunCommand("WriteConfig", {}).Failed());
 
     // A configuration file opened and written into the unit: the flash write fails, so the
     // unit is not rebooted and the user is told why.
@@ -239,8 +239,7 @@ TEST_F(PermanentWrite, AFlashThatStaysBusyIsAFailureAndTheFileWriteThenDoesNotRe
 TEST_F(PermanentWrite, ALostLinkEndsTheSessionInEveryLayerAndTheNextOneStartsWithNothingWritten)
 {
     auto expectConnected = [this](bool connected) {
-        EXPECT_EQ(LinkState::Instance().OnLine(), connected);
-        EXPECT_EQ(window->GetFlag("LoggingOn"), !connected);                    // what commands ask
+        EXPECT_EQ(LinkState::Instance().OnLine(), connected);                   // what commands ask
         EXPECT_EQ(configpage::Host().Connected(), connected);                   // what pages ask
         EXPECT_EQ(StateMgr::Instance()->IsConnected(), connected);              // the state manager
         EXPECT_EQ(window->Action(QStringLiteral("tbtnLogon"))->isEnabled(), !connected);  // the buttons
