@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <string>
 
-#include "platform/exceptiontext.h"
-
+#include "platform/guard.h"
+#include "platform/singleton.h"
 
 void ActiveObjectEngine::Outcome::Finish(const CommandResult &ended)
 {
@@ -16,13 +16,9 @@ void ActiveObjectEngine::Outcome::Finish(const CommandResult &ended)
         // The handler is called once and let go before it runs: it may queue more.
         const ResultHandler call = std::move(handler);
         handler = nullptr;
-        try {
-            call(result);
-        } catch (...) {
-            // The handler is the caller's own code, run from the engine's queue: what it
-            // throws stops here and is told to the user, the queue goes on.
-            platform::ReportCurrentException();
-        }
+        // The handler is the caller's own code, run from the engine's queue: what it throws
+        // stops here and is told to the user, the queue goes on.
+        platform::Guarded([&] { call(result); });
     }
 }
 
@@ -111,35 +107,33 @@ void ActiveObjectEngine::FreeQueue()
 }
 
 namespace {
-MyActiveObjectEngine *instance = nullptr;
+constinit platform::Singleton<MyActiveObjectEngine> instance;
 }
 
 MyActiveObjectEngine &MyActiveObjectEngine::Instance()
 {
-    if (instance == nullptr)
-        instance = new MyActiveObjectEngine();
-    return *instance;
+    return *instance.Get([] { return new MyActiveObjectEngine(); });
 }
 
 bool MyActiveObjectEngine::Exists()
 {
-    return instance != nullptr;
+    return instance.Find() != nullptr;
 }
 
 void MyActiveObjectEngine::Shutdown()
 {
-    if (instance == nullptr)
+    MyActiveObjectEngine *engine = instance.Find();
+    if (engine == nullptr)
         return;
-    instance->SetStopped(true);
+    engine->SetStopped(true);
     // The engine is shut down after the message loop has ended, so no run is in progress
     // here; were one still running further up this stack, deleting its command under it
     // would be fatal, so the engine then stays stopped and is left alive.
-    if (instance->IsRunning())
+    if (engine->IsRunning())
         return;
-    instance->FreeQueue();
-    instance->CommandMap.clear();
-    delete instance;
-    instance = nullptr;
+    engine->FreeQueue();
+    engine->CommandMap.clear();
+    instance.Destroy();
 }
 
 void MyActiveObjectEngine::AddCommand(const std::string &name, Command *command)

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "commands/command.h"
+#include "platform/singleton.h"
 #include "platform/sync.h"
 
 class ActiveObjectEngine {
@@ -94,6 +95,7 @@ public:
     CommandResult RunForCaller(const std::string &name, const std::string &param = {});
 
 private:
+    friend class platform::Singleton<MyActiveObjectEngine>;  // deletes the one instance
     MyActiveObjectEngine() = default;
     ~MyActiveObjectEngine() override = default;
 

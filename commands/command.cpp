@@ -133,3 +133,29 @@ BusyMode::~BusyMode()
     if (frameComm_)
         attempt([this] { frameComm_->SetPagesEnabled(true); });
 }
+
+void Command::AskUntilAnswered(int attempts, const std::function<bool()> &ask, const std::function<void()> &pause,
+                               const std::string &answered, const std::string &noAnswer)
+{
+    if (RefuseOffLine())
+        return;
+    ProgressMax(1);
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        try {
+            if (ask()) {
+                Status(answered);
+                Status("");
+                return;
+            }
+        } catch (const LinkError &error) {
+            if (error.Cancelled()) {
+                Cancel("Cancelled by user.");
+                return;
+            }
+        }
+        pause();
+        Status("Please Wait...");
+    }
+    Information(noAnswer);
+    Status("");
+}

@@ -109,6 +109,15 @@ protected:
     void ProgressMax(int32_t steps) const;
     // The page control unlocked again (after a command that ended without its busy mode).
     void EnablePages() const;
+    // Asks the analyzer until it gives the awaited answer, attempts times at the most (off
+    // line the run fails at once, as RefuseOffLine; the progress bar has one step). ask()
+    // sends the request and says whether the answer is the awaited one; it throws a
+    // LinkError when the transaction failed. After each ask without that answer, pause()
+    // waits and the status line says "Please Wait...". The awaited answer puts answered on
+    // the status line; no such answer after every attempt is a failure told in an
+    // information box (noAnswer); a cancel by the user ends the run at once, cancelled.
+    void AskUntilAnswered(int attempts, const std::function<bool()> &ask, const std::function<void()> &pause,
+                          const std::string &answered, const std::string &noAnswer);
 
     FrameComm *frameComm_ = nullptr;
     BusyDisplay *busy_ = nullptr;

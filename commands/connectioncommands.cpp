@@ -108,24 +108,12 @@ void LogoffCommand::Execute()
 
 void IsDeviceAvaiableCommand::Execute()
 {
-    if (RefuseOffLine())
-        return;
-    ProgressMax(1);
-    for (int attempt = 0; attempt < Attempts; ++attempt) {
-        try {
+    AskUntilAnswered(
+        Attempts,
+        [this] {
             services_.ReadCatalogueVersion();
-            Status("Device is avaiable.");
-            Status("");
-            return;
-        } catch (const LinkError &error) {
-            if (error.Cancelled()) {
-                Cancel("Cancelled by user.");
-                return;
-            }
-        }
-        services_.Pause(RetryPauseMs);
-        Status("Please Wait...");
-    }
-    Information("Wait Device Avaiable Timeout, please check device.");
-    Status("");
+            return true;
+        },
+        [this] { services_.Pause(RetryPauseMs); }, "Device is avaiable.",
+        "Wait Device Avaiable Timeout, please check device.");
 }

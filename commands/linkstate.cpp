@@ -1,22 +1,20 @@
 #include "commands/linkstate.h"
 
 #include "database/communications.h"
+#include "platform/singleton.h"
 
 namespace {
-LinkState *g_state = nullptr;
+constinit platform::Singleton<LinkState> g_state;
 } // namespace
 
 LinkState &LinkState::Instance()
 {
-    if (!g_state)
-        g_state = new LinkState;
-    return *g_state;
+    return *g_state.Get([] { return new LinkState; });
 }
 
 void LinkState::Release()
 {
-    delete g_state;
-    g_state = nullptr;
+    g_state.Destroy();
 }
 
 void LinkState::Set(LinkStatus status)

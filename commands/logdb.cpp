@@ -8,6 +8,7 @@
 #include "commands/logdecode.h"
 #include "database/database.h"
 #include "platform/exceptiontext.h"
+#include "platform/singleton.h"
 
 int ALOGPOINTRECORD::Compare(const ALOGPOINTRECORD &other) const
 {
@@ -18,7 +19,7 @@ int ALOGPOINTRECORD::Compare(const ALOGPOINTRECORD &other) const
 
 namespace {
 
-LogDBMgr *g_store = nullptr;
+constinit platform::Singleton<LogDBMgr> g_store;
 
 // The point database's side of the log database: its six log configurations, its points
 // and the raw log memory that the log download fills. The download reads it from the
@@ -42,17 +43,12 @@ LogDBMgr::LogDBMgr() : pointDatabase_(std::make_unique<PointDatabaseSource>()), 
 
 LogDBMgr *LogDBMgr::Instance()
 {
-    if (g_store == nullptr)
-        g_store = new LogDBMgr();
-    return g_store;
+    return g_store.Get([] { return new LogDBMgr(); });
 }
 
 void LogDBMgr::Release()
 {
-    if (g_store == nullptr)
-        return;
-    delete g_store;
-    g_store = nullptr;
+    g_store.Destroy();
 }
 
 void LogDBMgr::Clear()

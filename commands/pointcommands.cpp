@@ -117,6 +117,18 @@ void ReadSinglePointCommand::Execute()
     Status("");
 }
 
+CommandResult WriteSinglePointCommand::Queue(int16_t id, const char *text, FailureReport report)
+{
+    if (!MyActiveObjectEngine::Exists())
+        return {};
+    MyActiveObjectEngine &engine = MyActiveObjectEngine::Instance();
+    auto *write = dynamic_cast<WriteSinglePointCommand *>(engine.FindCommand(cmdname::WriteSinglePoint));
+    if (!write)
+        return {};
+    write->SetPoint(id, text);
+    return engine.RunCommand(cmdname::WriteSinglePoint, {}, {}, report);
+}
+
 void WriteSinglePointCommand::Execute()
 {
     if (RefuseOffLine())
@@ -263,30 +275,13 @@ void WriteDirectCommand::Execute()
 
 void DirectControlConfirmCommand::Execute()
 {
-    if (RefuseOffLine())
-        return;
-    ProgressMax(1);
-    DataBase *db = DataBase::Instance();
-    for (int attempt = 0; attempt < Attempts; ++attempt) {
-        try {
+    AskUntilAnswered(
+        Attempts,
+        [] {
+            DataBase *db = DataBase::Instance();
             db->ReadPoint(ConfirmationId);
-        } catch (const LinkError &error) {
-            if (error.Cancelled()) {
-                Cancel("Cancelled by user.");
-                return;
-            }
-            services_.Pause(RetryPauseMs);
-            Status("Please Wait...");
-            continue;
-        }
-        if (db->GetPointText(ConfirmationId) == "True") {
-            Status("Control Confirmed.");
-            Status("");
-            return;
-        }
-        Status("Please Wait...");
-        services_.Pause(RetryPauseMs);
-    }
-    Information("Direct Control Confirm Timeout, please check device.");
-    Status("");
+            return db->GetPointText(ConfirmationId) == "True";
+        },
+        [this] { services_.Pause(RetryPauseMs); }, "Control Confirmed.",
+        "Direct Control Confirm Timeout, please check device.");
 }

@@ -78,6 +78,12 @@ public:
     }
     void Execute() override;
 
+    // Runs the registered "WriteSinglePoint" for the point: with a value text it is set
+    // first, without one the point's pending value is written as it is; report says who
+    // tells the user of a failure. The run's result, Pending when it waits in the queue;
+    // nothing happens (a success) when the command is not registered.
+    static CommandResult Queue(int16_t id, const char *text, FailureReport report = FailureReport::ByCommand);
+
 private:
     CommandServices &services_;
 };

@@ -15,13 +15,14 @@
 
 #include "platform/clock.h"
 #include "platform/dialogs.h"
-#include "platform/exceptiontext.h"
+#include "platform/guard.h"
 #include "platform/paths.h"
 #include "platform/savefile.h"
+#include "platform/singleton.h"
 
 namespace {
 
-CommandLine *g_commandLine = nullptr;
+constinit platform::Singleton<CommandLine> g_commandLine;
 
 const QColor kDoneColour(0x00, 0x00, 0xFF);      // blue
 const QColor kPendingColour(0x00, 0x00, 0x00);   // black
@@ -78,15 +79,12 @@ void Step::Paint(const QColor &colour) const
 
 CommandLine *CommandLine::Instance()
 {
-    if (!g_commandLine)
-        g_commandLine = new CommandLine;
-    return g_commandLine;
+    return g_commandLine.Get([] { return new CommandLine; });
 }
 
 void CommandLine::Release()
 {
-    delete g_commandLine;
-    g_commandLine = nullptr;
+    g_commandLine.Destroy();
 }
 
 Step *CommandLine::At(int group) const
@@ -212,24 +210,12 @@ TfmUpgrade::TfmUpgrade(QWidget *mainWindow, UpgradeWindowMenu *menu, std::unique
     hideB_->setObjectName(QStringLiteral("HideB"));
     hideB_->setText(QStringLiteral("Hide"));
     hideB_->setAccessibleName(QStringLiteral("Hide"));
-    connect(hideB_, &QToolButton::clicked, this, [this] {
-        try {
-            HideBClick();
-        } catch (...) {
-            platform::ReportCurrentException();
-        }
-    });
+    connect(hideB_, &QToolButton::clicked, this, [this] { platform::Guarded([this] { HideBClick(); }); });
 
     // The popup menu with its one item, on this window and on the background.
     hide1_ = new QAction(QStringLiteral("Hide"), this);
     hide1_->setObjectName(QStringLiteral("Hide1"));
-    connect(hide1_, &QAction::triggered, this, [this] {
-        try {
-            Hide1Click();
-        } catch (...) {
-            platform::ReportCurrentException();
-        }
-    });
+    connect(hide1_, &QAction::triggered, this, [this] { platform::Guarded([this] { Hide1Click(); }); });
     addAction(hide1_);
     setContextMenuPolicy(Qt::ActionsContextMenu);
 
@@ -436,13 +422,7 @@ void TfmUpgrade::AdvanceProgress()
 void TfmUpgrade::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    timer1_->Start(kBlinkIntervalMs, [this] {
-        try {
-            BlinkSteps();
-        } catch (...) {
-            platform::ReportCurrentException();
-        }
-    });
+    timer1_->Start(kBlinkIntervalMs, [this] { platform::Guarded([this] { BlinkSteps(); }); });
 }
 
 void TfmUpgrade::hideEvent(QHideEvent *event)

@@ -27,11 +27,14 @@
 #include "controls/Kstatusbar.h"
 #include "platform/dialogs.h"
 #include "platform/exceptiontext.h"
+#include "platform/guard.h"
+#include "platform/named.h"
 
 // The proxy dialog while it exists, exported by the library as "_frmProxy".
 extern "C" QDialog *LintrelProxyForm __asm__("_frmProxy");
 
 using commlib::CommSettings;
+using platform::Named;
 
 namespace {
 
@@ -53,25 +56,13 @@ template <class F>
 auto Guarded(TfrmCommSetup *form, F f)
 {
     return [form, f](auto &&...args) {
-        try {
-            f(std::forward<decltype(args)>(args)...);
-        } catch (const std::exception &e) {
-            if (form->StatusBar())
-                form->StatusBar()->SetPanelText(pnMessage, QString::fromLocal8Bit(e.what()));
-        } catch (...) {
-            if (form->StatusBar())
-                form->StatusBar()->SetPanelText(pnMessage, QStringLiteral("Internal error in the setup dialog."));
-        }
+        platform::Guarded([&] { f(std::forward<decltype(args)>(args)...); },
+                          [form](const QString &text) {
+                              if (form->StatusBar())
+                                  form->StatusBar()->SetPanelText(pnMessage, text);
+                          },
+                          QStringLiteral("Internal error in the setup dialog."));
     };
-}
-
-template <class W>
-W *Named(W *widget, const char *name, const QString &accessible)
-{
-    widget->setObjectName(QLatin1String(name));
-    QString plain = accessible;
-    widget->setAccessibleName(plain.replace(QStringLiteral("&&"), QStringLiteral("&")));
-    return widget;
 }
 
 TKGroupBox *Group(QWidget *parent, const char *name, const QString &caption)

@@ -6,9 +6,11 @@
 #include <charconv>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "commlib/comm.h"
 #include "commlib/commsetup.h"
+#include "platform/guard.h"
 #include "platform/mainform.h"
 
 class QDialog;
@@ -28,13 +30,10 @@ namespace {
 template <class F, class R>
 R Guarded(R failed, F &&body) noexcept
 {
-    try {
-        return body();
-    } catch (...) {
+    return platform::GuardedOr(failed, std::forward<F>(body), [](const QString &) {
         if (LintrelComm)
             LintrelComm->Trace(QStringLiteral("Internal error in the communications library."));
-        return failed;
-    }
+    });
 }
 
 bool ValidFltBytes(const unsigned char *p) { return p && (p[3] & 0x7F) != 0x7F; }

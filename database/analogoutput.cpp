@@ -1,22 +1,20 @@
 #include "database/analogoutput.h"
 
 #include "database/rosetta.h"
+#include "platform/singleton.h"
 
 namespace {
-AnalogOutputCollection *instance = nullptr;
+constinit platform::Singleton<AnalogOutputCollection> instance;
 }
 
 AnalogOutputCollection *AnalogOutputCollection::Instance()
 {
-    if (!instance)
-        instance = new AnalogOutputCollection;
-    return instance;
+    return instance.Get([] { return new AnalogOutputCollection; });
 }
 
 void AnalogOutputCollection::Release()
 {
-    delete instance;
-    instance = nullptr;
+    instance.Destroy();
 }
 
 void AnalogOutputCollection::Fill()

@@ -9,10 +9,11 @@
 #include "database/communications.h"
 #include "database/rosetta.h"
 #include "platform/analyzertext.h"
+#include "platform/singleton.h"
 
 namespace {
 
-CommDBPointFacade *g_instance = nullptr;
+constinit platform::Singleton<CommDBPointFacade> g_instance;
 
 void PutU16(uint8_t *p, uint16_t v)
 {
@@ -46,21 +47,17 @@ constexpr int kBatchHeader = 3;  // [L][type][count], then the counted values
 
 CommDBPointFacade *CommDBPointFacade::Instance()
 {
-    if (!g_instance)
-        g_instance = new CommDBPointFacade(Communications::Instance());
-    return g_instance;
+    return g_instance.Get([] { return new CommDBPointFacade(Communications::Instance()); });
 }
 
 void CommDBPointFacade::Release()
 {
-    delete g_instance;
-    g_instance = nullptr;
+    g_instance.Destroy();
 }
 
 void CommDBPointFacade::Install(std::unique_ptr<CommDBPointFacade> codec)
 {
-    delete g_instance;
-    g_instance = codec.release();
+    g_instance.Replace(codec.release());
 }
 
 CommDBPointFacade::CommDBPointFacade(RequestTransport *transport) : transport_(transport) {}

@@ -4,22 +4,20 @@
 #include <cstring>
 
 #include "platform/dialogs.h"
+#include "platform/singleton.h"
 
 namespace {
-Communications *g_instance = nullptr;
+constinit platform::Singleton<Communications> g_instance;
 }
 
 Communications *Communications::Instance()
 {
-    if (!g_instance)
-        g_instance = new Communications();
-    return g_instance;
+    return g_instance.Get([] { return new Communications(); });
 }
 
 void Communications::Release()
 {
-    delete g_instance;
-    g_instance = nullptr;
+    g_instance.Destroy();
 }
 
 QString Communications::DefaultLibraryFile()

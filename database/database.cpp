@@ -12,10 +12,11 @@
 #include "database/valuetext.h"
 #include "platform/convert.h"
 #include "platform/exceptiontext.h"
+#include "platform/singleton.h"
 
 namespace {
 
-DataBase *g_database = nullptr;
+constinit platform::Singleton<DataBase> g_database;
 
 constexpr uint8_t kUsageAny = 0x1F;
 constexpr uint8_t kUsagePersistent = 0x04;
@@ -86,15 +87,12 @@ void TracingWrites(WrittenTrace &written, F &&body)
 
 DataBase *DataBase::Instance()
 {
-    if (!g_database)
-        g_database = new DataBase();
-    return g_database;
+    return g_database.Get([] { return new DataBase(); });
 }
 
 void DataBase::Shutdown()
 {
-    delete g_database;
-    g_database = nullptr;
+    g_database.Destroy();
     RosettaManager::Release();
 }
 

@@ -18,6 +18,7 @@
 #include "database/idatabaseglue.h"
 #include "database/logconfigentry.h"
 #include "database/writelogrecords.h"
+#include "platform/singleton.h"
 
 class ModbusList;
 class Sequencer;
@@ -131,6 +132,7 @@ public:
     static bool IsSingleRead(DatabasePoint &point);
 
 private:
+    friend class platform::Singleton<DataBase>;  // deletes the one instance
     DataBase();
     virtual ~DataBase();
 

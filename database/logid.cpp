@@ -2,21 +2,20 @@
 
 #include <algorithm>
 
+#include "platform/singleton.h"
+
 namespace {
-UniqueLogID *instance = nullptr;
+constinit platform::Singleton<UniqueLogID> instance;
 }
 
 UniqueLogID *UniqueLogID::Instance()
 {
-    if (!instance)
-        instance = new UniqueLogID;
-    return instance;
+    return instance.Get([] { return new UniqueLogID; });
 }
 
 void UniqueLogID::Release()
 {
-    delete instance;
-    instance = nullptr;
+    instance.Destroy();
 }
 
 void UniqueLogID::Add(int code)

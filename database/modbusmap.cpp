@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "platform/savefile.h"
+#include "platform/singleton.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ void putLe16(std::uint8_t *p, std::uint16_t v)
     p[1] = static_cast<std::uint8_t>(v >> 8);
 }
 
-ModmapAdapter *instance = nullptr;
+constinit platform::Singleton<ModmapAdapter> instance;
 
 } // namespace
 
@@ -137,15 +138,12 @@ std::string ModbusFileResultText(int result)
 
 ModmapAdapter *ModmapAdapter::Instance()
 {
-    if (!instance)
-        instance = new ModmapAdapter;
-    return instance;
+    return instance.Get([] { return new ModmapAdapter; });
 }
 
 void ModmapAdapter::DestroyInstance()
 {
-    delete instance;
-    instance = nullptr;
+    instance.Destroy();
 }
 
 void ModmapAdapter::Clear()

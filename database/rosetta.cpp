@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/dialogs.h"
+#include "platform/singleton.h"
 
 namespace catalogue {
 
@@ -81,11 +82,7 @@ constexpr const char *kUnknownVersionWarning =
     "The data may not display correctly and Firmware should be upgraded!\n"
     "The GUI will automatically switch into Read Only mode.";
 
-RosettaManager *&TheManager()
-{
-    static RosettaManager *manager = nullptr;
-    return manager;
-}
+constinit platform::Singleton<RosettaManager> g_manager;
 
 } // namespace
 
@@ -170,21 +167,18 @@ std::unique_ptr<RosettaInterface> RosettaFactory::Create(const std::string &vers
 
 RosettaManager *RosettaManager::Instance()
 {
-    if (!TheManager())
-        TheManager() = new RosettaManager();
-    return TheManager();
+    return g_manager.Get([] { return new RosettaManager(); });
 }
 
 void RosettaManager::Release()
 {
-    RosettaManager *manager = TheManager();
+    RosettaManager *manager = g_manager.Find();
     if (!manager)
         return;
     manager->own_.reset();
     manager->analyzer_.reset();
     manager->idToIndex_.clear();
-    delete manager;
-    TheManager() = nullptr;
+    g_manager.Destroy();
 }
 
 void RosettaManager::CreateOwnTable(const std::string &version)
@@ -197,7 +191,7 @@ void RosettaManager::CreateOwnTable(const std::string &version)
 
 bool RosettaManager::IsTableKnown()
 {
-    const RosettaManager *manager = TheManager();
+    const RosettaManager *manager = g_manager.Find();
     return !manager || manager->tableKnown_;
 }
 

@@ -6,22 +6,22 @@
 #include <QVariant>
 #include <QWidget>
 #include <cstring>
+#include <utility>
 
 #include "platform/convert.h"
+#include "platform/guard.h"
 #include "platform/timetoken.h"
 
 #define HALCREST_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
+// An entry point's body: a failure has no one to be told to across the boundary, so the
+// entry point answers fallback.
 template <class R, class F>
 R Guarded(R fallback, F &&body) noexcept
 {
-    try {
-        return body();
-    } catch (...) {
-        return fallback;
-    }
+    return platform::GuardedOr(fallback, std::forward<F>(body), [](const QString &) {});
 }
 
 void SetGroupEnabled(QWidget *group, bool enabled)

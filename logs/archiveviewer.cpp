@@ -29,7 +29,6 @@
 #include <memory>
 #include <string_view>
 #include <unordered_map>
-#include <exception>
 
 #include "commands/activeobjectengine.h"
 #include "commands/framecomm.h"
@@ -41,6 +40,7 @@
 #include "logs/archivechart.h"
 #include "logs/logfrm.h"
 #include "platform/dialogs.h"
+#include "platform/guard.h"
 #include "platform/settings.h"
 #include "shell/advcolumngrid.h"
 #include "shell/gridfilter.h"
@@ -49,6 +49,7 @@
 #include "shell/wait.h"
 
 using platform::Dialogs;
+using platform::Guarded;
 
 namespace {
 
@@ -69,19 +70,6 @@ QLabel *Label(QWidget *parent, const QString &text, QWidget *buddy)
     auto *label = new QLabel(text, parent);
     label->setBuddy(buddy);
     return label;
-}
-
-// Runs a handler body so that no exception leaves the event handler: a failure is reported.
-template <typename F>
-void Guarded(F &&body)
-{
-    try {
-        body();
-    } catch (const std::exception &e) {
-        Dialogs().MessageDlg(QString::fromLocal8Bit(e.what()), platform::MsgDlgType::Error, platform::mbOK);
-    } catch (...) {
-        Dialogs().MessageDlg(QStringLiteral("Unexpected error."), platform::MsgDlgType::Error, platform::mbOK);
-    }
 }
 
 // The rows of the table: the last N records of one log, copied as compactly as the records

@@ -26,11 +26,12 @@
 #include "logs/logcapacity.h"
 #include "platform/convert.h"
 #include "platform/dialogs.h"
+#include "platform/singleton.h"
 #include "shell/advcolumngrid.h"
 
 namespace {
 
-TLogFrm *g_logFrm = nullptr;
+constinit platform::Singleton<TLogFrm> g_logFrm;
 
 // Drags from the point tree carry this format; the tag says which point.
 const char *const kPointDragFormat = "application/x-korrin-log-point";
@@ -699,13 +700,10 @@ bool TLogFrm::eventFilter(QObject *watched, QEvent *event)
 
 TLogFrm *LogFrm()
 {
-    if (!g_logFrm)
-        g_logFrm = new TLogFrm();
-    return g_logFrm;
+    return g_logFrm.Get();
 }
 
 void FreeLogFrm()
 {
-    delete g_logFrm;
-    g_logFrm = nullptr;
+    g_logFrm.Destroy();
 }

@@ -1,10 +1,7 @@
 #include "exceptiontext.h"
 
-#include <QString>
 #include <QtGlobal>
 #include <exception>
-
-#include "dialogs.h"
 
 namespace platform {
 
@@ -25,11 +22,6 @@ std::string CurrentExceptionText(const std::string &otherwise)
 void WarnCurrentException(const char *whatFailed)
 {
     qWarning("%s: %s", whatFailed, CurrentExceptionText().c_str());
-}
-
-void ReportCurrentException()
-{
-    Dialogs().MessageDlg(QString::fromStdString(CurrentExceptionText("Unexpected error.")), MsgDlgType::Error, mbOK);
 }
 
 } // namespace platform

@@ -15,9 +15,4 @@ PLATFORM_API std::string CurrentExceptionText(const std::string &otherwise = "un
 // warning log, so the failure is on record although the work goes on.
 PLATFORM_API void WarnCurrentException(const char *whatFailed);
 
-// Inside a catch block at a boundary no exception may cross (a slot, a timer, a handler the
-// engine calls): tells the user what failed in an error box, "Unexpected error." for an
-// exception without a text.
-PLATFORM_API void ReportCurrentException();
-
 } // namespace platform

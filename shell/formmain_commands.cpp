@@ -71,14 +71,7 @@ void TFormMain::LinkChanged(LinkStatus before, LinkStatus now)
 
 void TFormMain::WriteSinglePoint(int16_t id, const QString &text)
 {
-    if (!MyActiveObjectEngine::Exists())
-        return;
-    MyActiveObjectEngine &engine = MyActiveObjectEngine::Instance();
-    if (auto *write = dynamic_cast<WriteSinglePointCommand *>(engine.FindCommand(cmdname::WriteSinglePoint))) {
-        const QByteArray value = text.toUtf8();
-        write->SetPoint(id, value.constData());
-        engine.RunCommand(cmdname::WriteSinglePoint);
-    }
+    WriteSinglePointCommand::Queue(id, text.toUtf8().constData());
 }
 
 // ---- FrameComm ----

@@ -3,10 +3,10 @@
 // the status-line panels, the guard that keeps exceptions inside a Qt slot, and a command
 // run for a caller.
 #include <QString>
-#include <exception>
 
 #include "commands/activeobjectengine.h"
 #include "platform/dialogs.h"
+#include "platform/guard.h"
 #include "shell/framereg.h"
 
 namespace formmainparts {
@@ -25,18 +25,9 @@ void OnPage(int pageIndex, F &&f)
         f(*frame);
 }
 
-// Runs a handler at a Qt slot boundary: nothing thrown leaves it.
-template <class F>
-void Guarded(F &&handler)
-{
-    try {
-        handler();
-    } catch (const std::exception &error) {
-        platform::Dialogs().MessageDlg(QString::fromLocal8Bit(error.what()), platform::MsgDlgType::Error, platform::mbOK);
-    } catch (...) {
-        platform::Dialogs().MessageDlg(QStringLiteral("Unexpected error"), platform::MsgDlgType::Error, platform::mbOK);
-    }
-}
+// Runs a handler at a Qt slot boundary: nothing thrown leaves it, a failure is shown in an
+// error box.
+using platform::Guarded;
 
 } // namespace formmainparts
 

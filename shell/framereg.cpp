@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "platform/singleton.h"
+
 namespace {
 
 const std::array<PageInfo, page::Count> kPages{{
@@ -35,7 +37,7 @@ std::array<PageFactory, page::Count> &Factories()
     return factories;
 }
 
-FrameRegistry *g_registry = nullptr;
+constinit platform::Singleton<FrameRegistry> g_registry;
 TimeSyncPrompt g_timeSyncPrompt = nullptr;
 
 } // namespace
@@ -82,15 +84,12 @@ TimeSyncPrompt GetTimeSyncPrompt()
 
 FrameRegistry *FrameRegistry::Instance()
 {
-    if (!g_registry)
-        g_registry = new FrameRegistry;
-    return g_registry;
+    return g_registry.Get([] { return new FrameRegistry; });
 }
 
 void FrameRegistry::Release()
 {
-    delete g_registry;
-    g_registry = nullptr;
+    g_registry.Destroy();
 }
 
 void FrameRegistry::SetFrame(int pageIndex, QWidget *frame)

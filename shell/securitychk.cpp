@@ -9,6 +9,7 @@
 #include "platform/paths.h"
 #include "platform/savefile.h"
 #include "platform/settings.h"
+#include "platform/singleton.h"
 
 namespace {
 
@@ -57,11 +58,7 @@ bool MatchesSetting(const AccessSetting &setting, const QString &text)
     return expected && given && SameDigest(*expected, *given);
 }
 
-SecurityChk *&TheSecurityChk()
-{
-    static SecurityChk *chk = nullptr;
-    return chk;
-}
+constinit platform::Singleton<SecurityChk> g_securityChk;
 
 } // namespace
 
@@ -73,15 +70,12 @@ SecurityChk::SecurityChk()
 
 SecurityChk *SecurityChk::Instance()
 {
-    if (!TheSecurityChk())
-        TheSecurityChk() = new SecurityChk();
-    return TheSecurityChk();
+    return g_securityChk.Get([] { return new SecurityChk(); });
 }
 
 void SecurityChk::Release()
 {
-    delete TheSecurityChk();
-    TheSecurityChk() = nullptr;
+    g_securityChk.Destroy();
 }
 
 SecurityChk::Digest SecurityChk::Md5(const QByteArray &bytes)

@@ -1,14 +1,11 @@
 #include "shell/statemgr.h"
 
 #include "database/rosetta.h"
+#include "platform/singleton.h"
 
 namespace {
 
-StateMgr *&TheStateMgr()
-{
-    static StateMgr *mgr = nullptr;
-    return mgr;
-}
+constinit platform::Singleton<StateMgr> g_stateMgr;
 
 using B = StateButton;
 
@@ -33,15 +30,12 @@ const char *StateButtonName(StateButton button)
 
 StateMgr *StateMgr::Instance()
 {
-    if (!TheStateMgr())
-        TheStateMgr() = new StateMgr();
-    return TheStateMgr();
+    return g_stateMgr.Get([] { return new StateMgr(); });
 }
 
 void StateMgr::Release()
 {
-    delete TheStateMgr();
-    TheStateMgr() = nullptr;
+    g_stateMgr.Destroy();
 }
 
 bool StateMgr::IsTableKnown() const { return RosettaManager::IsTableKnown(); }

@@ -1,7 +1,6 @@
 #include "pages/common/pagehelpers.h"
 
 #include "commands/activeobjectengine.h"
-#include "commands/commandnames.h"
 #include "commands/pointcommands.h"
 #include "database/database.h"
 
@@ -56,14 +55,7 @@ bool WriteSinglePoint(int16_t id, const char *text)
 
 CommandResult WriteSinglePoint(int16_t id, const char *text, FailureReport report)
 {
-    if (!MyActiveObjectEngine::Exists())
-        return {};
-    MyActiveObjectEngine &engine = MyActiveObjectEngine::Instance();
-    auto *write = dynamic_cast<WriteSinglePointCommand *>(engine.FindCommand(cmdname::WriteSinglePoint));
-    if (!write)
-        return {};
-    write->SetPoint(id, text);
-    return engine.RunCommand(cmdname::WriteSinglePoint, {}, {}, report);
+    return WriteSinglePointCommand::Queue(id, text, report);
 }
 
 void RunCommand(const char *name)

@@ -23,14 +23,20 @@ void ShowStreamCount(const char *value, bool &doDefault);
 // "DUAL STREAM" for 1; any other value leaves the display.
 void ShowOneOrTwoStreams(const char *value, bool &doDefault);
 
-// A data-aware control bound to a point, under the given object name.
+// A data-aware control bound to a point: it shows the point's value and posts to it.
+template <class T>
+T *Bind(T *control, TDbId id)
+{
+    control->DbId = id;
+    control->UseDatabase = true;
+    return control;
+}
+// The same under the given object name.
 template <class T>
 T *Bind(T *control, const QString &name, TDbId id)
 {
     control->setObjectName(name);
-    control->DbId = id;
-    control->UseDatabase = true;
-    return control;
+    return Bind(control, id);
 }
 
 // The live sequencer state (point 1431) as the pages show it: "Sequencer Off", "Automatic

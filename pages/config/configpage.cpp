@@ -7,6 +7,7 @@
 #include "database/database.h"
 #include "platform/convert.h"
 #include "platform/dialogs.h"
+#include "platform/guard.h"
 
 namespace configpage {
 namespace {
@@ -87,13 +88,8 @@ void ShowEntryWarning(const QString &pageName)
 
 void Guard(const char *what, const std::function<void()> &action)
 {
-    try {
-        action();
-    } catch (const std::exception &e) {
-        platform::Dialogs().ShowMessage(QString::fromUtf8(e.what()));
-    } catch (...) {
-        platform::Dialogs().ShowMessage(QStringLiteral("%1 failed.").arg(QString::fromLatin1(what)));
-    }
+    platform::Guarded(action, [](const QString &text) { platform::Dialogs().ShowMessage(text); },
+                      QStringLiteral("%1 failed.").arg(QString::fromLatin1(what)));
 }
 
 } // namespace configpage

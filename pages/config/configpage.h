@@ -12,6 +12,7 @@
 
 #include "controls/Kcomponentcommon.h"
 #include "pages/common/pagehelpers.h"
+#include "platform/named.h"
 
 class QLabel;
 class QWidget;
@@ -47,24 +48,11 @@ std::string BitText(int bit, bool set, int maskBits);
 double LeadingFloat(const char *text);
 uint32_t LeadingUInt32(const char *text);
 
-// Sets a widget's object name (what tests and the layout checks find it by) and its
-// accessible name.
-template <class W>
-W *Named(W *widget, const char *name, const QString &accessible)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setAccessibleName(accessible);
-    return widget;
-}
+// A widget's object name and accessible name, as every window sets them.
+using platform::Named;
 
-// Binds a data-aware control to its point.
-template <class C>
-C *Bind(C *control, TDbId id)
-{
-    control->DbId = id;
-    control->UseDatabase = true;
-    return control;
-}
+// A data-aware control bound to its point (pages/common/pagehelpers.h).
+using pagehost::Bind;
 
 // A caption label that is the buddy of the control it names.
 QLabel *Caption(const QString &text, QWidget *buddy, QWidget *parent = nullptr);

@@ -15,6 +15,9 @@
 #include "controls/Kupdown.h"
 #include "pages/status/maintenancecommands.h"
 #include "platform/convert.h"
+#include "platform/named.h"
+
+using platform::Named;
 
 namespace {
 
@@ -27,14 +30,6 @@ const QColor clScrollBar(200, 200, 200);
 void Guarded(const std::function<void()> &handler)
 {
     maintenance::Guarded(handler, QStringLiteral("The calibration step stopped on an unexpected error."));
-}
-
-template <class W>
-W *Named(W *widget, const char *name, const QString &accessible)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setAccessibleName(accessible);
-    return widget;
 }
 
 TKAdvToolButton *Button(QWidget *parent, const char *name, const QString &caption)

@@ -1,13 +1,12 @@
 #include "pages/status/maintenancecommands.h"
 
-#include <exception>
-
 #include "commands/activeobjectengine.h"
 #include "commands/commandnames.h"
 #include "commands/linkstate.h"
 #include "commands/pointcommands.h"
 #include "pages/common/pagehelpers.h"
 #include "platform/dialogs.h"
+#include "platform/guard.h"
 
 namespace maintenance {
 
@@ -50,15 +49,7 @@ void Warn(const QString &text)
 
 void Guarded(const std::function<void()> &handler, const QString &unexpected)
 {
-    try {
-        handler();
-    } catch (const WriteFailed &) {
-        // Reported by the write; nothing more is sent for this action.
-    } catch (const std::exception &error) {
-        Warn(QString::fromLocal8Bit(error.what()));
-    } catch (...) {
-        Warn(unexpected);
-    }
+    platform::Guarded(handler, Warn, unexpected);
 }
 
 } // namespace maintenance

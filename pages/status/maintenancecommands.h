@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "database/idatabaseglue.h"
+#include "platform/guard.h"
 
 namespace maintenance {
 
@@ -16,7 +17,7 @@ namespace maintenance {
 bool WriteSinglePoint(TDbId id, const QString &text, bool quiet = false);
 
 // Thrown by a handler's write that failed (already reported): the handler stops there.
-struct WriteFailed {};
+struct WriteFailed : platform::AlreadyReported {};
 // Queues "ReadSinglePoint" for the point (nothing when the command is not registered).
 void ReadSinglePoint(TDbId id);
 // Queues a command by name with an empty parameter.

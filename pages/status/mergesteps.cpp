@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <exception>
 
 #include "commands/activeobjectengine.h"
 #include "commands/commandnames.h"
@@ -15,6 +14,7 @@
 #include "database/sequencer.h"
 #include "pages/status/boardtester.h"
 #include "platform/dialogs.h"
+#include "platform/guard.h"
 #include "platform/paths.h"
 #include "platform/savefile.h"
 #include "shell/pagehost.h"
@@ -36,7 +36,7 @@ void Message(const QString &text)
 }
 
 // Reaches the end of a step early.
-struct StepStopped {};
+struct StepStopped : platform::AlreadyReported {};
 
 // Runs a command of a step. The command shows no box of its own: on failure its reason
 // goes to why, for the step's one message (WithReason).
@@ -134,16 +134,13 @@ void MergeSteps::Stop(UpgradeStepsHost &host, TfmUpgrade &window, const QString 
 
 void MergeSteps::Run(const std::function<void()> &step)
 {
-    try {
-        step();
-    } catch (const StepStopped &) {
-    } catch (const std::exception &error) {
-        Message(QString::fromLocal8Bit(error.what()));
-        HoldButtons(false, true, true, true);
-    } catch (...) {
-        Message(QStringLiteral("The upgrade step stopped on an unexpected error."));
-        HoldButtons(false, true, true, true);
-    }
+    platform::Guarded(
+        step,
+        [this](const QString &text) {
+            Message(text);
+            HoldButtons(false, true, true, true);
+        },
+        QStringLiteral("The upgrade step stopped on an unexpected error."));
 }
 
 bool MergeSteps::WriteCopy(UpgradeStepsHost &host, const QString &suffix, bool fromOldConfig)

@@ -33,6 +33,10 @@
 #include "database/expressscan.h"
 #include "database/sequencer.h"
 #include "pages/common/pagehelpers.h"
+#include "platform/named.h"
+
+using pagehost::Bind;
+using platform::Named;
 
 namespace {
 
@@ -58,20 +62,6 @@ QIcon Swatch(const QColor &colour)
     return QIcon(pixmap);
 }
 
-template <class W>
-W *Named(W *widget, const char *name, const QString &accessible)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setAccessibleName(accessible);
-    return widget;
-}
-
-// Binds a named control to its point.
-template <class C>
-C *Bound(C *control, TDbId id)
-{
-    return pagehost::Bind(control, control->objectName(), id);
-}
 
 } // namespace
 
@@ -120,7 +110,7 @@ void TfrSequencer::BuildForm()
     chkEnableSequencer = Named(new QCheckBox(QStringLiteral("Enables Entire Sequencer Operation"), this),
                                "chkEnableSequencer", QStringLiteral("Enables Entire Sequencer Operation"));
     top->addWidget(chkEnableSequencer, 0, 0);
-    SequencerState = Bound(Named(new TKLabeledEdit(this), "SequencerState", QStringLiteral("Sequencer State")),
+    SequencerState = Bind(Named(new TKLabeledEdit(this), "SequencerState", QStringLiteral("Sequencer State")),
                            kSequencerState);
     SequencerState->EditLabel()->setText(QStringLiteral("Sequencer State"));
     SequencerState->setReadOnly(true);
@@ -129,7 +119,7 @@ void TfrSequencer::BuildForm()
     };
     top->addWidget(SequencerState->EditLabel(), 1, 0);
     top->addWidget(SequencerState, 2, 0);
-    chkManualSequencerOn = Bound(Named(new TKCheckBox(this), "chkManualSequencerOn",
+    chkManualSequencerOn = Bind(Named(new TKCheckBox(this), "chkManualSequencerOn",
                                        QStringLiteral("Manual Sequencer Request")),
                                  kManualRequest);
     chkManualSequencerOn->setText(QStringLiteral("Manual Sequencer Request"));
@@ -204,13 +194,13 @@ void TfrSequencer::BuildForm()
     right->addStretch(1);
 
     // Hidden controls that follow the live points.
-    streams = Bound(Named(new TKLabel(this), "streams", QStringLiteral("Streams")), kStreams);
+    streams = Bind(Named(new TKLabel(this), "streams", QStringLiteral("Streams")), kStreams);
     streams->OnDBPointValueChanged = [this](QObject *, const char *value, bool &doDefault) {
         streamsDBPointValueChanged(value, doDefault);
     };
     streams->hide();
     auto hiddenEdit = [this](const char *name, TDbId id) {
-        auto *edit = Bound(Named(new TKLabeledEdit(this), name, QString::fromLatin1(name)), id);
+        auto *edit = Bind(Named(new TKLabeledEdit(this), name, QString::fromLatin1(name)), id);
         edit->SetDataType(dtInt);
         edit->hide();
         edit->EditLabel()->hide();

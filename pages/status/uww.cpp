@@ -21,6 +21,8 @@
 #include "platform/dialogs.h"
 #include "platform/paths.h"
 
+using pagehost::Bind;
+
 namespace {
 
 constexpr int kExpressPage = 0;
@@ -52,13 +54,6 @@ const char *const kAnalysisStates[] = {
     "Tape Advance Search", "Calibrate Sensor", "Auto Zero", "Sample Delay",      "Sample Interval",
     "Update Stream",   "No Stream Run",  "Manual Tape Advance", "Coloured Card Cal.",
 };
-
-// A data-aware control bound to a point, under the given object name.
-template <class T>
-T *Bind(T *control, const char *name, TDbId id)
-{
-    return pagehost::Bind(control, QString::fromLatin1(name), id);
-}
 
 // A read-only edit in the button-face colour.
 TKEdit *ReadOnlyEdit(QWidget *parent, const char *name, TDbId id, const QString &caption)
