@@ -12,14 +12,20 @@ const QString kPath = QStringLiteral("/org/freedesktop/login1");
 const QString kInterface = QStringLiteral("org.freedesktop.login1.Manager");
 const QString kSignal = QStringLiteral("PrepareForSleep");
 
-// False when the system bus is a local socket that is not there (a container, a machine
+// The system bus's address as D-Bus finds it, read afresh for each watch: libdbus reads
+// DBUS_SYSTEM_BUS_ADDRESS once per process and keeps what it found, so a watch that asked
+// it for "the system bus" would go on reaching the bus of the first watch.
+QString SystemBusAddress()
+{
+    const QString address = qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS");
+    return address.isEmpty() ? QStringLiteral("unix:path=/var/run/dbus/system_bus_socket") : address;
+}
+
+// False when the address is a local socket that is not there (a container, a machine
 // without D-Bus): then there is nothing to listen to, and the D-Bus machinery with its
 // own thread is never started.
-bool SystemBusMayExist()
+bool BusMayExist(const QString &address)
 {
-    QString address = qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS");
-    if (address.isEmpty())
-        address = QStringLiteral("unix:path=/var/run/dbus/system_bus_socket");
     const QString prefix = QStringLiteral("unix:path=");
     if (!address.startsWith(prefix) || address.contains(QLatin1Char(';')))
         return true;
@@ -31,14 +37,13 @@ bool SystemBusMayExist()
 
 SuspendWatch::SuspendWatch(const QString &busAddress, QObject *parent) : QObject(parent)
 {
-    if (busAddress.isEmpty() && !SystemBusMayExist())
+    const QString address = busAddress.isEmpty() ? SystemBusAddress() : busAddress;
+    if (busAddress.isEmpty() && !BusMayExist(address))
         return;
     // A connection of our own, closed in the destructor while the application still runs,
     // rather than the process-wide system bus connection that Qt tears down only at exit.
     connectionName_ = QStringLiteral("korrin-suspend-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QDBusConnection bus = busAddress.isEmpty()
-                              ? QDBusConnection::connectToBus(QDBusConnection::SystemBus, connectionName_)
-                              : QDBusConnection::connectToBus(busAddress, connectionName_);
+    QDBusConnection bus = QDBusConnection::connectToBus(address, connectionName_);
     listening_ = bus.isConnected() && bus.connect(kService, kPath, kInterface, kSignal, this, SLOT(PrepareForSleep(bool)));
 }
 

@@ -187,6 +187,25 @@ TEST_F(LinkInMainWindow, WithoutASystemBusTheWatchStaysSilent)
     EXPECT_FALSE(watch.Listening());
 }
 
+// Each watch finds the system bus where D-Bus says when it is made, so a window made again in
+// the same process hears the bus of its own time (the D-Bus library reads that only once).
+TEST_F(LinkInMainWindow, EachWatchHearsTheSystemBusNamedWhenItIsMade)
+{
+    for (int round = 0; round < 2; ++round) {
+        PrivateBus bus;
+        ASSERT_TRUE(bus.Connected()) << "no private D-Bus bus: " << bus.Why().toStdString();
+        const ScopedEnv systemBus("DBUS_SYSTEM_BUS_ADDRESS", bus.Address());
+        const platform::SuspendWatch watch;
+        ASSERT_TRUE(watch.Listening()) << round;
+        int heard = 0;
+        QObject::connect(&watch, &platform::SuspendWatch::AboutToSuspend, [&heard] { ++heard; });
+        ASSERT_TRUE(bus.BecomeLoginManager());
+        bus.EmitPrepareForSleep(true);
+        bus.Settle();
+        EXPECT_EQ(heard, 1) << round;
+    }
+}
+
 TEST_F(LinkInMainWindow, AModemDialShowsItsProgressAndKeepsTheCallHistoryWhenAsked)
 {
     analyzer.SetModem(true);
