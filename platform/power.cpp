@@ -52,8 +52,15 @@ SuspendWatch::~SuspendWatch()
     if (connectionName_.isEmpty())
         return;
     QDBusConnection bus(connectionName_);
+    // Qt delivers the signal from the connection's own thread; once the hook is gone (the
+    // disconnect waits for that thread to remove it) nothing more is delivered to this object.
     if (listening_)
         bus.disconnect(kService, kPath, kInterface, kSignal, this, SLOT(PrepareForSleep(bool)));
+    // With the hook, Qt tied the connection to this object's destroyed() and leaves that tie
+    // after the disconnect. The connection is deleted on its own thread once the last handle
+    // goes (below), and deleting it walks its ties: cut here, that walk cannot reach into this
+    // object while this thread destroys it.
+    disconnect(this, &QObject::destroyed, nullptr, nullptr);
     QDBusConnection::disconnectFromBus(connectionName_);
 }
 

@@ -1,6 +1,6 @@
 // Linked into the test executables of the ThreadSanitizer build only (scripts/tsan.sh): two
 // things the distribution's Qt does in ways the tool cannot follow are done here in ways it
-// can. Qt is not built with ThreadSanitizer, so the tool sees neither Qt's own locks (futexes
+// can, and one thread of Qt's whose hand-overs cannot be done so is left out. Qt is not built with ThreadSanitizer, so the tool sees neither Qt's own locks (futexes
 // inside Qt) nor the accesses of Qt's code; it sees the C library calls Qt makes.
 //
 // Child processes. Qt starts one (QProcess) with clone(CLONE_VM | CLONE_VFORK): the child runs
@@ -19,14 +19,73 @@
 // made on one thread and run and freed on another with nothing in between, and reported every
 // large fill of every painted widget. QThreadPool::start here runs the task at once on the
 // thread that starts it, which is what waiting for it right away amounts to.
+//
+// Qt's D-Bus thread. Qt runs every D-Bus connection (the suspend watch's, a test's) on one
+// thread of its own, and hands messages, replies, posted events, wait conditions and shared
+// strings between it and the caller through its own locks and reference counts inside Qt,
+// where the tool sees the memory (through the C library calls) but not the hand-over; none
+// of this program's code runs there. Suppressions cannot name that thread: the tool sees
+// only the frame that called into the C library on it, those frames (posted event delivery,
+// wait conditions) are the same on the main thread, and it does not match suppressions
+// against a thread's creation stack. So the tool ignores the memory accesses of
+// that one thread, from the moment Qt's thread start names it "QDBusConnectionManager",
+// before the thread runs anything of D-Bus; its locks still count (lock-order inversions are
+// still reported). The other side of each hand-over, on the main thread, is then no race. A
+// race of this program's own code run on that thread would go unseen too: the suspend watch
+// makes sure none does (see its destructor).
 #include <QThreadPool>
 #include <cerrno>
 #include <cstdarg>
+#include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+extern "C" {
+void AnnotateIgnoreReadsBegin(const char *file, int line);
+void AnnotateIgnoreReadsEnd(const char *file, int line);
+void AnnotateIgnoreWritesBegin(const char *file, int line);
+void AnnotateIgnoreWritesEnd(const char *file, int line);
+}
+
+namespace {
+// The calling thread's memory accesses ignored for as long as it lives; the tool wants the
+// ignore ended before the thread ends.
+struct IgnoredThread {
+    IgnoredThread()
+    {
+        AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
+        AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
+    }
+    ~IgnoredThread()
+    {
+        AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
+        AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
+    }
+};
+} // namespace
+
+extern "C" int prctl(int option, ...)
+{
+    va_list more;
+    va_start(more, option);
+    const unsigned long arg2 = va_arg(more, unsigned long);
+    const unsigned long arg3 = va_arg(more, unsigned long);
+    const unsigned long arg4 = va_arg(more, unsigned long);
+    const unsigned long arg5 = va_arg(more, unsigned long);
+    va_end(more);
+    if (option == PR_SET_NAME && arg2 != 0
+        && std::strcmp(reinterpret_cast<const char *>(arg2), "QDBusConnectionManager") == 0) {
+        thread_local const IgnoredThread ignored;
+        static_cast<void>(ignored);
+    }
+    using Prctl = int (*)(int, ...);
+    static const auto next = reinterpret_cast<Prctl>(dlsym(RTLD_NEXT, "prctl"));
+    return next(option, arg2, arg3, arg4, arg5);
+}
 
 extern "C" int clone(int (*fn)(void *), void *stack, int flags, void *arg, ...)
 {
