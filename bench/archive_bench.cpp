@@ -4,6 +4,7 @@
 // filled, filtered and charted in at most 2 s, and the 500,000 case at most 12 times the
 // 50,000 case. And the archive file of 500,000 records written, and read back beside
 // xmllint --stream on the same file (goal: at most twice its time, under 150 MB resident).
+// The smoke run takes 2,000 and 20,000 records for the page, 5,000 for the file.
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +17,7 @@
 #include <malloc.h>
 #include <memory>
 #include <spawn.h>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,19 +98,32 @@ void BM_FillFilterChart(benchmark::State &state)
     state.counters["rows_shown"] = shown;
     state.counters["rows"] = count;
     state.counters["charted_first"] = charted;
+    // Every record charted, and "Today" showing the last day's records (about 1,440) only.
+    if (charted != count || shown <= 0 || shown >= count)
+        state.SkipWithError("the page did not chart every record or did not narrow to today's");
     LogDBMgr::Instance()->Clear();
 }
-BENCHMARK(BM_FillFilterChart)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_FillFilterChart)
+    ->Arg(benchmain::Size(50000, 2000))
+    ->Arg(benchmain::Size(500000, 20000))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(benchmain::Iterations(3));
+
+// The records of the archive file written and read back.
+int FileRecords() { return static_cast<int>(benchmain::Size(500000, 5000)); }
+
+std::string FileLabel(const char *verb) { return std::string(verb) + " " + std::to_string(FileRecords()) + " records"; }
 
 QString Describe(uint16_t id)
 {
     return QStringLiteral("Point %1").arg(id);
 }
 
-// The archive file of 500,000 records written for the read, the store emptied again.
+// The archive file written for the read, the store emptied again.
 QString WriteArchive(const QTemporaryDir &dir)
 {
-    FillStore(500000);
+    FillStore(FileRecords());
     const QString path = dir.filePath(QStringLiteral("archive.xml"));
     QString error;
     const bool written = archivefile::Write(path, DataBase::Instance()->LogConfig(), LogDBMgr::Instance()->Records(), Describe, error);
@@ -118,7 +133,7 @@ QString WriteArchive(const QTemporaryDir &dir)
 
 void BM_ArchiveFileWrite(benchmark::State &state)
 {
-    FillStore(500000);
+    FillStore(FileRecords());
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("archive.xml"));
     QString error;
@@ -126,10 +141,10 @@ void BM_ArchiveFileWrite(benchmark::State &state)
         if (!archivefile::Write(path, DataBase::Instance()->LogConfig(), LogDBMgr::Instance()->Records(), Describe, error))
             state.SkipWithError("the file could not be written");
     }
-    state.SetLabel("write 500,000 records");
+    state.SetLabel(FileLabel("write"));
     LogDBMgr::Instance()->Clear();
 }
-BENCHMARK(BM_ArchiveFileWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_ArchiveFileWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(benchmain::Iterations(2));
 
 // Seconds "xmllint --stream" takes to parse the file (libxml2's streaming reader, the
 // yardstick of a streaming read), its output thrown away; negative when it did not run.
@@ -203,7 +218,7 @@ void BM_ArchiveFileRead(benchmark::State &state)
         readSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
         state.PauseTiming();
-        if (!read || contents.records.size() != 500000u)
+        if (!read || contents.records.size() != static_cast<size_t>(FileRecords()))
             state.SkipWithError("the file did not read back");
         if (resettable)
             peak = std::max(peak, PeakResidentBytes());
@@ -219,9 +234,9 @@ void BM_ArchiveFileRead(benchmark::State &state)
         if (peak > 0)
             state.counters["peak_rss_MB"] = peak / 1e6;
     }
-    state.SetLabel("read 500,000 records");
+    state.SetLabel(FileLabel("read"));
 }
-BENCHMARK(BM_ArchiveFileRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ArchiveFileRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(benchmain::Iterations(3));
 
 } // namespace
 

@@ -1,9 +1,11 @@
 #pragma once
 // The main of a benchmark that needs the application object: offscreen, with settings and
-// data folders of its own (not the user's), then every benchmark of the program.
+// data folders of its own (not the user's), then the benchmarks of the program as
+// benchmain::Run runs them (failing when one reports an error).
 #include <QApplication>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
+
+#include "bench/benchmain.h"
 
 namespace benchapp {
 
@@ -14,10 +16,7 @@ inline int Run(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
     qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchmain::Run(argc, argv);
 }
 
 } // namespace benchapp

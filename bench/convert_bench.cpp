@@ -1,6 +1,7 @@
 // Value-text conversions run for every point of a synchronisation and every file load.
 #include <benchmark/benchmark.h>
 
+#include "bench/benchmain.h"
 #include "platform/convert.h"
 
 static void BM_SingleToStr(benchmark::State &state)
@@ -21,4 +22,4 @@ static void BM_StrToFloat(benchmark::State &state)
 }
 BENCHMARK(BM_StrToFloat);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) { return benchmain::Run(argc, argv); }

@@ -2,11 +2,10 @@
 // loopback TCP (the analyzer on a thread of its own, answering at once): wall time per
 // synchronisation, and the program thread's own processor time per transaction, which
 // should stay under half a millisecond.
-#include <QApplication>
 #include <benchmark/benchmark.h>
-#include <cstdlib>
 #include <ctime>
 
+#include "bench/benchapp.h"
 #include "database/database.h"
 #include "livelink.h"
 #include "requests_model.h"
@@ -55,12 +54,4 @@ BENCHMARK(BM_Synchronise)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return benchapp::Run(argc, argv); }

@@ -1,6 +1,8 @@
 // A full log-memory download ("ReadALog" through the command engine, the log worker
 // decoding) from the simulated analyzer at 9,600 baud, the analyzer timing both the
-// requests it takes and the replies it sends as a serial line would (10 bits a byte).
+// requests it takes and the replies it sends as a serial line would (10 bits a byte). The
+// program logs on first ("Logon", at full speed and untimed), as the download runs only on
+// line.
 //
 // Reported: the wire time of every byte moved (request and reply frames), the download's
 // wall time, and their ratio "elapsed_over_wire" (goal: at most 1.05), with the records
@@ -16,6 +18,7 @@
 #include "bench/benchapp.h"
 #include "commands/activeobjectengine.h"
 #include "commands/commandregistry.h"
+#include "commands/linkstate.h"
 #include "commands/logdb.h"
 #include "database/commdbpointfacade.h"
 #include "database/communications.h"
@@ -38,8 +41,6 @@ void BM_Download(benchmark::State &state)
     platform::SetDialogs(std::make_unique<platform::ScriptedDialogService>());
     const int records = static_cast<int>(state.range(0));
     sim::AnalyzerThread peer([records](sim::SimAnalyzer &analyzer) {
-        analyzer.SetBaud(kBaud);
-        analyzer.SetWireTimed(true);
         sim::AnalyzerModel &model = sim::Model(analyzer);
         LogConfigEntry &log = model.logConfig[0];
         log.LogNumber = 0;
@@ -57,14 +58,23 @@ void BM_Download(benchmark::State &state)
     auto onAnalyzerThread = [analyzer](auto &&work) {
         QMetaObject::invokeMethod(analyzer, work, Qt::BlockingQueuedConnection);
     };
-    sim::AnalyzerModel model;
-    onAnalyzerThread([&] { model = sim::Model(*analyzer); });
-    std::copy(model.logConfig.begin(), model.logConfig.end(), DataBase::Instance()->LogConfig().begin());
 
     RecordingFrameComm window;
     MyActiveObjectEngine &engine = MyActiveObjectEngine::Instance();
     RegisterCommands(engine);
     engine.SetFrameComm(&window);
+    engine.RunCommand("Logon");
+    if (!LinkState::Instance().OnLine()) {
+        state.SkipWithError("the logon failed");
+        return;
+    }
+    sim::AnalyzerModel model;
+    onAnalyzerThread([&] {
+        analyzer->SetBaud(kBaud);
+        analyzer->SetWireTimed(true);
+        model = sim::Model(*analyzer);
+    });
+    std::copy(model.logConfig.begin(), model.logConfig.end(), DataBase::Instance()->LogConfig().begin());
 
     double wire = 0, seconds = 0;
     size_t decoded = 0;
@@ -99,6 +109,7 @@ void BM_Download(benchmark::State &state)
     }
     if (decoded != static_cast<size_t>(records))
         state.SkipWithError("the download did not decode every record");
+    engine.RunCommand("Logoff");
     MyActiveObjectEngine::Shutdown();
     LogDBMgr::Release();
     DataBase::Shutdown();
@@ -106,8 +117,9 @@ void BM_Download(benchmark::State &state)
     Communications::Release();
     platform::SetDialogs(nullptr);
 }
-// About 20 KB of log memory: some 100 blocks, 23 s of wire time at 9,600 baud.
-BENCHMARK(BM_Download)->Arg(1200)->UseRealTime()->Unit(benchmark::kSecond)->Iterations(1);
+// About 17 KB of log memory: some 85 blocks, 20 s of wire time at 9,600 baud (the smoke
+// run: 60 records, about 1 s).
+BENCHMARK(BM_Download)->Arg(benchmain::Size(1200, 60))->UseRealTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
 

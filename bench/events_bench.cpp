@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/benchmain.h"
 #include "logs/auditparser.h"
 #include "requests_model.h"
 
@@ -37,4 +38,4 @@ BENCHMARK(BM_ParseEventMemory)->Arg(1000)->Arg(6500);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) { return benchmain::Run(argc, argv); }

@@ -1,11 +1,10 @@
 // Round trips through the link engine over loopback TCP against the simulated analyzer
 // (on a thread of its own, answering at once), and the processor time the engine uses
 // while it waits for an analyzer that stays silent.
-#include <QApplication>
 #include <benchmark/benchmark.h>
-#include <cstdlib>
 #include <ctime>
 
+#include "bench/benchapp.h"
 #include "commlib/comm.h"
 #include "simanalyzer.h"
 
@@ -81,16 +80,8 @@ void BM_SilentWait(benchmark::State &state)
     }
     state.counters["cpu_share_%"] = wall > 0 ? 100.0 * cpu / wall : 0.0;
 }
-BENCHMARK(BM_SilentWait)->UseRealTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SilentWait)->UseRealTime()->Iterations(benchmain::Iterations(3))->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return benchapp::Run(argc, argv); }

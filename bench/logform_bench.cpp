@@ -43,7 +43,7 @@ void BM_OpenLogConfiguration(benchmark::State &state)
     DataBase::Shutdown();
     platform::SetDialogs(nullptr);
 }
-BENCHMARK(BM_OpenLogConfiguration)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_OpenLogConfiguration)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(benchmain::Iterations(5));
 
 } // namespace
 

@@ -35,8 +35,9 @@
 
 namespace {
 
-constexpr int kBaud = 9600;
-constexpr double kSecondsPerByte = 10.0 / kBaud;
+// The line: 9,600 baud, or in the smoke run 115,200 so that its logon takes a second.
+const int kBaud = static_cast<int>(benchmain::Size(9600, 115200));
+const double kSecondsPerByte = 10.0 / kBaud;
 using benchwire::CountWireBytes;
 using benchwire::WireBytes;
 
@@ -98,7 +99,7 @@ void BM_Logon(benchmark::State &state)
     Communications::Release();
     platform::SetDialogs(nullptr);
 }
-BENCHMARK(BM_Logon)->Arg(kBaud)->Arg(0)->UseRealTime()->Unit(benchmark::kSecond)->Iterations(2);
+BENCHMARK(BM_Logon)->Arg(kBaud)->Arg(0)->UseRealTime()->Unit(benchmark::kSecond)->Iterations(benchmain::Iterations(2));
 
 } // namespace
 

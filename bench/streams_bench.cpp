@@ -50,7 +50,8 @@
 
 namespace {
 
-constexpr int kBaud = 9600;
+// The line: 9,600 baud, or in the smoke run 115,200 so that its read takes half a second.
+const int kBaud = static_cast<int>(benchmain::Size(9600, 115200));
 
 void BM_StreamsFirstRead(benchmark::State &state)
 {
@@ -119,7 +120,7 @@ void BM_StreamsFirstRead(benchmark::State &state)
     AnalogOutputCollection::Release();
     platform::SetDialogs(nullptr);
 }
-BENCHMARK(BM_StreamsFirstRead)->UseRealTime()->Unit(benchmark::kSecond)->Iterations(2);
+BENCHMARK(BM_StreamsFirstRead)->UseRealTime()->Unit(benchmark::kSecond)->Iterations(benchmain::Iterations(2));
 
 void BM_MainWindowStart(benchmark::State &state)
 {
@@ -150,7 +151,7 @@ void BM_MainWindowStart(benchmark::State &state)
     FreeLogFrm();
     platform::SetDialogs(nullptr);
 }
-BENCHMARK(BM_MainWindowStart)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_MainWindowStart)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(benchmain::Iterations(5));
 
 } // namespace
 
