@@ -209,6 +209,9 @@ private:
     bool ShowsAll() const { return shownAll_; }
     bool CanTakeFocus() const;
     void RefreshHeader(int column);
+    // Widens a column that is narrower than its title needs (the title, its margins and
+    // the filter arrow): a column shows its title whole. The user may narrow it again.
+    void FitTitle(int column);
     std::vector<int> ShownRows() const;
     std::vector<int> ShownColumns() const;
     // The rows the exports write: the rows shown without the empty ones at the end.
