@@ -1,7 +1,8 @@
 // Linked into the test executables of the ThreadSanitizer build only (scripts/tsan.sh): two
 // things the distribution's Qt does in ways the tool cannot follow are done here in ways it
-// can, and one thread of Qt's whose hand-overs cannot be done so is left out. Qt is not built with ThreadSanitizer, so the tool sees neither Qt's own locks (futexes
-// inside Qt) nor the accesses of Qt's code; it sees the C library calls Qt makes.
+// can, and one thread of Qt's whose hand-overs cannot be done so is left out. Qt is not
+// built with ThreadSanitizer, so the tool sees neither Qt's own locks (futexes inside Qt)
+// nor the accesses of Qt's code; it sees the C library calls Qt makes.
 //
 // Child processes. Qt starts one (QProcess) with clone(CLONE_VM | CLONE_VFORK): the child runs
 // in the parent's memory, on the parent's thread state, until it executes its program. The
@@ -68,6 +69,8 @@ struct IgnoredThread {
 };
 } // namespace
 
+// Qt names each thread it starts (QThreadPrivate::start) before the thread runs anything of
+// its own; the D-Bus thread is ignored from there on.
 extern "C" int prctl(int option, ...)
 {
     va_list more;
