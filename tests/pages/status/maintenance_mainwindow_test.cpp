@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "commands/activeobjectengine.h"
 #include "commands/polling.h"
 #include "controls/Kadvtoolbutton.h"
 #include "controls/Kcheckbox.h"
@@ -263,6 +264,22 @@ TEST_F(MaintenanceInMainWindow, AWriteThatFailsIsReported)
     window->SetActivePage(page::Status);
     EXPECT_TRUE(dialogs->Texts().join(QLatin1Char('|')).contains(
         QStringLiteral("Direct Board Control could not be switched off")));
+}
+
+// A write the program could not even start (its command engine gone) is a failure: the
+// user is told, and the click is not taken as written.
+TEST_F(MaintenanceInMainWindow, AWriteThatNeverRanIsReportedNotTakenAsWritten)
+{
+    ShowMaintenance();
+    DirectControlOn();
+    MyActiveObjectEngine::Shutdown();
+    analyzer.ClearRequests();
+    const qsizetype boxes = dialogs->Texts().size();
+    Click(page->ckRelay[0]);
+    ASSERT_GT(dialogs->Texts().size(), boxes);
+    EXPECT_TRUE(dialogs->Texts().last().startsWith(QStringLiteral("Writing \"True\" to point 334 failed: it was not sent.\n")))
+        << dialogs->Texts().last().toStdString();
+    EXPECT_EQ(WritesOf(334), 0);
 }
 
 TEST_F(MaintenanceInMainWindow, AfterACleanLogoffTheNextLogonWarnsOfNothing)
@@ -603,9 +620,9 @@ TEST_F(MergeStepsInMainWindow, AFailedWriteStopsTheMergeBeforeTheFlashWithOneMes
         std::function<void()> fault;
         int flashWrites;
     } cases[] = {
-        {"The log configuration could not be written to the analyzer.\nWrite Log Config. error!",
+        {"The log configuration could not be written to the analyzer.\nWrite Log Config. error!\nThe analyzer refused log configuration record 2.",
          [this] { model.refuseLogConfig[2] = true; }, 0},
-        {"The configuration could not be stored in the analyzer's flash.\nWrite Flash fail!",
+        {"The configuration could not be stored in the analyzer's flash.\nWrite Flash fail!\nThe analyzer was still writing its flash after 70 polls.",
          [this] { model.flashBusyPolls = 1000; }, 1},
         {"The sequencer could not be written to the analyzer.",
          [this] { analyzer.SetHandler(0x3E, [](const QByteArray &) { return sim::Reply::Error(); }); }, 0},
