@@ -789,7 +789,7 @@ TEST_F(MainWindowTest, ConfigurationFileAndItsCommandsRunThroughTheWindow)
     const size_t shown = dialogs->Records().size();
     const CommandResult failed = window->ConfigFiles().RunCommand("WriteConfig", {});
     EXPECT_TRUE(failed.Failed());
-    EXPECT_EQ(failed.reason, " Write Config. fail!");
+    EXPECT_EQ(failed.reason, " Write Config. fail!\nThe unit has reported an error with the request that was sent.");
     // The caller (the configuration file, the merge steps) tells the user, with its own words
     // and this reason: the command shows no box of its own.
     EXPECT_EQ(dialogs->Records().size(), shown);
