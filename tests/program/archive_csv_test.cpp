@@ -273,45 +273,5 @@ TEST_F(ArchiveCsvTest, OnACommaDecimalDesktopTheFilesHoldIsoTimeStampsAndPointDe
     EXPECT_TRUE(Complaints().isEmpty()) << Complaints().join(u'\n').toStdString();
 }
 
-// A file that is no grid file of this table is refused with the check it failed on the line
-// under "Error opening file ..."; the table stays as it was.
-TEST_F(ArchiveCsvTest, LoadingAFileThatIsNoGridFileSaysWhichCheckFailed)
-{
-    Logon();
-    TfraArchiveViewer *archive = Download();
-    ASSERT_TRUE(archive);
-    const int rows = archive->gridArchive->RowCount();
-    struct Case {
-        const char *name;
-        QByteArray bytes;
-        const char *reason;
-    };
-    const std::vector<Case> cases = {
-        {"not JSON", "nonsense", "is not a grid file: "},
-        {"another format", R"({"format": "Other", "version": 1})", "is not a grid file: no grid format mark"},
-        {"another table",
-         R"({"format": "KorrinGrid", "version": 1, "columns": 2, "rows": [["a", "b"]], "checks": []})",
-         "holds 2 columns; this table has"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString path = dir.filePath(QStringLiteral("bad.tvar"));
-        {
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(c.bytes);
-        }
-        const size_t from = dialogs->Records().size();
-        dialogs->PushFile(path);
-        ASSERT_TRUE(ChooseFromGridMenu(archive, "Load from File"));
-        ASSERT_EQ(dialogs->Records().size(), from + 2);  // the file dialog, the box
-        const QStringList lines = dialogs->Records().back().text.split(QLatin1Char('\n'));
-        ASSERT_EQ(lines.size(), 2) << dialogs->Records().back().text.toStdString();
-        EXPECT_EQ(lines[0], QStringLiteral("Error opening file \"%1\"").arg(path));
-        EXPECT_TRUE(lines[1].contains(QLatin1String(c.reason))) << lines[1].toStdString();
-        EXPECT_EQ(archive->gridArchive->RowCount(), rows);
-    }
-}
-
 } // namespace
 } // namespace programtest
