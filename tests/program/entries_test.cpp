@@ -221,6 +221,65 @@ INSTANTIATE_TEST_SUITE_P(Pages, EntryRefusals, ::testing::Range(0, static_cast<i
                              return std::string(Pages()[static_cast<size_t>(info.param)].sheetName);
                          });
 
+// What a number entry takes, as its key filter and its point tell: decimals, whole numbers
+// only, or no number at all (a text).
+enum class Takes { Text, Decimals, Integers };
+
+Takes NumberKind(const TKEdit *edit)
+{
+    switch (edit->DataType()) {
+    case dtSciNot:
+    case dtFloat:
+    case dtPosFloat: return Takes::Decimals;
+    case dtInt:
+    case dtPosInt: return Takes::Integers;
+    default: break;
+    }
+    if (!Writable(edit))
+        return Takes::Text;
+    const int type = DataBase::Instance()->GetPointType(edit->DbId);
+    return type == 0 ? Takes::Decimals : IsNumberPoint(type) ? Takes::Integers : Takes::Text;
+}
+
+class DecimalEntries : public EntryWalk, public ::testing::WithParamInterface<int> {};
+
+// Every decimal on screen uses a point, but a user of a comma-decimal desktop types the comma
+// of habit (its keypad's decimal key types one too): in every entry that takes decimals, on
+// every page, the comma key enters the point; an entry of whole numbers still refuses it, as
+// it refuses a letter.
+TEST_P(DecimalEntries, TheCommaKeyEntersThePointWhereDecimalsGoAndIsRefusedElsewhere)
+{
+    const int p = GetParam();
+    if (!Page(p))
+        GTEST_SKIP() << "no such page";
+    int decimals = 0;
+    ForEachEntry(p, [&](TKEdit *target) {
+        const Takes takes = NumberKind(target);
+        if (takes == Takes::Text)
+            return;
+        SCOPED_TRACE(QStringLiteral("%1 (point %2)").arg(target->objectName()).arg(target->DbId).toStdString());
+        const QString original = target->text();
+        decimals += takes == Takes::Decimals;
+        const bool point = takes == Takes::Decimals;
+        Enter(target, QStringLiteral("1,5x"));
+        EXPECT_EQ(target->text(), point ? QStringLiteral("1.5") : QStringLiteral("15"));
+        Enter(target, QStringLiteral("3"));
+        QTest::keyClick(target, Qt::Key_Comma, Qt::KeypadModifier);
+        QTest::keyClicks(target, QStringLiteral("25"));
+        EXPECT_EQ(target->text(), point ? QStringLiteral("3.25") : QStringLiteral("325"));
+        Restore(target, original);
+    });
+    // The pages that hold decimal entries are where they were found.
+    static const std::set<int> holders{page::Global,      page::Streams,     page::Outputs, page::AnalogInput,
+                                       page::Maintenance, page::Factory};
+    EXPECT_EQ(decimals != 0, holders.count(p) != 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, DecimalEntries, ::testing::Range(0, static_cast<int>(page::Count)),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return std::string(Pages()[static_cast<size_t>(info.param)].sheetName);
+                         });
+
 // The calibration arrows of the analog supplies (Factory) and of the analog outputs
 // (Maintenance) drive a live output with every move: they move by one increment at a time,
 // by the Up and Down keys on the arrows or in the edit beside them and by a notch of the

@@ -3,6 +3,7 @@
 // of names and numbers, refused entries and the stream-calibration limit.
 #include <QComboBox>
 #include <QLabel>
+#include <optional>
 
 #include "controls/Kcheckbox.h"
 #include "controls/Kcombobox.h"
@@ -11,6 +12,7 @@
 #include "controls/Kadvtoolbutton.h"
 #include "database/analogoutput.h"
 #include "streams_fixture.h"
+#include "support/commalocale.h"
 
 namespace {
 
@@ -348,6 +350,40 @@ TEST_F(StreamsInMainWindow, StreamGainChoiceIsLimitedToTheConfiguredStreams)
     EXPECT_EQ(used->currentText(), QStringLiteral("Stream #4"));
     Write();
     EXPECT_EQ(Value(1614), 1u);
+}
+
+// A user of a comma-decimal desktop types the comma of habit: in Gain Factor (stream 1) it
+// enters the point and the write stores 1.5, under the C locale and under a comma-decimal
+// one; a field of whole numbers still refuses it, and letters stay refused.
+TEST_F(StreamsInMainWindow, TheCommaTypedInADecimalFieldEntersThePoint)
+{
+    LogOn();
+    ShowStreams();
+    TKLabeledEdit *gain = Page()->Stream(0)->ledGainFactor;
+    auto *hours = Control<TKEdit>(0, streams::Sample, streams::Hours);
+    ASSERT_EQ(hours->DataType(), dtPosInt);
+    for (const bool commaLocale : {false, true}) {
+        SCOPED_TRACE(commaLocale ? "comma-decimal locale" : "C locale");
+        std::optional<testsupport::CommaDecimalLocale> locale;
+        if (commaLocale) {
+            locale.emplace();
+            if (!locale->Ok())
+                GTEST_SKIP() << "no comma-decimal locale on this machine";
+        }
+        gain->setFocus();
+        Type(gain, QStringLiteral("1,5x"));
+        EXPECT_EQ(gain->text(), QStringLiteral("1.5"));
+        hours->setFocus();
+        Type(hours, QStringLiteral("2,3"));
+        EXPECT_EQ(hours->text(), QStringLiteral("23"));
+        analyzer.ClearRequests();
+        Write();
+        EXPECT_FLOAT_EQ(FloatValue(streams::GainPoint(0)), 1.5f);
+        EXPECT_EQ(Value(hours->DbId), 23u);
+        SetFloat(streams::GainPoint(0), 2.0f);
+        Poll();
+        EXPECT_EQ(gain->text(), QStringLiteral("2"));
+    }
 }
 
 } // namespace
