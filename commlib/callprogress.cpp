@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "platform/clock.h"
+#include "platform/dialogs.h"
 #include "platform/paths.h"
 #include "platform/savefile.h"
 
@@ -74,9 +75,11 @@ void TapiStatus::reject()
 }
 
 CallProgress::CallProgress(QWidget *parent, const QString &device, const QString &number, bool keepHistory)
-    : window_(new TapiStatus(parent, device, number)), number_(number), keepHistory_(keepHistory)
+    : window_(new TapiStatus(platform::OwnerInSight(parent), device, number)), number_(number), keepHistory_(keepHistory)
 {
     window_->ShowStatus(QStringLiteral("Opening the modem..."));
+    // Shown while the wait window stays on top, the window opens over it, where it can be read.
+    platform::KeepInSight(*window_);
     window_->show();
     window_->raise();
 }

@@ -48,7 +48,9 @@ private:
     bool cancelPressed_ = false;
 };
 
-// Follows one dial: shows the window while it lives and writes the history when asked.
+// Follows one dial: shows the window while it lives and writes the history when asked. The
+// window belongs to parent, or, while a window of the program stays on top (the wait window
+// of the logon), to that window, over which it opens.
 class CallProgress : public DialObserver {
 public:
     CallProgress(QWidget *parent, const QString &device, const QString &number, bool keepHistory);

@@ -126,7 +126,8 @@ bool TComm::DialModemCall()
     DialResult result;
     QString historyError;
     {
-        // The "Call Progress" window stands over the host's main window while the dial runs.
+        // The "Call Progress" window stands over the host's main window, and over its wait
+        // window while that shows, as long as the dial runs.
         CallProgress progress(qobject_cast<QWidget *>(platform::MainForm()), SerialSettingsOf(settings_).device,
                               settings_.dialNum.trimmed(), settings_.createTapiLog);
         result = DialModem(*line, modem, QString::number(settings_.baud), &progress);

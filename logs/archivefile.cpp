@@ -62,40 +62,10 @@ bool WholeNumber(std::string_view text, int low, int high, int &value)
     return true;
 }
 
-// "yyyy-MM-dd" or "yyyy-MM-dd hh:mm:ss" (a 'T' also separates them), as a wall-clock
-// date-time: counted without a time zone, so no zone rules are read for it.
-std::optional<platform::TDateTime> ParseIso(std::string_view text)
-{
-    const auto digits = [&](size_t at, size_t count, int &value) {
-        value = 0;
-        for (size_t i = at; i < at + count; ++i) {
-            if (i >= text.size() || text[i] < '0' || text[i] > '9')
-                return false;
-            value = value * 10 + (text[i] - '0');
-        }
-        return true;
-    };
-    int y, mo, d, h = 0, mi = 0, sec = 0;
-    if (!(text.size() == 10 || text.size() == 19) || !digits(0, 4, y) || text[4] != '-' || !digits(5, 2, mo)
-        || text[7] != '-' || !digits(8, 2, d))
-        return std::nullopt;
-    if (text.size() == 19
-        && (!(text[10] == ' ' || text[10] == 'T') || !digits(11, 2, h) || text[13] != ':' || !digits(14, 2, mi)
-            || text[16] != ':' || !digits(17, 2, sec)))
-        return std::nullopt;
-    const QDate date(y, mo, d);
-    const QTime time(h, mi, sec);
-    if (!date.isValid() || !time.isValid())
-        return std::nullopt;
-    const qint64 days = QDate(1899, 12, 30).daysTo(date);
-    const double fraction = time.msecsSinceStartOfDay() / 86400000.0;
-    return days >= 0 ? days + fraction : days - fraction;
-}
-
 // ParseTimeStamp of a UTF-8 text, without building a QString for an ISO time stamp.
 std::optional<platform::TDateTime> ParseTimeStampUtf8(std::string_view text)
 {
-    if (const auto iso = ParseIso(TrimmedAscii(text)))
+    if (const auto iso = platform::IsoStrToDateTime(TrimmedAscii(text)))
         return iso;
     return ParseTimeStamp(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
@@ -399,7 +369,7 @@ QString TimeStampText(platform::TDateTime value)
 std::optional<platform::TDateTime> ParseTimeStamp(const QString &text)
 {
     const QString trimmed = text.trimmed();
-    if (const auto iso = ParseIso(trimmed.toStdString()))
+    if (const auto iso = platform::IsoStrToDateTime(trimmed.toStdString()))
         return iso;
     const QLocale locale;
     const QString date = locale.dateFormat(QLocale::ShortFormat);

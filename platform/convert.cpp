@@ -188,32 +188,38 @@ QDateTime DateTimeToQDateTime(TDateTime value)
     return QDateTime(kEpoch.addDays(static_cast<qint64>(days)), QTime(0, 0)).addMSecs(ms);
 }
 
-TDateTime QDateTimeToDateTime(const QDateTime &value)
-{
-    const qint64 days = kEpoch.daysTo(value.date());
-    const double frac = value.time().msecsSinceStartOfDay() / double(kMsPerDay);
-    return days >= 0 ? days + frac : days - frac;
-}
+TDateTime QDateTimeToDateTime(const QDateTime &value) { return DateTimeOf(value.date(), value.time()); }
 
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec)
 {
     return QDateTimeToDateTime(QDateTime(QDate(year, month, day), QTime(hour, minute, second, msec)));
 }
 
-QString ShortDateFormat()
+QString ShortDateFormat() { return ShortDateFormat(QLocale()); }
+
+QString ShortDateFormat(const QLocale &locale)
 {
-    QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    QString format = locale.dateFormat(QLocale::ShortFormat);
     format.replace(QRegularExpression(QStringLiteral("(?<!y)yy(?!y)")), QStringLiteral("yyyy"));
     return format;
 }
 
-QString LongTimeFormat()
+QString LongTimeFormat() { return LongTimeFormat(QLocale()); }
+
+QString LongTimeFormat(const QLocale &locale)
 {
     // Qt's long time format may carry the time zone ("t"): time stamps the program shows
     // have none.
-    QString format = QLocale().timeFormat(QLocale::LongFormat);
+    QString format = locale.timeFormat(QLocale::LongFormat);
     format.remove(QRegularExpression(QStringLiteral("\\s*t+")));
     return format.trimmed();
+}
+
+TDateTime DateTimeOf(const QDate &date, const QTime &time)
+{
+    const qint64 days = kEpoch.daysTo(date);
+    const double fraction = time.msecsSinceStartOfDay() / double(kMsPerDay);
+    return days >= 0 ? days + fraction : days - fraction;
 }
 
 QString DateTimeToStr(TDateTime value)
@@ -246,6 +252,32 @@ QString DateTimeToIsoStr(TDateTime value, bool dateAloneAtMidnight)
         std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(), date.day(),
                       static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
     return QString::fromLatin1(text);
+}
+
+std::optional<TDateTime> IsoStrToDateTime(std::string_view text)
+{
+    const auto digits = [&](size_t at, size_t count, int &value) {
+        value = 0;
+        for (size_t i = at; i < at + count; ++i) {
+            if (i >= text.size() || text[i] < '0' || text[i] > '9')
+                return false;
+            value = value * 10 + (text[i] - '0');
+        }
+        return true;
+    };
+    int y, mo, d, h = 0, mi = 0, sec = 0;
+    if (!(text.size() == 10 || text.size() == 19) || !digits(0, 4, y) || text[4] != '-' || !digits(5, 2, mo)
+        || text[7] != '-' || !digits(8, 2, d))
+        return std::nullopt;
+    if (text.size() == 19
+        && (!(text[10] == ' ' || text[10] == 'T') || !digits(11, 2, h) || text[13] != ':' || !digits(14, 2, mi)
+            || text[16] != ':' || !digits(17, 2, sec)))
+        return std::nullopt;
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, sec);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return DateTimeOf(date, time);
 }
 
 } // namespace platform

@@ -5,12 +5,17 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "platform_export.h"
 
+class QDate;
 class QDateTime;
+class QLocale;
+class QTime;
 
 namespace platform {
 
@@ -56,6 +61,11 @@ PLATFORM_API TDateTime EncodeDateTime(int year, int month, int day, int hour = 0
 // century off ("1/2/31" as 1931); and the regional long time format without a time zone.
 PLATFORM_API QString ShortDateFormat();
 PLATFORM_API QString LongTimeFormat();
+// The same formats of another region's locale.
+PLATFORM_API QString ShortDateFormat(const QLocale &locale);
+PLATFORM_API QString LongTimeFormat(const QLocale &locale);
+// A wall-clock date and time, counted without a time zone (no zone's rules move it).
+PLATFORM_API TDateTime DateTimeOf(const QDate &date, const QTime &time);
 // The standard text of a date-time with these formats: the short date alone when the time
 // of day is exactly midnight, the long time alone when the value is below 1, otherwise the
 // short date, a blank and the long time.
@@ -64,5 +74,8 @@ PLATFORM_API QString DateTimeToStr(TDateTime value);
 // a blank and the time ("2026-12-14 10:15:00"), the form spreadsheets of every region read
 // as a date-time. With dateAloneAtMidnight a time of exactly midnight gives the date alone.
 PLATFORM_API QString DateTimeToIsoStr(TDateTime value, bool dateAloneAtMidnight = false);
+// DateTimeToIsoStr's text read back: "yyyy-MM-dd hh:mm:ss" (a 'T' also separates the date and
+// the time) or the date alone, as a wall-clock date-time; nothing for any other text.
+PLATFORM_API std::optional<TDateTime> IsoStrToDateTime(std::string_view text);
 
 } // namespace platform

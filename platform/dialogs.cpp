@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "windowtitle.h"
+
 namespace platform {
 
 namespace {
@@ -18,43 +20,19 @@ std::unique_ptr<DialogService> &Installed()
     return service;
 }
 
-// A shown, opaque window of the program that stays on top (the upgrade's status window; a
-// translucent picture behind it does not count), or null.
+// A shown, opaque window of the program that stays on top (the wait window, the upgrade's
+// status window; a translucent picture behind it does not count), or null. Of a window that
+// stays on top and one it owns that does too, the owned one: it stands over its owner.
 QWidget *StayOnTopWindow()
 {
+    QList<QWidget *> onTop;
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint) && w->windowOpacity() >= 1.0)
+            onTop << w;
+    for (QWidget *w : onTop)
+        if (std::none_of(onTop.begin(), onTop.end(), [w](QWidget *other) { return other->parentWidget() == w; }))
             return w;
-    return nullptr;
-}
-
-// The window a dialog belongs to: the active window. While a window of the program stays
-// on top, a dialog under any other window would open behind it: it then belongs to that
-// window.
-QWidget *Parent()
-{
-    if (QWidget *onTop = StayOnTopWindow())
-        return onTop;
-    return QApplication::activeWindow();
-}
-
-// A box over a window that stays on top stays on top itself, and opens just below that
-// window, so that what the window shows and the question can both be read.
-void KeepInSight(QMessageBox &box)
-{
-    QWidget *onTop = StayOnTopWindow();
-    if (!onTop || box.parentWidget() != onTop)
-        return;
-    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    box.adjustSize();
-    const QRect owner = onTop->frameGeometry();
-    QPoint at(owner.center().x() - box.width() / 2, owner.bottom() + 8);
-    if (const QScreen *screen = onTop->screen()) {
-        const QRect room = screen->availableGeometry();
-        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - box.width())));
-        at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - box.height())));
-    }
-    box.move(at);
+    return onTop.isEmpty() ? nullptr : onTop.front();
 }
 
 QString ApplicationTitle()
@@ -71,6 +49,33 @@ QString WithDefaultExt(const QString &path, const QString &ext)
     return path + QLatin1Char('.') + ext;
 }
 } // namespace
+
+QWidget *OwnerInSight(QWidget *fallback)
+{
+    if (QWidget *onTop = StayOnTopWindow())
+        return onTop;
+    return fallback ? fallback : QApplication::activeWindow();
+}
+
+void KeepInSight(QWidget &window)
+{
+    QWidget *onTop = StayOnTopWindow();
+    if (!onTop || window.parentWidget() != onTop)
+        return;
+    window.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    window.adjustSize();
+    // The window is placed before it is shown, when its frame is not known yet: the window
+    // manager puts its title bar above the place given, which is left free for it.
+    const int titleBar = TitleBarHeight();
+    const QRect owner = onTop->frameGeometry();
+    QPoint at(owner.center().x() - window.width() / 2, owner.bottom() + 8 + titleBar);
+    if (const QScreen *screen = onTop->screen()) {
+        const QRect room = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - window.width())));
+        at.setY(std::clamp(at.y(), room.top() + titleBar, std::max(room.top() + titleBar, room.bottom() - window.height())));
+    }
+    window.move(at);
+}
 
 QString QtFilterFromPipes(const QString &pipeFilter)
 {
@@ -113,7 +118,7 @@ std::unique_ptr<DialogService> SetDialogs(std::unique_ptr<DialogService> service
 
 int QtDialogService::MessageDlg(const QString &text, MsgDlgType type, MsgDlgButtons buttons, int)
 {
-    QMessageBox box(Parent());
+    QMessageBox box(OwnerInSight());
     switch (type) {
     case MsgDlgType::Warning: box.setIcon(QMessageBox::Warning); box.setWindowTitle(QObject::tr("Warning")); break;
     case MsgDlgType::Error: box.setIcon(QMessageBox::Critical); box.setWindowTitle(QObject::tr("Error")); break;
@@ -147,14 +152,14 @@ int QtDialogService::MessageDlg(const QString &text, MsgDlgType type, MsgDlgButt
 
 void QtDialogService::ShowMessage(const QString &text)
 {
-    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), text, QMessageBox::Ok, Parent());
+    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), text, QMessageBox::Ok, OwnerInSight());
     KeepInSight(box);
     box.exec();
 }
 
 int QtDialogService::MessageBox(const QString &text, const QString &caption, unsigned flags)
 {
-    QMessageBox box(Parent());
+    QMessageBox box(OwnerInSight());
     box.setWindowTitle(caption);
     box.setText(text);
     switch (flags & 0xF0) {
@@ -186,7 +191,7 @@ int QtDialogService::MessageBox(const QString &text, const QString &caption, uns
 
 static bool RunFileDialog(FileDialogSpec &spec, bool save)
 {
-    QFileDialog dialog(Parent(), spec.Title, spec.InitialDir);
+    QFileDialog dialog(OwnerInSight(), spec.Title, spec.InitialDir);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     const QStringList filters = QtFilterFromPipes(spec.Filter).split(QStringLiteral(";;"), Qt::SkipEmptyParts);
@@ -209,7 +214,7 @@ bool QtDialogService::SaveDialog(FileDialogSpec &spec) { return RunFileDialog(sp
 bool QtDialogService::InputQuery(const QString &caption, const QString &prompt, QString &value)
 {
     bool ok = false;
-    const QString text = QInputDialog::getText(Parent(), caption, prompt, QLineEdit::Normal, value, &ok);
+    const QString text = QInputDialog::getText(OwnerInSight(), caption, prompt, QLineEdit::Normal, value, &ok);
     if (ok)
         value = text;
     return ok;

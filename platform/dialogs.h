@@ -74,7 +74,17 @@ PLATFORM_API DialogService &Dialogs();
 // Installs a service (nullptr restores the Qt one); returns the previous one, if installed.
 PLATFORM_API std::unique_ptr<DialogService> SetDialogs(std::unique_ptr<DialogService> service);
 
-// Shows real Qt dialogs, parented to the active window.
+// The window a dialog, or a window the program shows while it works, belongs to. While a
+// window of the program stays on top (the wait window, the upgrade's status window), a
+// window owned by any other would open behind it: it then belongs to that window; otherwise
+// to fallback, or to the active window when none is given.
+PLATFORM_API QWidget *OwnerInSight(QWidget *fallback = nullptr);
+// A window that belongs to a window staying on top stays on top itself and opens just below
+// it, so that what both show can be read; called before the window is shown. Does nothing
+// for a window of another owner.
+PLATFORM_API void KeepInSight(QWidget &window);
+
+// Shows real Qt dialogs, parented to the active window (see OwnerInSight).
 class PLATFORM_API QtDialogService : public DialogService {
 public:
     int MessageDlg(const QString &text, MsgDlgType type, MsgDlgButtons buttons, int helpContext = 0) override;

@@ -16,4 +16,19 @@ W *Named(W *widget, const char *name, const QString &accessible)
     return widget;
 }
 
+// A caption as shown where its mnemonic does nothing (the status line, a tool tip): its '&'
+// marks dropped and each "&&" shown as one '&' ("E&xit" is "Exit", "Save && Exit" is
+// "Save & Exit").
+inline QString WithoutMnemonics(const QString &caption)
+{
+    QString shown;
+    shown.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == QLatin1Char('&') && ++i == caption.size())
+            break;
+        shown += caption[i];
+    }
+    return shown;
+}
+
 } // namespace platform

@@ -154,9 +154,19 @@ void KAdvColumnGrid::LoadColumnSizes()
             const int width = registry.ReadInteger(sizeSection_, QStringLiteral("Col%1").arg(c), -1);
             if (width >= 0 && width <= 10000)
                 setColumnWidth(c, width);
+            FitTitle(c);  // a width stored when the column had a shorter title
         }
     }
     sizeKey_ = key;
+}
+
+void KAdvColumnGrid::FitTitle(int column)
+{
+    if (Column(column).Header.isEmpty())
+        return;
+    const int needed = horizontalHeader()->sectionSizeHint(column);
+    if (columnWidth(column) < needed)
+        setColumnWidth(column, needed);
 }
 
 void KAdvColumnGrid::keyPressEvent(QKeyEvent *event)

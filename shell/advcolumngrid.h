@@ -152,7 +152,10 @@ public:
 
     // --- files and exports (each throws std::runtime_error with the reason on failure) --
     // The grid file: every cell, title row included, and the check boxes, written through a
-    // temporary file. A load replaces the grid only when the whole file is valid.
+    // temporary file; the time stamps of a date-time column in ISO 8601. A load replaces the
+    // grid only when the whole file is valid, and shows the time stamps of the grid's
+    // date-time columns in the desktop's way (also those of an earlier version's file, which
+    // held the regional text of the desktop that saved it).
     void SaveToFile(const QString &fileName) const;
     // requiredColumns >= 0: a file with another number of columns is refused (the grid of a
     // page whose columns have fixed meanings).
@@ -209,6 +212,9 @@ private:
     bool ShowsAll() const { return shownAll_; }
     bool CanTakeFocus() const;
     void RefreshHeader(int column);
+    // Widens a column that is narrower than its title needs (the title, its margins and
+    // the filter arrow): a column shows its title whole. The user may narrow it again.
+    void FitTitle(int column);
     std::vector<int> ShownRows() const;
     std::vector<int> ShownColumns() const;
     // The rows the exports write: the rows shown without the empty ones at the end.

@@ -30,6 +30,7 @@
 #include "platform/dialogs.h"
 #include "platform/help.h"
 #include "platform/mainform.h"
+#include "platform/named.h"
 #include "platform/power.h"
 #include "shell/formmain_parts.h"
 #include "shell/framereg.h"
@@ -347,9 +348,10 @@ bool TFormMain::event(QEvent *event)
 {
     if (event->type() == QEvent::StatusTip && statusLine_) {
         // A control's reason for refusing the user's entry keeps panel 0 until the user acts
-        // on it: a hint, or the mouse leaving a button, does not take its place.
+        // on it: a hint, or the mouse leaving a button, does not take its place. A hint shows
+        // its words without the mnemonic marks of the caption it may come from.
         if (!ControlErrorShowing(this))
-            statusLine_->SetPanelText(HintPanel, static_cast<QStatusTipEvent *>(event)->tip());
+            statusLine_->SetPanelText(HintPanel, platform::WithoutMnemonics(static_cast<QStatusTipEvent *>(event)->tip()));
         return true;
     }
     return QMainWindow::event(event);

@@ -12,6 +12,7 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include "platform/named.h"
 #include "shell/formmain_parts.h"
 #include "shell/framereg.h"
 #include "shell/multirowtabs.h"
@@ -25,7 +26,8 @@ QAction *TFormMain::AddAction(const char *name, const QString &hint, bool enable
     const QString longHint = hint.contains(QLatin1Char('|')) ? hint.section(QLatin1Char('|'), 1) : shortHint;
     auto *action = new QAction(shortHint, this);
     action->setObjectName(QString::fromLatin1(name));
-    action->setToolTip(shortHint);
+    // The caption's mnemonic works in the menu; its tool tip shows the words alone.
+    action->setToolTip(platform::WithoutMnemonics(shortHint));
     action->setStatusTip(longHint);
     action->setEnabled(enabled);
     actions_[action->objectName()] = action;

@@ -13,8 +13,8 @@ int KAdvColumnGrid::AddColumn(const QString &name, const QString &header, int wi
     SetColCount(column + 1);
     columns_[static_cast<size_t>(column)].Name = name;
     columns_[static_cast<size_t>(column)].Width = width;
-    SetCells(column, 0, header);
     setColumnWidth(column, width);
+    SetCells(column, 0, header);  // wider when the title needs it
     return column;
 }
 
@@ -209,6 +209,7 @@ void KAdvColumnGrid::SetCells(int column, int row, const QString &text)
 void KAdvColumnGrid::RefreshHeader(int column)
 {
     model_->HeaderChanged(column);
+    FitTitle(column);
 }
 
 void KAdvColumnGrid::MoveRow(int from, int to)

@@ -54,7 +54,9 @@ void KAdvColumnGrid::SaveToFile(const QString &fileName) const
     for (int row = 0; row < RowCount(); ++row) {
         QStringList cells;
         for (int c = 0; c < ColCount(); ++c) {
-            cells << Cells(c, row);
+            // A time stamp in ISO 8601, which reads the same on the desktop of every region.
+            const std::optional<platform::TDateTime> when = CellDateTime(c, row);
+            cells << (when ? platform::DateTimeToIsoStr(*when) : Cells(c, row));
             bool checked = false;
             if (GetCheckBoxState(c, row, checked))
                 file.checks.push_back(GridFileCheck{c, row, checked});
@@ -66,9 +68,21 @@ void KAdvColumnGrid::SaveToFile(const QString &fileName) const
 
 void KAdvColumnGrid::LoadFromFile(const QString &fileName, int requiredColumns)
 {
-    const GridFileContents file = ReadGridFile(fileName, requiredColumns);
-    // The whole file is valid: only now does the grid change.
+    GridFileContents file = ReadGridFile(fileName, requiredColumns);
+    // The whole file is valid: only now does the grid change. The time stamps of the
+    // date-time columns show in the desktop's way, whatever region's file held them.
     const int columns = file.columns;
+    for (int c = 0; c < std::min(columns, ColCount()); ++c) {
+        if (Column(c).Key != TKeyKind::DateTime)
+            continue;
+        QStringList texts;
+        for (size_t r = 1; r < file.rows.size(); ++r)
+            texts << file.rows[r][c];
+        const auto stamps = ReadGridTimeStamps(texts);
+        for (size_t r = 1; r < file.rows.size(); ++r)
+            if (const auto &stamp = stamps[r - 1])
+                file.rows[r][c] = platform::DateTimeToStr(*stamp);
+    }
     SetColCount(columns);
     model_->Reset([&] {
         source_.reset();

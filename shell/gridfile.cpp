@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QJsonValue>
+#include <QLocale>
+#include <QSet>
 #include <stdexcept>
 
 namespace {
@@ -16,7 +18,109 @@ constexpr qint64 kMaxGridFileBytes = 256LL * 1024 * 1024;
 
 [[noreturn]] void Fail(const QString &text) { throw std::runtime_error(text.toStdString()); }
 
+// A text with its blanks all plain: regional formats put no-break blanks in some places
+// (before "AM"), which an earlier version's file may or may not hold.
+QString PlainBlanks(QString text)
+{
+    for (const char16_t blank : {u'\u00A0', u'\u202F'})
+        text.replace(QChar(blank), QLatin1Char(' '));
+    return text;
+}
+
+// One way a desktop wrote its time stamps: its locale's short date (four-digit year) and
+// long time, as the program shows them.
+struct RegionalFormat {
+    QLocale locale;
+    QString date, time;
+
+    // The date alone (a time stamp at midnight), or the date, a blank and the time: the blank
+    // between them is looked for at each place, as a date or a time may hold blanks of its own.
+    // The text's blanks are plain, as are the formats'.
+    std::optional<platform::TDateTime> Read(const QString &text) const
+    {
+        if (const QDate day = locale.toDate(text, date); day.isValid())
+            return platform::DateTimeOf(day, QTime(0, 0));
+        for (qsizetype blank = text.indexOf(QLatin1Char(' ')); blank > 0; blank = text.indexOf(QLatin1Char(' '), blank + 1)) {
+            const QDate day = locale.toDate(text.left(blank), date);
+            if (!day.isValid())
+                continue;
+            if (const QTime clock = locale.toTime(text.mid(blank + 1), time); clock.isValid())
+                return platform::DateTimeOf(day, clock);
+        }
+        return std::nullopt;
+    }
+};
+
+// The desktop's formats first, then the system's and American English (the likeliest
+// writers), then those of every locale Qt knows, each once: formats that name months, days
+// or the half of the day, or write other digits, once per locale.
+std::vector<RegionalFormat> RegionalFormats()
+{
+    std::vector<RegionalFormat> formats;
+    QSet<QString> seen;
+    const auto add = [&](const QLocale &locale) {
+        RegionalFormat format{locale, PlainBlanks(platform::ShortDateFormat(locale)),
+                              PlainBlanks(platform::LongTimeFormat(locale))};
+        QString key = format.date + QLatin1Char('\n') + format.time + QLatin1Char('\n') + locale.zeroDigit();
+        const QString both = format.date + format.time;
+        if (both.contains(QLatin1String("MMM")) || both.contains(QLatin1String("ddd")) ||
+            both.contains(QLatin1Char('a'), Qt::CaseInsensitive))
+            key += QLatin1Char('\n') + locale.name();
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            formats.push_back(std::move(format));
+        }
+    };
+    add(QLocale());
+    add(QLocale::system());
+    add(QLocale(QLocale::English, QLocale::UnitedStates));
+    for (const QLocale &locale : QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory))
+        add(locale);
+    return formats;
+}
+
 } // namespace
+
+std::vector<std::optional<platform::TDateTime>> ReadGridTimeStamps(const QStringList &texts)
+{
+    std::vector<std::optional<platform::TDateTime>> stamps(static_cast<size_t>(texts.size()));
+    std::vector<qsizetype> regional;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const QString text = texts[i].trimmed();
+        if (text.isEmpty())
+            continue;
+        if (const auto iso = platform::IsoStrToDateTime(text.toStdString()))
+            stamps[static_cast<size_t>(i)] = iso;
+        else
+            regional.push_back(i);
+    }
+    if (regional.empty())
+        return stamps;
+    // The formats left are those that read every regional text any of them reads, in their
+    // order: a text none reads (no date at all) narrows nothing.
+    std::vector<RegionalFormat> formats = RegionalFormats();
+    bool found = false;
+    for (const qsizetype i : regional) {
+        const QString text = PlainBlanks(texts[i].trimmed());
+        std::vector<bool> reads(formats.size());
+        bool any = false;
+        for (size_t f = 0; f < formats.size(); ++f)
+            any |= (reads[f] = formats[f].Read(text).has_value());
+        if (!any)
+            continue;
+        found = true;
+        std::vector<RegionalFormat> left;
+        for (size_t f = 0; f < formats.size(); ++f)
+            if (reads[f])
+                left.push_back(std::move(formats[f]));
+        formats = std::move(left);
+    }
+    if (!found)
+        return stamps;
+    for (const qsizetype i : regional)
+        stamps[static_cast<size_t>(i)] = formats.front().Read(PlainBlanks(texts[i].trimmed()));
+    return stamps;
+}
 
 QByteArray GridFileBytes(const GridFileContents &contents)
 {

@@ -20,6 +20,14 @@ QRect KGridHeader::ArrowRect(const QRect &section) const
     return QRect(section.right() - size - 3, section.center().y() - size / 2, size, size);
 }
 
+QSize KGridHeader::sectionSizeFromContents(int logicalIndex) const
+{
+    QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+    if (logicalIndex >= 0 && logicalIndex < grid_->ColCount() && !grid_->Column(logicalIndex).FilterItems.empty())
+        size.rwidth() += 2 * (ArrowRect(QRect(0, 0, size.width(), height() > 0 ? height() : size.height())).width() + 3);
+    return size;
+}
+
 void KGridHeader::paintEvent(QPaintEvent *event)
 {
     QHeaderView::paintEvent(event);

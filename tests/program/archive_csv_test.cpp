@@ -49,44 +49,14 @@ protected:
             model.AppendLog(sim::AnalyzerModel::LogFrame(log.LogIDCode, token, {static_cast<uint8_t>(101 + i), 0}));
         }
     }
-    // Downloads the archive with the page's button, declining to save it as a file.
-    TfraArchiveViewer *Download()
-    {
-        if (!testsupport::ClickTab(page::Archive))
-            return nullptr;
-        auto *archive = dynamic_cast<TfraArchiveViewer *>(Page(page::Archive));
-        if (!archive)
-            return nullptr;
-        dialogs->PushCancel();
-        QTest::mouseClick(archive->btnReadFromUnit, Qt::LeftButton);
-        return archive;
-    }
-    // A right click on the middle of the archive grid, sent to the main window as the
-    // platform sends it; answers the menu it opened.
+    // A right click on the middle of the archive grid; answers the menu it opened.
     QMenu *RightClickGrid(TfraArchiveViewer *archive)
     {
-        QWidget *viewport = archive->gridArchive->viewport();
-        const QPoint at = viewport->mapTo(window.get(), viewport->rect().center());
-        QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, at);
-        return archive->popArchGrid->isVisible() ? archive->popArchGrid : nullptr;
+        return RightClick(archive->gridArchive, archive->popArchGrid) ? archive->popArchGrid : nullptr;
     }
-    // Clicks an item of the grid's menu, opened with a right click; false when the menu or
-    // the item is missing.
     bool ChooseFromGridMenu(TfraArchiveViewer *archive, const char *text)
     {
-        QMenu *menu = RightClickGrid(archive);
-        QAction *item = menu ? Item(menu, text) : nullptr;
-        if (!item)
-            return false;
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-        return true;
-    }
-    static QAction *Item(QMenu *menu, const char *text)
-    {
-        for (QAction *action : menu->actions())
-            if (action->text() == QLatin1String(text))
-                return action;
-        return nullptr;
+        return ChooseFromMenu(archive->gridArchive, archive->popArchGrid, text);
     }
     // The page's rows of a log: each the time and value texts as the grid shows them.
     static QList<QStringList> PageRows(TfraArchiveViewer *archive, int log)
@@ -146,7 +116,7 @@ TEST_F(ArchiveCsvTest, BothMenuItemsWriteTheChosenColumnsOfTheDownloadedArchive)
 {
     Logon();
     SecondLog();
-    TfraArchiveViewer *archive = Download();
+    TfraArchiveViewer *archive = DownloadArchive();
     ASSERT_TRUE(archive);
     ASSERT_EQ(archive->LogRecordNum->text(), QStringLiteral("30"));
     const QList<QStringList> first = PageRows(archive, 0);   // time, sample, sensor mV, run counter
@@ -200,7 +170,7 @@ TEST_F(ArchiveCsvTest, BothMenuItemsWriteTheChosenColumnsOfTheDownloadedArchive)
         [](TfmCSVConfig *chooser) { QTest::mouseClick(chooser->SaveExit, Qt::LeftButton); });
     QMenu *menu = RightClickGrid(archive);
     ASSERT_TRUE(menu);
-    QAction *legalItem = Item(menu, "Save as Legal CSV");
+    QAction *legalItem = MenuItem(menu, "Save as Legal CSV");
     ASSERT_TRUE(legalItem);
     for (int i = 0; i < menu->actions().size() && menu->activeAction() != legalItem; ++i)
         QTest::keyClick(menu, Qt::Key_Down);
@@ -256,7 +226,7 @@ TEST_F(ArchiveCsvTest, OnACommaDecimalDesktopTheFilesHoldIsoTimeStampsAndPointDe
     ASSERT_NE(setting, 0);
     sim::SetPointNumber(model, setting, 12.375);
     Logon();
-    TfraArchiveViewer *archive = Download();
+    TfraArchiveViewer *archive = DownloadArchive();
     ASSERT_TRUE(archive);
 
     const QString csv = dir.filePath(QStringLiteral("german.csv"));

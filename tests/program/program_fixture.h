@@ -5,9 +5,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QDateTime>
+#include <QAbstractItemView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -32,6 +36,7 @@
 #include "shell/formmain.h"
 #include "shell/framereg.h"
 #include "simanalyzer.h"
+#include "support/clicktab.h"
 #include "support/quickcommands.h"
 #include "support/mainwindow_fixture.h"
 
@@ -106,6 +111,44 @@ protected:
         return n;
     }
     QString StatusText() const { return window->StatusLine()->PanelText(0); }
+    // Downloads the archive with the Archive page's button, declining to save it as a file.
+    TfraArchiveViewer *DownloadArchive()
+    {
+        if (!testsupport::ClickTab(page::Archive))
+            return nullptr;
+        auto *archive = dynamic_cast<TfraArchiveViewer *>(Page(page::Archive));
+        if (!archive)
+            return nullptr;
+        dialogs->PushCancel();
+        QTest::mouseClick(archive->btnReadFromUnit, Qt::LeftButton);
+        return archive;
+    }
+    // A right click on the middle of a table, sent to the main window as the platform sends
+    // it; true when it opened the table's menu.
+    bool RightClick(QAbstractItemView *table, QMenu *menu)
+    {
+        QWidget *viewport = table->viewport();
+        const QPoint at = viewport->mapTo(window.get(), viewport->rect().center());
+        QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, at);
+        return menu->isVisible();
+    }
+    // Clicks an item of a table's menu, opened with a right click; false when the menu or
+    // the item is missing.
+    bool ChooseFromMenu(QAbstractItemView *table, QMenu *menu, const char *text)
+    {
+        QAction *item = RightClick(table, menu) ? MenuItem(menu, text) : nullptr;
+        if (!item)
+            return false;
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        return true;
+    }
+    static QAction *MenuItem(QMenu *menu, const char *text)
+    {
+        for (QAction *action : menu->actions())
+            if (action->text() == QLatin1String(text))
+                return action;
+        return nullptr;
+    }
 };
 
 } // namespace programtest

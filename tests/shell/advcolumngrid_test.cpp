@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <QXmlStreamReader>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "controls/Kstatusbar.h"
@@ -321,6 +322,59 @@ TEST_F(GridTest, GridFileHoldsEveryCellAndLoadsBackOnlyWhenValid)
     }
     EXPECT_THROW(loaded.LoadFromFile(folder.filePath(QStringLiteral("missing.tvar"))), std::runtime_error);
     EXPECT_THROW(grid->SaveToFile(folder.filePath(QStringLiteral("no/dir/x.tvar"))), std::runtime_error);
+}
+
+// The time stamps of a grid file of an earlier version, which held the regional text of the
+// desktop that saved it, read on a desktop of another region: the whole column is read in the
+// one format that reads all its stamps (so "05/03/2026" is the fifth of March when the
+// same column holds "13/03/2026"), the desktop's own first; a text that names no time stays
+// as it is; ISO 8601 reads everywhere.
+TEST_F(GridTest, OldGridFilesWithRegionalTimeStampsReadOnADesktopOfAnotherRegion)
+{
+    const QLocale english(QLocale::English, QLocale::UnitedStates), german(QLocale::German, QLocale::Germany);
+    const QLocale british(QLocale::English, QLocale::UnitedKingdom);
+    const auto stamp = [](int month, int day, int hour) { return platform::EncodeDateTime(2026, month, day, hour, 4, 9); };
+    struct Case {
+        const char *name;
+        QLocale desktop;
+        QStringList texts;
+        std::vector<std::optional<platform::TDateTime>> stamps;
+    };
+    const Case cases[] = {
+        {"American on a German desktop", german, {"3/5/2026 5:04:09 PM", "12/18/2026 1:04:09 AM"},
+         {stamp(3, 5, 17), stamp(12, 18, 1)}},
+        {"British on an American desktop", english, {"05/03/2026 17:04:09", "13/03/2026 08:04:09"},
+         {stamp(3, 5, 17), stamp(3, 13, 8)}},
+        {"German on a British desktop, a midnight and a bad stamp among them", british,
+         {"18.12.2026 01:04:09", "Invalid", "", "19.12.2026"},
+         {stamp(12, 18, 1), std::nullopt, std::nullopt, platform::EncodeDateTime(2026, 12, 19)}},
+        {"the desktop's own format first", british, {"05/03/2026 17:04:09"}, {stamp(3, 5, 17)}},
+        {"ISO 8601 among them", german, {"2026-03-05 17:04:09", "2026-12-19", "18.12.2026 01:04:09"},
+         {stamp(3, 5, 17), platform::EncodeDateTime(2026, 12, 19), stamp(12, 18, 1)}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonArray rows{QJsonArray{QStringLiteral("Seq"), QStringLiteral("Timestamp")}};
+        for (const QString &text : c.texts)
+            rows.append(QJsonArray{QStringLiteral("1"), text});
+        const QString path = folder.filePath(QStringLiteral("old.tvar"));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(QJsonDocument(QJsonObject{{"format", "KorrinGrid"}, {"version", 1}, {"columns", 2}, {"rows", rows}}).toJson());
+        out.close();
+
+        const testsupport::DefaultLocale desktop(c.desktop);
+        KAdvColumnGrid loaded;
+        loaded.AddColumn(QStringLiteral("colSeq"), QStringLiteral("Seq"));
+        loaded.AddColumn(QStringLiteral("colTS"), QStringLiteral("Timestamp"));
+        loaded.Column(1).Key = TKeyKind::DateTime;
+        loaded.LoadFromFile(path, 2);
+        ASSERT_EQ(loaded.RowCount(), c.texts.size() + 1);
+        for (int row = 1; row < loaded.RowCount(); ++row) {
+            const auto &expected = c.stamps[static_cast<size_t>(row - 1)];
+            EXPECT_EQ(loaded.Cells(1, row), expected ? platform::DateTimeToStr(*expected) : c.texts[row - 1]) << row;
+        }
+    }
 }
 
 TEST_F(GridTest, CsvAndSpreadsheetHoldTheRowsAndColumnsShown)

@@ -3,6 +3,8 @@
 // a write in the status line, what assistive technology reads from the mode and stream
 // displays and the status line, and the lamps' colours in read-only mode.
 #include <QAccessible>
+#include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +13,8 @@
 #include <QTest>
 #include <QWindow>
 #include <functional>
+#include <tuple>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "controls/Kimage.h"
@@ -146,6 +150,46 @@ TEST_F(AccessInMainWindow, ThePasswordChangeStartsEmptyAndRefusesCharactersAPass
     Act("mnuChangePassword")->trigger();
     ASSERT_TRUE(again.Done());
     EXPECT_EQ(texts, (QStringList{QString(), QString(), QString()}));
+}
+
+// Under a window manager a title shows in the window's frame beside the frame's icon and
+// buttons: the mode question, the password box and the password change are each as wide as
+// their titles need there, so that "Select Mode..." and "Update Mode Logon" show whole.
+TEST_F(AccessInMainWindow, TheAccessDialogsAreWideEnoughForTheirTitles)
+{
+    // The narrowest frame a title shows whole in: the title in a bold face, beside an icon
+    // and three buttons each about as wide as the title bar is high.
+    const auto needed = [](QWidget *dialog) {
+        QFont font = QApplication::font("QMdiSubWindowTitleBar");
+        font.setBold(true);
+        const QFontMetrics metrics(font);
+        return metrics.horizontalAdvance(dialog->windowTitle()) + 4 * (metrics.height() + 4);
+    };
+    std::vector<std::tuple<QString, int, int>> seen;  // title, width, width needed
+    const auto note = [&](QWidget *dialog) { seen.emplace_back(dialog->windowTitle(), dialog->width(), needed(dialog)); };
+    {
+        WhenShown<TUpdModeDlg> mode([&](TUpdModeDlg *dialog) {
+            note(dialog);
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("btnUpdate")), Qt::LeftButton);
+        });
+        WhenShown<TfrmLogon> password([&](TfrmLogon *dialog) {
+            note(dialog);
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("btnCancel")), Qt::LeftButton);
+        });
+        Act("tbtnLogon")->trigger();
+        ASSERT_TRUE(mode.Done() && password.Done());
+    }
+    WhenShown<TSetUpdPwdDlg> change([&](TSetUpdPwdDlg *dialog) {
+        note(dialog);
+        QTest::keyClick(KeyTarget(dialog), Qt::Key_Escape);
+    });
+    Act("mnuChangePassword")->trigger();
+    ASSERT_TRUE(change.Done());
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(std::get<0>(seen[0]), QStringLiteral("Select Mode..."));
+    EXPECT_EQ(std::get<0>(seen[1]), QStringLiteral("Update Mode Logon"));
+    for (const auto &[title, width, need] : seen)
+        EXPECT_GE(width, need) << title.toStdString();
 }
 
 TEST_F(AccessInMainWindow, DisplaysAndStatusLineAreReadByTheirCurrentText)

@@ -1,11 +1,13 @@
 // The link as the user meets it in the main window: the words of a link failure, the
 // notice when the system is about to suspend, and a logon over a modem.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -17,6 +19,8 @@
 #include "pages/status/statuspages.h"
 #include "platform/paths.h"
 #include "platform/power.h"
+#include "shell/wait.h"
+#include "support/grab.h"
 #include "support/mainwindow_fixture.h"
 #include "support/toolbar.h"
 
@@ -120,6 +124,14 @@ private:
 
 class LinkInMainWindow : public testsupport::LiveMainWindow {
 protected:
+    // The modem dial's "Call Progress" window while it shows, wherever it belongs.
+    static QDialog *CallProgressWindow()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("TapiStatus") && w->isVisible())
+                return qobject_cast<QDialog *>(w);
+        return nullptr;
+    }
     int SuspendNotices() const
     {
         int n = 0;
@@ -223,8 +235,8 @@ TEST_F(LinkInMainWindow, AModemDialShowsItsProgressAndKeepsTheCallHistoryWhenAsk
     QStringList seen;  // what the window showed while the dial ran
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto *progress = window->findChild<QDialog *>(QStringLiteral("TapiStatus"));
-        if (!progress || !progress->isVisible())
+        QDialog *progress = CallProgressWindow();
+        if (!progress)
             return;
         watch.stop();
         seen << progress->windowTitle();
@@ -245,7 +257,7 @@ TEST_F(LinkInMainWindow, AModemDialShowsItsProgressAndKeepsTheCallHistoryWhenAsk
     analyzer.Modem().SetSilent(false);
     window->Action(QStringLiteral("tbtnLogon"))->trigger();
     ASSERT_FALSE(window->Action(QStringLiteral("tbtnLogon"))->isEnabled());
-    EXPECT_FALSE(window->findChild<QDialog *>(QStringLiteral("TapiStatus")));
+    EXPECT_FALSE(CallProgressWindow());
     const QDateTime after = QDateTime::currentDateTime().addSecs(1);
 
     // One line a call: when it began, the number, the result.
@@ -273,6 +285,63 @@ TEST_F(LinkInMainWindow, AModemDialShowsItsProgressAndKeepsTheCallHistoryWhenAsk
     ASSERT_FALSE(window->Action(QStringLiteral("tbtnLogon"))->isEnabled());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(file.readAll()).count(QLatin1Char('\n')), 2);
+}
+
+// The dial's "Call Progress" window opens while the logon's wait window ("Processing Data,
+// Please Wait...") stays on top: it belongs to that window and opens over it, beside it, so
+// that nothing covers its device, number, attempt and status and the wait window stays
+// readable too.
+TEST_F(LinkInMainWindow, TheCallProgressOpensOverTheWaitWindowWithNothingCoveringIt)
+{
+    analyzer.SetModem(true);
+    const QString device = analyzer.OpenPty();
+    ASSERT_FALSE(device.isEmpty());
+    InstallStatusPages();
+    Build();
+    window->show();
+    commlib::CommSettings &link = Comm()->Settings();
+    link.connectType = 1;  // the modem
+    link.comDevice = device;
+    link.allStations = false;
+    link.modbusNodeAddress = QString::number(analyzer.Address());
+    link.dialNum = QStringLiteral("555 0142");
+    link.maxAttempts = QStringLiteral("1");
+    analyzer.Modem().SetSilent(true);
+
+    bool seen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QDialog *progress = CallProgressWindow();
+        if (!progress || progress->findChild<QLabel *>(QStringLiteral("lblAttempt"))->text().isEmpty())
+            return;
+        watch.stop();
+        seen = true;
+        TWait *wait = Wait();
+        EXPECT_TRUE(wait->isVisible());
+        EXPECT_EQ(progress->parentWidget(), wait);
+        EXPECT_TRUE(progress->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_FALSE(progress->frameGeometry().intersects(wait->frameGeometry()));
+        // Room above it for the title bar a window manager gives it, which then does not
+        // cover the wait window's progress bar.
+        QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+        titleFont.setBold(true);
+        EXPECT_GE(progress->geometry().top(), wait->frameGeometry().bottom() + QFontMetrics(titleFont).height());
+        const testsupport::Picture screen = testsupport::Picture::Screen(QStringLiteral("call_progress_over_wait.png"));
+        EXPECT_TRUE(screen.Saved());
+        const std::pair<const char *, QString> shown[] = {{"lblDevice", device},
+                                                          {"lblNumber", QStringLiteral("555 0142")},
+                                                          {"lblAttempt", QStringLiteral("1 of 1")},
+                                                          {"lblStatus", QStringLiteral("Dialing 555 0142...")}};
+        for (const auto &[name, text] : shown)
+            EXPECT_TRUE(screen.ShowsText(progress->findChild<QLabel *>(QString::fromLatin1(name)), text));
+        EXPECT_TRUE(screen.ShowsWhole(wait->Label1));
+        Click(progress->findChild<QPushButton *>(QStringLiteral("btnCancel")));
+    });
+    watch.start(5);
+    window->Action(QStringLiteral("tbtnLogon"))->trigger();
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(CallProgressWindow());
+    EXPECT_TRUE(window->Action(QStringLiteral("tbtnLogon"))->isEnabled());
 }
 
 } // namespace

@@ -11,6 +11,9 @@
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolButton>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -242,6 +245,48 @@ TEST_F(MainWindowTest, LinkStatesSwitchTheIconsAndClearTheHintPanelOnlyOnChange)
         EXPECT_EQ(Panel(0).isEmpty(), step.cleared) << step.state;
         EXPECT_EQ(window->StatusRepaints() > repaints, step.repaint) << step.state;
     }
+}
+
+// The hint of every menu item and tool button, pointed at with the mouse, shows in the
+// status line in words, without the mnemonic marks of the caption it comes from ("Exit",
+// not "E&xit"); tool tips likewise.
+TEST_F(MainWindowTest, MenuAndToolButtonHintsShowWithoutMnemonicMarks)
+{
+    Build();
+    window->show();
+    QMenuBar *bar = window->menuBar();
+    int hinted = 0;
+    for (QAction *entry : bar->actions()) {
+        QMenu *menu = entry->menu();
+        if (!menu)
+            continue;
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(entry).center());
+        ASSERT_TRUE(menu->isVisible()) << entry->text().toStdString();
+        for (QAction *item : menu->actions()) {
+            if (item->isSeparator() || !item->isEnabled() || item->statusTip().isEmpty())
+                continue;
+            window->StatusLine()->SetPanelText(0, QString());
+            QTest::mouseMove(menu, menu->actionGeometry(item).center());
+            EXPECT_EQ(Panel(0), QString(item->statusTip()).remove(QLatin1Char('&'))) << item->text().toStdString();
+            ++hinted;
+        }
+        QTest::keyClick(menu, Qt::Key_Escape);
+    }
+    EXPECT_GE(hinted, 5);
+    int buttons = 0;
+    for (QToolButton *button : window->findChildren<QToolButton *>()) {
+        QAction *action = button->defaultAction();
+        if (!action || !button->isVisible() || action->statusTip().isEmpty())
+            continue;
+        window->StatusLine()->SetPanelText(0, QString());
+        QTest::mouseMove(button, button->rect().center());
+        EXPECT_EQ(Panel(0), QString(action->statusTip()).remove(QLatin1Char('&'))) << action->objectName().toStdString();
+        EXPECT_FALSE(button->toolTip().contains(QLatin1Char('&'))) << button->toolTip().toStdString();
+        QTest::mouseMove(window.get(), QPoint(1, 1));
+        ++buttons;
+    }
+    EXPECT_GT(buttons, 8);
+    EXPECT_EQ(Act("Exit1")->toolTip(), QStringLiteral("Exit"));
 }
 
 TEST_F(MainWindowTest, ProgressWrapsPastItsMaximumAndTheWaitBarFollowsOnceLoggedOn)

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -38,6 +39,14 @@ QByteArray Image(int size)
     for (int i = 0; i < size; ++i)
         bytes[i] = static_cast<char>((i * 31 + 7 + i / 251) & 0xFF);
     return bytes;
+}
+
+// The height of a title bar's letters: the least room a window manager's title bar takes.
+int TitleBarLetters()
+{
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    return QFontMetrics(font).height();
 }
 
 QByteArray ReadAll(const QString &path)
@@ -265,6 +274,9 @@ TEST_F(UpgradeFromMainWindow, TheLastQuestionOpensOverTheStatusWindowOnceTheVeri
     EXPECT_EQ(owner, status);
     EXPECT_TRUE(onTop);
     EXPECT_FALSE(boxArea.intersects(status->frameGeometry()));
+    // A window manager puts the box's title bar above the place the box is given: that room
+    // is left free, so that the title bar does not cover the progress bar and the Hide button.
+    EXPECT_GE(boxArea.top(), status->frameGeometry().bottom() + TitleBarLetters());
     EXPECT_TRUE(window->LastUpgrade().Cancelled());
     EXPECT_EQ(model.reboots, 0);
     EXPECT_TRUE(QFile::exists(shot));

@@ -8,11 +8,14 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPixmap>
 #include <QSet>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace testsupport {
 
@@ -56,8 +59,49 @@ Picture::Picture(QWidget *window, const QString &fileName) : window_(window)
     saved_ = !image_.isNull() && image_.save(ShotsFolder() + QLatin1Char('/') + fileName, "PNG");
 }
 
+Picture Picture::Screen(const QString &fileName)
+{
+    QApplication::processEvents();
+    // The window a window belongs to, and whether it is kept over the others.
+    const auto owner = [](const QWidget *w) { return w->parentWidget() ? w->parentWidget()->window() : nullptr; };
+    const auto layer = [&owner](const QWidget *w) {
+        for (; w; w = owner(w))
+            if (w->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+                return 1;
+        return 0;
+    };
+    const auto depth = [&owner](const QWidget *w) {
+        int n = 0;
+        for (w = owner(w); w; w = owner(w))
+            ++n;
+        return n;
+    };
+    QList<QWidget *> windows;
+    QRect all;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !(w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip)) {
+            windows << w;
+            all = all.united(w->geometry());
+        }
+    std::stable_sort(windows.begin(), windows.end(), [&](QWidget *a, QWidget *b) {
+        return std::pair(layer(a), depth(a)) < std::pair(layer(b), depth(b));
+    });
+    Picture picture;
+    picture.origin_ = all.topLeft();
+    picture.image_ = QImage(all.size(), QImage::Format_RGB32);
+    picture.image_.fill(Qt::darkGray);
+    QPainter painter(&picture.image_);
+    for (QWidget *w : windows)
+        painter.drawPixmap(w->geometry().topLeft() - all.topLeft(), w->grab());
+    painter.end();
+    picture.saved_ = !picture.image_.isNull() && picture.image_.save(ShotsFolder() + QLatin1Char('/') + fileName, "PNG");
+    return picture;
+}
+
 QRect Picture::Place(const QWidget *widget) const
 {
+    if (!window_)
+        return QRect(widget->mapToGlobal(QPoint(0, 0)) - origin_, widget->size());
     return QRect(widget == window_ ? QPoint(0, 0) : widget->mapTo(window_, QPoint(0, 0)), widget->size());
 }
 
@@ -89,7 +133,8 @@ int Picture::Pixels(const QWidget *widget, const QColor &colour) const
     if (!widget->isVisible())
         return ::testing::AssertionFailure() << name << " is hidden";
     // Cut by a parent: outside a scroll area's viewport, a group box or the window.
-    for (const QWidget *parent = widget->parentWidget(); parent && parent != window_->parentWidget();
+    const QWidget *outermost = window_ ? window_ : widget->window();
+    for (const QWidget *parent = widget->parentWidget(); parent && parent != outermost->parentWidget();
          parent = parent->parentWidget())
         if (!Place(parent).contains(place))
             return ::testing::AssertionFailure() << name << " is cut by " << parent->objectName().toStdString();

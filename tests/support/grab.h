@@ -25,6 +25,11 @@ class Picture {
 public:
     // Grabs the window as it stands (shown, at its present size).
     Picture(QWidget *window, const QString &fileName);
+    // The program's screen: every shown window at its place, stacked as a window manager
+    // stacks them (a window that stays on top, or belongs to one that does, over the others;
+    // a window over the window it belongs to), so that a window covered by another is seen
+    // covered. Places are counted from the top left of all the windows.
+    static Picture Screen(const QString &fileName);
     bool Saved() const { return saved_; }
     const QImage &Image() const { return image_; }
     // The widget's rectangle in the picture.
@@ -44,7 +49,9 @@ public:
     ::testing::AssertionResult ShowsText(QWidget *widget, const QString &text) const;
 
 private:
-    QWidget *window_;
+    Picture() = default;
+    QWidget *window_ = nullptr;  // null for the screen
+    QPoint origin_;              // the screen's top left
     QImage image_;
     bool saved_ = false;
 };

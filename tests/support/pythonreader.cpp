@@ -75,6 +75,15 @@ for m in re.finditer(rb'stream\r?\n(.*?)\r?\nendstream', data, re.S):
 print(json.dumps(sorted(chars)))
 )";
 
+const char *const kGridFileReader = R"(
+import json, sys
+with open(sys.argv[1], encoding='utf-8') as f:
+    document = json.load(f)
+if document.get('format') != 'KorrinGrid':
+    raise SystemExit('no grid format mark')
+print(json.dumps(document['rows']))
+)";
+
 PythonRead Run(const char *script, const QString &path)
 {
     PythonRead read;
@@ -105,5 +114,7 @@ PythonRead ReadSpreadsheetWithPython(const QString &path) { return Run(kSpreadsh
 PythonRead ReadXmlWithPython(const QString &path) { return Run(kXmlReader, path); }
 
 PythonRead ReadPdfCharactersWithPython(const QString &path) { return Run(kPdfCharacters, path); }
+
+PythonRead ReadGridFileWithPython(const QString &path) { return Run(kGridFileReader, path); }
 
 } // namespace testsupport

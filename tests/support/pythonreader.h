@@ -19,6 +19,9 @@ PythonRead ReadCsvWithPython(const QString &path);
 // for a cell without data); a number's value is Python's float of it, a date-time's the
 // ISO text Python's datetime made of it. A DateTime cell's style must define a number format.
 PythonRead ReadSpreadsheetWithPython(const QString &path);
+// The cells of a grid file as Python's json module reads them, the title row first, each row
+// an array of its cells' texts.
+PythonRead ReadGridFileWithPython(const QString &path);
 // Every element of an XML document in document order as Python's XML parser reads it:
 // [tag, {attribute: value}].
 PythonRead ReadXmlWithPython(const QString &path);
