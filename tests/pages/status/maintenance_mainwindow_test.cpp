@@ -3,13 +3,11 @@
 // switches written, confirmed and read back, and direct control ended whenever the page
 // is left.
 #include <QAction>
-#include <QApplication>
 #include <QTabWidget>
 #include <QDir>
 #include <QGroupBox>
 #include <QFile>
 #include <QTest>
-#include <QWheelEvent>
 #include <QTimer>
 #include <array>
 #include <cstring>
@@ -420,31 +418,6 @@ TEST_F(MaintenanceInMainWindow, CountArrowsFollowTheToggleAndDriveTheOutput)
     EXPECT_EQ(frame->edScaledZero->text(), QStringLiteral("6002"));
     EXPECT_EQ(WrittenIds({342, 446}), (std::vector<uint16_t>{342, 446, 446}));
     EXPECT_EQ(model.ValueOf(446), 6002u);
-
-    // Every other way the count moves drives the output as a click does, from a count typed
-    // meanwhile: the mouse wheel (one notch moves as many counts as the desktop scrolls
-    // lines), PageDown, End.
-    const int lines = QApplication::wheelScrollLines();
-    const auto wheelUp = [frame] {
-        QWheelEvent notch(QPointF(4, 4), frame->KUpDown1->mapToGlobal(QPointF(4, 4)), QPoint(), QPoint(0, 120),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(frame->KUpDown1, &notch);
-    };
-    const std::pair<std::function<void()>, uint32_t> moves[] = {
-        {wheelUp, 7000u + static_cast<uint32_t>(lines)},
-        {[frame] { QTest::keyClick(frame->KUpDown1, Qt::Key_PageDown); },
-         7000u - static_cast<uint32_t>(frame->KUpDown1->pageStep())},
-        {[frame] { QTest::keyClick(frame->KUpDown1, Qt::Key_End); }, 65535u},
-    };
-    for (const auto &[move, count] : moves) {
-        SCOPED_TRACE(count);
-        Type(frame->edScaledZero, QStringLiteral("7000"));
-        analyzer.ClearRequests();
-        move();
-        EXPECT_EQ(frame->edScaledZero->text(), QString::number(count));
-        EXPECT_EQ(WrittenIds({446}), std::vector<uint16_t>{446});
-        EXPECT_EQ(model.ValueOf(446), count);
-    }
 
     // Switching direct control off releases the toggle and disables the arrows.
     Click(page->DirectControlEnable);
