@@ -22,19 +22,19 @@ bool Command::RefuseOffLine()
 
 void Command::Fail(const std::string &reason)
 {
-    if (!result_.Failed())
+    if (result_.outcome != CommandResult::Outcome::Failed)
         result_ = CommandResult::Failure(reason);
 }
 
 void Command::Cancel(const std::string &reason)
 {
-    if (result_.Succeeded())
+    if (result_.Succeeded() || result_.NotRun())
         result_ = CommandResult::Cancellation(reason);
 }
 
 void Command::ReportEscaped()
 {
-    if (result_.Failed())
+    if (result_.outcome == CommandResult::Outcome::Failed)
         return;
     try {
         throw;
@@ -48,32 +48,49 @@ void Command::ReportEscaped()
     }
 }
 
-void Command::Message(const std::string &text)
+std::string WithReason(const std::string &text, const std::string &reason)
 {
-    Fail(text);
-    if (report_ == FailureReport::ByCommand)
-        platform::Dialogs().ShowMessage(QString::fromStdString(text));
+    return reason.empty() ? text : text + "\n" + reason;
 }
 
-void Command::Information(const std::string &text)
+std::string Command::CaughtReason()
 {
-    Fail(text);
-    if (report_ == FailureReport::ByCommand)
-        platform::Dialogs().MessageDlg(QString::fromStdString(text), platform::MsgDlgType::Information, platform::mbOK);
+    return platform::CurrentExceptionText(std::string());
 }
 
-void Command::Error(const std::string &text)
+void Command::FailAndTell(const std::string &text, const std::string &reason,
+                          const std::function<void(const QString &)> &show)
 {
-    Fail(text);
+    const std::string told = WithReason(text, reason);
+    Fail(told);
     if (report_ == FailureReport::ByCommand)
-        platform::Dialogs().MessageDlg(QString::fromStdString(text), platform::MsgDlgType::Error, platform::mbOK);
+        show(QString::fromStdString(told));
 }
 
-void Command::Warning(const std::string &text, unsigned buttons)
+void Command::Message(const std::string &text, const std::string &reason)
 {
-    Fail(text);
-    if (report_ == FailureReport::ByCommand)
-        platform::Dialogs().MessageDlg(QString::fromStdString(text), platform::MsgDlgType::Warning, buttons);
+    FailAndTell(text, reason, [](const QString &told) { platform::Dialogs().ShowMessage(told); });
+}
+
+void Command::Information(const std::string &text, const std::string &reason)
+{
+    FailAndTell(text, reason, [](const QString &told) {
+        platform::Dialogs().MessageDlg(told, platform::MsgDlgType::Information, platform::mbOK);
+    });
+}
+
+void Command::Error(const std::string &text, const std::string &reason)
+{
+    FailAndTell(text, reason, [](const QString &told) {
+        platform::Dialogs().MessageDlg(told, platform::MsgDlgType::Error, platform::mbOK);
+    });
+}
+
+void Command::Warning(const std::string &text, unsigned buttons, const std::string &reason)
+{
+    FailAndTell(text, reason, [buttons](const QString &told) {
+        platform::Dialogs().MessageDlg(told, platform::MsgDlgType::Warning, buttons);
+    });
 }
 
 void Command::CancelMessage(const std::string &text)

@@ -8,6 +8,8 @@
 
 #include "commands/framecomm.h"
 
+class QString;
+
 // What a long command switches on for its duration besides the page lock: the state
 // manager's busy state and the wait window (with its animation, without its progress
 // bar). The shell implements it; a command without one only locks the pages.
@@ -28,24 +30,35 @@ protected:
     ~BusyDisplay() = default;
 };
 
-// How one run of a command ended, as whoever queued it reads it.
+// How one run of a command ended, as whoever queued it reads it. A result nobody set is
+// "not run" (no engine, no such command, a run that never started) and reads as a failure:
+// only a run that went through its work is a success.
 struct CommandResult {
     enum class Outcome {
+        NotRun,     // reason: why it did not run
         Succeeded,
         Failed,     // reason: what went wrong, in the words the user saw
         Cancelled,  // reason: who or what cancelled it
         Pending,    // queued behind a run in progress: the result comes to the handler
     };
-    Outcome outcome = Outcome::Succeeded;
-    std::string reason;
+    Outcome outcome = Outcome::NotRun;
+    std::string reason = "The command was not run.";
 
     bool Succeeded() const { return outcome == Outcome::Succeeded; }
-    bool Failed() const { return outcome == Outcome::Failed; }
+    // A run that failed, or one that never ran: either way the work was not done.
+    bool Failed() const { return outcome == Outcome::Failed || outcome == Outcome::NotRun; }
+    bool NotRun() const { return outcome == Outcome::NotRun; }
     bool Cancelled() const { return outcome == Outcome::Cancelled; }
     bool Pending() const { return outcome == Outcome::Pending; }
+    static CommandResult Success() { return {Outcome::Succeeded, {}}; }
+    static CommandResult NotRunBecause(std::string reason) { return {Outcome::NotRun, std::move(reason)}; }
     static CommandResult Failure(std::string reason) { return {Outcome::Failed, std::move(reason)}; }
     static CommandResult Cancellation(std::string reason) { return {Outcome::Cancelled, std::move(reason)}; }
 };
+
+// A failure's text as the user reads it: its first line as it always was, and on the next
+// line the reason the program knows; the first line alone when there is none.
+std::string WithReason(const std::string &text, const std::string &reason);
 
 // Who tells the user that a run failed. ByCommand: the command, in its own message box.
 // ByCaller: the caller reads the result and reports its reason in its own words, with what
@@ -73,12 +86,12 @@ public:
     virtual std::any SaveFields() const { return {}; }
     virtual void RestoreFields(const std::any &) {}
 
-    // The result of the latest run. The engine starts every run as a success; the command
-    // marks it failed or cancelled on the way.
+    // The result of the latest run ("not run" before the first). The engine starts every run
+    // as a success; the command marks it failed or cancelled on the way.
     const CommandResult &Result() const { return result_; }
     void BeginRun(FailureReport report = FailureReport::ByCommand)
     {
-        result_ = {};
+        result_ = CommandResult::Success();
         report_ = report;
     }
     // Marks the run failed or cancelled; the first reason given stays, and a failure is
@@ -95,13 +108,18 @@ protected:
     bool OffLine() const;
     // OffLine for a command that does nothing off line: the run is then a failure.
     bool RefuseOffLine();
-    // A failure of this run, told in a modal message box with the text and an OK button;
-    // the text is the run's reason. When the caller reports failures, only the reason is kept.
-    void Message(const std::string &text);
+    // A failure of this run, told in a modal message box with the text and an OK button.
+    // A reason given (what the program knows of the cause: the link's own words, the
+    // system's) goes on the line under the text (WithReason); the whole is the run's
+    // reason. When the caller reports failures, only the reason is kept.
+    void Message(const std::string &text, const std::string &reason = {});
     // The same in an information box, in an error box, and in a warning box with buttons.
-    void Information(const std::string &text);
-    void Error(const std::string &text);
-    void Warning(const std::string &text, unsigned buttons);
+    void Information(const std::string &text, const std::string &reason = {});
+    void Error(const std::string &text, const std::string &reason = {});
+    void Warning(const std::string &text, unsigned buttons, const std::string &reason = {});
+    // Inside a catch block: the caught exception's own words (a link error's text); empty
+    // for one that has none.
+    static std::string CaughtReason();
     // A cancellation of this run, told in a plain message box unless the caller reports.
     void CancelMessage(const std::string &text);
     // Status panel text; the empty text clears the panel and resets the progress bar.
@@ -123,6 +141,10 @@ protected:
     BusyDisplay *busy_ = nullptr;
 
 private:
+    // Fails the run with text over its reason and, unless the caller reports, shows it.
+    void FailAndTell(const std::string &text, const std::string &reason,
+                     const std::function<void(const QString &)> &show);
+
     std::string param_;
     CommandResult result_;
     FailureReport report_ = FailureReport::ByCommand;

@@ -12,19 +12,22 @@ bool ConnectionCommand::Connect()
     services_.SetUserCancel(false);
     PollingHalted = false;
 
-    const std::optional<int> connected = services_.ConnectOrTakeDown();
-    if (connected && *connected == 0)
+    std::string why;
+    const std::optional<int> connected = services_.ConnectOrTakeDown(why);
+    if (connected == ConnectionServices::kConnected)
         return true;
     LinkState::Instance().Set(LinkStatus::OffLine);
-    if (!connected) {
-        Message("Logon fail!");
-        Status("Logon fail.");
-        Status("");
-    } else {
+    if (connected == ConnectionServices::kConnectCancelled) {
+        // Only the user's own Cancel is a cancelled logon.
         CancelMessage(services_.LogonCancelledText());
         Status("Logon cancelled.");
-        Status("");
+    } else {
+        // A connect that failed (a busy line, a refused connection, a port that would not
+        // open) is a failed logon, told with the link's reason.
+        Message("Logon fail!", connected ? services_.LastConnectError() : why);
+        Status("Logon fail.");
     }
+    Status("");
     return false;
 }
 
@@ -44,10 +47,10 @@ void LogonCommand::Execute()
         services_.Pause(MemorySizePauseMs);
         services_.ReadLogMemorySize();
     } catch (const LinkError &error) {
-        EndBrokenLogon(error.Cancelled());
+        EndBrokenLogon(error.Cancelled(), error.what());
         return;
     } catch (...) {
-        EndBrokenLogon(false);
+        EndBrokenLogon(false, CaughtReason());
         return;
     }
 
@@ -71,7 +74,7 @@ void UpgradeCommand::Execute()
     Status("");
 }
 
-void LogonCommand::EndBrokenLogon(bool cancelled)
+void LogonCommand::EndBrokenLogon(bool cancelled, const std::string &reason)
 {
     // The program goes off line: the connection goes down with it, so nothing is left open
     // behind it.
@@ -80,7 +83,7 @@ void LogonCommand::EndBrokenLogon(bool cancelled)
         // The user gave the logon up on the wait window: no error box.
         Cancel("Logon cancelled.");
     } else {
-        Message("Communication error!");
+        Message("Communication error!", reason);
         Status("Logon error.");
     }
     try {

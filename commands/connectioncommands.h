@@ -2,6 +2,8 @@
 // The commands that manage the connection with the analyzer: "Logon", "Logoff",
 // "IsDeviceAvaiable", and "UpgradeCommand", the upgrade's logon, which connects without
 // reading the analyzer.
+#include <string>
+
 #include "commands/command.h"
 
 class ConnectionServices;
@@ -13,8 +15,9 @@ public:
 protected:
     // The connect of a logon: the link state becomes logging on, the user-cancel and
     // poll-halt flags are cleared and the link connects. False when it did not: the run
-    // has then failed ("Logon fail!") or been cancelled ("Logon cancelled."), the user has
-    // been told (unless the caller reports) and the program is off line again.
+    // has then failed ("Logon fail!" over the link's reason) or been cancelled by the user
+    // ("Logon cancelled."), the user has been told (unless the caller reports) and the
+    // program is off line again.
     bool Connect();
 
     ConnectionServices &services_;
@@ -29,8 +32,9 @@ public:
     void Execute() override;
 
 private:
-    // A logon that connected but could not finish: cancelled by the user, or a link failure.
-    void EndBrokenLogon(bool cancelled);
+    // A logon that connected but could not finish: cancelled by the user, or a link failure
+    // (told with its reason, the link's own text).
+    void EndBrokenLogon(bool cancelled, const std::string &reason);
 };
 
 // Connects for a firmware upgrade: the logon's connect, and nothing read, no access mode

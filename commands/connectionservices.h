@@ -15,18 +15,24 @@ public:
 
     // The communications library.
     virtual void SetUserCancel(bool cancel) = 0;
-    virtual int CommConnect() = 0;  // 0 connected, 1 failed
+    // The library's connect results: connected, failed (LastConnectError says why), or
+    // stopped by the user (the Cancel of a modem's call).
+    static constexpr int kConnected = 0;
+    static constexpr int kConnectFailed = 1;
+    static constexpr int kConnectCancelled = 2;
+    virtual int CommConnect() = 0;
     // Why the last connect failed, in words for the user; empty when the link does not say.
     virtual std::string LastConnectError() { return {}; }
     virtual void CommDisconnect(bool keepLink) = 0;
     // Connects and returns CommConnect's result. When opening the port throws, the port may
     // be half open: it is taken down and there is no result (the caller reports the failed
-    // logon; why it failed goes on record).
-    std::optional<int> ConnectOrTakeDown()
+    // logon with why, which also goes on record).
+    std::optional<int> ConnectOrTakeDown(std::string &why)
     {
         try {
             return CommConnect();
         } catch (...) {
+            why = platform::CurrentExceptionText(std::string());
             platform::WarnCurrentException("Logon: the port could not be opened");
             try {
                 CommDisconnect(false);
@@ -38,8 +44,8 @@ public:
         }
     }
 
-    // The message of a logon whose connect failed: "Logon cancelled." and, when the link
-    // says, why.
+    // The message of a logon whose connect the user cancelled: "Logon cancelled." and, when
+    // the link says, how.
     std::string LogonCancelledText()
     {
         const std::string reason = LastConnectError();

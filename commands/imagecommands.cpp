@@ -57,7 +57,7 @@ void WriteImageCommand::Execute()
         return;
     QFile image(QString::fromStdString(FileName()));
     if (!image.open(QIODevice::ReadOnly)) {
-        Message("Write Image fail!");
+        Message("Write Image fail!", "The image file could not be opened: " + image.errorString().toStdString());
         return;
     }
 
@@ -84,7 +84,9 @@ bool WriteImageCommand::Transfer(QFile &image, const ImageBlocks &blocks)
     auto readData = [&](int n) {
         std::fill(std::begin(data), std::end(data), uint8_t{0});
         if (n > 0 && image.read(reinterpret_cast<char *>(data), n) != n)
-            throw std::runtime_error("image file read");
+            throw std::runtime_error("The image file could not be read whole: " +
+                                     (image.error() != QFileDevice::NoError ? image.errorString().toStdString()
+                                                                           : std::string("it is shorter than it was")));
     };
     for (uint32_t i = 0; i < blocks.FullBlocks; ++i) {
         try {
@@ -92,7 +94,7 @@ bool WriteImageCommand::Transfer(QFile &image, const ImageBlocks &blocks)
             if (!WriteBlock({i * ImageBlocks::kBlockSize, ImageBlocks::kBlockSize}, data))
                 return false;
         } catch (...) {
-            Message("Write Image fail!");
+            Message("Write Image fail!", CaughtReason());
             return false;
         }
     }
@@ -100,7 +102,7 @@ bool WriteImageCommand::Transfer(QFile &image, const ImageBlocks &blocks)
         readData(blocks.LastCount);
         return WriteBlock({blocks.LastAddress(), blocks.LastCount}, data);
     } catch (...) {
-        Message(" Write Image fail!");
+        Message(" Write Image fail!", CaughtReason());
         return false;
     }
 }
@@ -115,7 +117,7 @@ bool WriteImageCommand::WriteBlock(const Payload &payload, const uint8_t *data)
         std::copy(data, data + MemoryBlock::kDataSize, block.Data.begin());
         codec->WriteImageBlock(block);
     } catch (...) {
-        Message(" Write Image fail!");
+        Message(" Write Image fail!", CaughtReason());
         return false;
     }
 
@@ -127,7 +129,7 @@ bool WriteImageCommand::WriteBlock(const Payload &payload, const uint8_t *data)
         } catch (...) {
             ProgressMax(0);
             Status("Write Image fail!");
-            Message("Write Image fail!");
+            Message("Write Image fail!", CaughtReason());
             return false;
         }
         services_.Pause(kPollPauseMs);
@@ -135,7 +137,9 @@ bool WriteImageCommand::WriteBlock(const Payload &payload, const uint8_t *data)
     if (busy) {
         ProgressMax(1);
         Status("Write Image fail!");
-        Message("Write Image fail!");
+        Message("Write Image fail!", "The analyzer was still busy writing the block at " +
+                                         std::to_string(payload.address) + " after " + std::to_string(kBusyPolls) +
+                                         " polls.");
         return false;
     }
     Status("Writing Image...");
@@ -172,7 +176,7 @@ void ReadImageCommand::Execute()
             if (!ReadBlock(i * ImageBlocks::kBlockSize, ImageBlocks::kBlockSize, readBack))
                 return;
         } catch (...) {
-            Message("Read Image fail!");
+            Message("Read Image fail!", CaughtReason());
             return;
         }
     }
@@ -180,7 +184,7 @@ void ReadImageCommand::Execute()
         if (!ReadBlock(blocks.LastAddress(), blocks.LastCount, readBack))
             return;
     } catch (...) {
-        Message(" Read Image fail!");
+        Message(" Read Image fail!", CaughtReason());
         return;
     }
     if (!readBack.Commit()) {
@@ -197,7 +201,7 @@ bool ReadImageCommand::ReadBlock(uint32_t address, uint8_t count, platform::File
     try {
         block = CommDBPointFacade::Instance()->ReadImageBlock(address, count);
     } catch (...) {
-        Message(" Read Image fail!");
+        Message(" Read Image fail!", CaughtReason());
         return false;
     }
     if (!readBack.Write(reinterpret_cast<const char *>(block.Data.data()), block.Count)) {

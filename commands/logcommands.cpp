@@ -32,8 +32,8 @@ void ReadLogConfig::Execute()
             UniqueLogID::Instance()->Add(entry.LogIDCode);
             Status("Read Log Config. Successful");
         }
-    } catch (const LinkError &) {
-        Message("Read Log Config. error!");
+    } catch (const LinkError &error) {
+        Message("Read Log Config. error!", error.what());
     }
     Status("");
 }
@@ -49,6 +49,7 @@ void WriteLogConfig::Execute()
     // record or a link error left the others unwritten.
     std::vector<LogConfigEntry> taken;
     bool failed = false;
+    std::string reason;
     try {
         for (uint8_t log = 0; log < LogConfigEntry::kLogCount; ++log) {
             LogConfigEntry &entry = db->LogConfig()[log];
@@ -60,18 +61,23 @@ void WriteLogConfig::Execute()
             if (accepted)
                 taken.push_back(entry);
             // A refused record is a failed write even when the records after it were taken.
+            if (!accepted && !failed)
+                reason = "The analyzer refused log configuration record " + std::to_string(log) + ".";
             failed = failed || !accepted;
             Status(accepted ? "Write Log Config. Successful" : "Write Log Config. Fail");
         }
-    } catch (const LinkError &) {
-        failed = true;  // reported below, after the records taken went into the trace
+    } catch (const LinkError &error) {
+        // Reported below, after the records taken went into the trace.
+        if (!failed)
+            reason = error.what();
+        failed = true;
     }
     if (!taken.empty())
         db->DumpLogConfig(taken);
     if (failed) {
         // The status line reads as the whole write went, not as its last record went.
         Status("Write Log Config. Fail");
-        Message("Write Log Config. error!");
+        Message("Write Log Config. error!", reason);
     }
     Status("");
 }
@@ -133,7 +139,7 @@ MemoryDownloadCommand::Ended MemoryDownloadCommand::Download(uint32_t length, Re
             break;
         if (!ok) {
             qWarning("Download: block at %u not read: %s", offset, why.c_str());
-            Information("read device memory fail.");
+            Information("read device memory fail.", why);
             return Ended::Failed;
         }
         take(block.Data.data(), std::min(block.Count, count));
@@ -213,7 +219,7 @@ void ReadALog::Execute()
     try {
         sizes = codec->ReadMemorySizes();
     } catch (...) {
-        Warning("Read memory has exception", platform::mbCancel);
+        Warning("Read memory has exception", platform::mbCancel, CaughtReason());
         return;
     }
     const uint32_t length = sizes.LogBytes;

@@ -119,12 +119,15 @@ void ReadSinglePointCommand::Execute()
 
 CommandResult WriteSinglePointCommand::Queue(int16_t id, const char *text, FailureReport report)
 {
+    // Without the engine or the command nothing is written: the result stays "not run",
+    // which the caller reads as a failure.
     if (!MyActiveObjectEngine::Exists())
-        return {};
+        return CommandResult::NotRunBecause("The program is not ready to talk to the analyzer.");
     MyActiveObjectEngine &engine = MyActiveObjectEngine::Instance();
     auto *write = dynamic_cast<WriteSinglePointCommand *>(engine.FindCommand(cmdname::WriteSinglePoint));
     if (!write)
-        return {};
+        return CommandResult::NotRunBecause("The command \"" + std::string(cmdname::WriteSinglePoint) +
+                                            "\" is not available.");
     write->SetPoint(id, text);
     return engine.RunCommand(cmdname::WriteSinglePoint, {}, {}, report);
 }

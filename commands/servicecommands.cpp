@@ -30,7 +30,7 @@ void SingleRequestCommand::Execute()
         if (texts.success)
             Status(texts.success);
     } catch (...) {
-        Message(texts.failure);
+        Message(texts.failure, CaughtReason());
     }
     Status("");
 }
@@ -64,12 +64,13 @@ void WriteConfigCommand::Execute()
     try {
         codec->StartFlashWrite();
     } catch (...) {
-        Message(" Write Config. fail!");
+        Message(" Write Config. fail!", CaughtReason());
         return;
     }
     ProgressMax(35);
     int polls = 0;
     bool flashBusy = true;
+    std::string reason;
     try {
         do {
             Status("Writing to Flash...");
@@ -79,12 +80,15 @@ void WriteConfigCommand::Execute()
         } while (flashBusy && polls < MaxPolls);
     } catch (...) {
         flashBusy = true;
+        reason = CaughtReason();
     }
     ProgressMax(1);
     if (flashBusy) {
         // The configuration may not be in flash: the text stays where the user sees it.
         Status("Write Flash fail!");
-        Fail("Write Flash fail!");
+        if (reason.empty())
+            reason = "The analyzer was still writing its flash after " + std::to_string(polls) + " polls.";
+        Fail(WithReason("Write Flash fail!", reason));
         return;
     }
     Status("Write Flash Finished.");

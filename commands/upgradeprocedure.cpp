@@ -208,7 +208,7 @@ CommandResult UpgradeProcedure::RunSteps()
         host_.Restart();
     else
         host_.CloseMainWindow();
-    return restart ? CommandResult{} : CommandResult::Cancellation("The analyzer was not rebooted.");
+    return restart ? CommandResult::Success() : CommandResult::Cancellation("The analyzer was not rebooted.");
 }
 
 bool UpgradeProcedure::CompareFirmwareFiles(const QString &imageFile, const QString &readBackFile)

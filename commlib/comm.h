@@ -36,6 +36,10 @@ enum TCommResult {
     crCancelled = 6,
 };
 
+// Results of Connect: the link is up, the connect failed (LastConnectError says why), or
+// the user stopped it (the Cancel of the modem's call).
+enum TConnectResult { cnConnected = 0, cnFailed = 1, cnCancelled = 2 };
+
 // Connection states.
 enum : char { connOffline = 0, connConnecting = 1, connOnline = 4 };
 
@@ -89,7 +93,7 @@ public:
         emit ConnectStateChanged(state);
     }
 
-    // Opening and closing the connection of the configured type: 0 connected, 1 failed.
+    // Opening and closing the connection of the configured type: a TConnectResult.
     int Connect();
     void Disconnect(bool keepLink);
     // The user chose a connection type in the setup dialog: choosing the type in use
@@ -191,7 +195,8 @@ private:
     // The Winsock icon and message follow the socket: closed (icon 1 for the Winsock
     // types, none for the others) whenever the link is not up.
     void ShowSocketClosed();
-    bool DialModemCall();
+    // Places the modem's call: cnConnected, cnFailed or cnCancelled (the user's Cancel).
+    int DialModemCall();
     bool OpenGatewayPort();
     bool modemConnected_ = false;
     QString modemInfo_ = QStringLiteral("Not Connected");

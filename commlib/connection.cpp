@@ -95,7 +95,7 @@ int TComm::ConnectFailed(const QString &reason)
     ShowSocketClosed();
     SetConnectState(connOffline);
     SendStatus(csOffline);
-    return 1;
+    return cnFailed;
 }
 
 void TComm::ShowSocketClosed()
@@ -111,13 +111,13 @@ void TComm::ShowSocketClosed()
     emit WinsockStatusChanged();
 }
 
-bool TComm::DialModemCall()
+int TComm::DialModemCall()
 {
     QString error;
     std::unique_ptr<QSerialPort> line = platform::Port::OpenSerialDevice(SerialSettingsOf(settings_), error);
     if (!line) {
         lastConnectError_ = error;
-        return false;
+        return cnFailed;
     }
     ModemSettings modem;
     modem.dialNumber = settings_.dialNum;
@@ -140,15 +140,17 @@ bool TComm::DialModemCall()
     if (!result.Connected()) {
         modemInfo_ = QStringLiteral("Not Connected");
         lastConnectError_ = result.text;
-        return false;  // closing the line hangs up
+        // Closing the line hangs up. Only the user's Cancel is a cancelled call: busy, no
+        // carrier, no answer and the rest are failed calls with their reason.
+        return result.outcome == DialResult::Outcome::Cancelled ? cnCancelled : cnFailed;
     }
     if (!port_.Adopt(std::move(line))) {
         lastConnectError_ = port_.ErrorString();
-        return false;
+        return cnFailed;
     }
     modemConnected_ = true;
     modemInfo_ = result.text;
-    return true;
+    return cnConnected;
 }
 
 int TComm::Connect()
@@ -166,8 +168,13 @@ int TComm::Connect()
     if (type < ctNone || type > ctEthernet)
         return ConnectFailed(QStringLiteral("The stored connection type %1 is not one this program knows.").arg(type));
 
-    if (type == ctModem && !callStands && !DialModemCall())
-        return ConnectFailed(lastConnectError_);
+    if (type == ctModem && !callStands) {
+        const int called = DialModemCall();
+        if (called != cnConnected) {
+            ConnectFailed(lastConnectError_);
+            return called;
+        }
+    }
     // The Winsock icon turns to "connected" when the socket is (CommPortWsConnect).
     SetConnectState(connConnecting);
     // No box here: the reason reaches the user once, with the logon's own message, and a
@@ -181,7 +188,7 @@ int TComm::Connect()
         return ConnectFailed(QStringLiteral("The port did not open."));
     SendStatus(csIdle);
     SetConnectState(connOnline);
-    return 0;
+    return cnConnected;
 }
 
 void TComm::Disconnect(bool keepLink)

@@ -125,11 +125,15 @@ void TKEdit::keyPressEvent(QKeyEvent *event)
                 return;
             }
         }
-        const int code = CharCode(event);
-        if (code < 0) {
+        const int typed = CharCode(event);
+        if (typed < 0) {
             QLineEdit::keyPressEvent(event);
             return;
         }
+        // Every decimal on screen uses a point, but a user of a comma-decimal desktop types
+        // the comma of habit (and its keypad's decimal key types one): in a field that takes
+        // decimals the comma enters the point.
+        const int code = typed == ',' && TakesDecimals() ? '.' : typed;
         event->accept();
         if (!KeyAccepted(dataType_, code)) {
             Beep();
@@ -152,15 +156,27 @@ void TKEdit::keyPressEvent(QKeyEvent *event)
             OnKeyPress(this, key);
             if (key == 0)
                 return;
-            if (code < 128 && key != static_cast<char>(code)) {
-                QKeyEvent changed(event->type(), event->key(), event->modifiers(), QString(QLatin1Char(key)));
-                QLineEdit::keyPressEvent(&changed);
-                return;
-            }
+        }
+        if (code < 128 && key != static_cast<char>(typed)) {
+            QKeyEvent changed(event->type(), event->key(), event->modifiers(), QString(QLatin1Char(key)));
+            QLineEdit::keyPressEvent(&changed);
+            return;
         }
         QLineEdit::keyPressEvent(event);
     } catch (const std::exception &e) {
         qWarning("Key handling of \"%s\" failed: %s", qPrintable(objectName()), e.what());
+    }
+}
+
+bool TKEdit::TakesDecimals() const
+{
+    switch (dataType_) {
+    case dtSciNot:
+    case dtFloat:
+    case dtPosFloat: return true;
+    // A text edit that writes a single-precision point takes only a number (Refusal).
+    case dtText: return Bound() && !isReadOnly() && Database()->GetPointType(DbId) == kFloatPointType;
+    default: return false;
     }
 }
 

@@ -38,6 +38,9 @@ public:
 
     // Whether the key filter of a data type lets a character code through.
     static bool KeyAccepted(TDataType type, int code);
+    // Whether the edit takes decimals: a floating-point data type, or a text edit that writes
+    // a single-precision point. The comma key enters the point there.
+    bool TakesDecimals() const;
 
 signals:
     // The control was left with a valid text.

@@ -1,14 +1,62 @@
 #include "controls/Kupdown.h"
 
+#include <QAccessibleValueInterface>
+#include <QAccessibleWidget>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include "platform/convert.h"
+
+namespace {
+
+// What a screen reader reads of the arrows: the number the edit shows (position + offset),
+// with the range in the same terms. The value is not set from outside: the arrows move by
+// one increment at a time, as the user moves them.
+class UpDownAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit UpDownAccessible(TKUpDown *arrows) : QAccessibleWidget(arrows, QAccessible::Slider) {}
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return QString::number(Arrows()->ShownValue());
+        return QAccessibleWidget::text(t);
+    }
+    QVariant currentValue() const override { return Arrows()->ShownValue(); }
+    void setCurrentValue(const QVariant &) override {}
+    QVariant maximumValue() const override
+    {
+        return static_cast<qint64>(Arrows()->maximum()) + Arrows()->AssociatedControlOffset;
+    }
+    QVariant minimumValue() const override
+    {
+        return static_cast<qint64>(Arrows()->minimum()) + Arrows()->AssociatedControlOffset;
+    }
+    QVariant minimumStepSize() const override { return std::max(1, Arrows()->singleStep()); }
+
+private:
+    TKUpDown *Arrows() const { return static_cast<TKUpDown *>(widget()); }
+};
+
+QAccessibleInterface *UpDownAccessibleFactory(const QString &className, QObject *object)
+{
+    auto *arrows = qobject_cast<TKUpDown *>(object);
+    return arrows && className == QLatin1String("TKUpDown") ? new UpDownAccessible(arrows) : nullptr;
+}
+
+} // namespace
 
 TKUpDown::TKUpDown(QWidget *parent) : QAbstractSlider(parent)
 {
@@ -16,18 +64,17 @@ TKUpDown::TKUpDown(QWidget *parent) : QAbstractSlider(parent)
     setRange(0, 100);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    // Every other way the user moves the position (PageUp/PageDown, Home/End, the mouse
-    // wheel) is an action of the base class: the base class moves nothing itself, and the
-    // move it asked for takes the path of an arrow click.
-    connect(this, &QAbstractSlider::actionTriggered, this, [this](int action) {
-        const int requested = sliderPosition();
-        const int delta = requested - value();
-        setSliderPosition(value());
-        if (action == SliderToMinimum || action == SliderToMaximum)
-            Move([requested](int) { return requested; });
-        else if (delta != 0)
-            Move([delta](int from) { return from + delta; });
-    });
+    static const bool accessible = (QAccessible::installFactory(UpDownAccessibleFactory), true);
+    (void)accessible;
+}
+
+void TKUpDown::SetAssociatedControl(QLineEdit *edit)
+{
+    if (associated_)
+        associated_->removeEventFilter(this);
+    associated_ = edit;
+    if (edit)
+        edit->installEventFilter(this);
 }
 
 QSize TKUpDown::sizeHint() const { return {17, 24}; }
@@ -42,32 +89,32 @@ bool TKUpDown::DoCanChange(int16_t newPosition, int direction)
     return allowed;
 }
 
-void TKUpDown::TakeTypedPosition()
+std::optional<int> TKUpDown::TypedPosition() const
 {
     if (!associated_ || associated_->text() == written_)
-        return;
+        return std::nullopt;
     bool ok = false;
     const qlonglong typed = associated_->text().trimmed().toLongLong(&ok);
     if (!ok)
-        return;
-    const qlonglong position = std::clamp<qlonglong>(typed - AssociatedControlOffset, std::max(minimum(), -32768),
-                                                     std::min(maximum(), 32767));
-    setValue(static_cast<int>(position));
+        return std::nullopt;
+    return static_cast<int>(std::clamp<qlonglong>(typed - AssociatedControlOffset, std::max(minimum(), -32768),
+                                                   std::min(maximum(), 32767)));
+}
+
+qint64 TKUpDown::ShownValue() const
+{
+    return static_cast<qint64>(TypedPosition().value_or(value())) + AssociatedControlOffset;
 }
 
 void TKUpDown::Step(int direction)
 {
-    Move([this, direction](int from) { return from + direction * std::max(1, singleStep()); });
-}
-
-void TKUpDown::Move(const std::function<int(int from)> &to)
-{
-    TakeTypedPosition();
+    if (const std::optional<int> typed = TypedPosition())
+        setValue(*typed);
     const int from = value();
-    const int target = std::clamp(to(from), std::max(minimum(), -32768), std::min(maximum(), 32767));
+    const int target = std::clamp(from + direction * std::max(1, singleStep()), std::max(minimum(), -32768),
+                                  std::min(maximum(), 32767));
     if (target == from)
         return;
-    const int direction = target > from ? +1 : -1;
     try {
         if (!DoCanChange(static_cast<int16_t>(target), direction))
             return;
@@ -77,6 +124,30 @@ void TKUpDown::Move(const std::function<int(int from)> &to)
     } catch (const std::exception &e) {
         qWarning("Up-down \"%s\" not moved: %s", qPrintable(objectName()), e.what());
     }
+}
+
+int TKUpDown::KeyStep(const QKeyEvent *event)
+{
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return 0;
+    if (event->key() == Qt::Key_Up)
+        return +1;
+    if (event->key() == Qt::Key_Down)
+        return -1;
+    return 0;
+}
+
+bool TKUpDown::eventFilter(QObject *watched, QEvent *event)
+{
+    // Up and Down pressed in the edit step the arrows, as on the arrows themselves: the
+    // way a keyboard-only user trims a value while reading it.
+    if (watched == associated_ && event->type() == QEvent::KeyPress && isEnabled()) {
+        if (const int step = KeyStep(static_cast<QKeyEvent *>(event))) {
+            Step(step);
+            return true;
+        }
+    }
+    return QAbstractSlider::eventFilter(watched, event);
 }
 
 void TKUpDown::focusInEvent(QFocusEvent *event)
@@ -95,18 +166,38 @@ void TKUpDown::focusInEvent(QFocusEvent *event)
 
 void TKUpDown::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Up)
-        Step(+1);
-    else if (event->key() == Qt::Key_Down)
-        Step(-1);
-    else
-        QAbstractSlider::keyPressEvent(event);
+    if (const int step = KeyStep(event)) {
+        Step(step);
+        return;
+    }
+    // Every other key is left to the widgets around (Ctrl+Tab to a tab control, Tab to the
+    // focus chain); the slider's own keys (PageUp/PageDown, Home/End) move nothing.
+    QWidget::keyPressEvent(event);
 }
 
 void TKUpDown::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton)
         Step(event->position().y() < height() / 2.0 ? +1 : -1);
+}
+
+void TKUpDown::wheelEvent(QWheelEvent *event)
+{
+    event->accept();
+    const QPoint angle = event->angleDelta();
+    int delta = angle.y() != 0 ? angle.y() : angle.x();
+    if (event->inverted())
+        delta = -delta;
+    // A notch is 120; a high-resolution wheel sends parts of one, kept until a notch is whole.
+    wheelRest_ += delta;
+    while (wheelRest_ >= 120) {
+        wheelRest_ -= 120;
+        Step(+1);
+    }
+    while (wheelRest_ <= -120) {
+        wheelRest_ += 120;
+        Step(-1);
+    }
 }
 
 void TKUpDown::paintEvent(QPaintEvent *)

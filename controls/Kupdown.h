@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <functional>
+#include <optional>
 
 #include "controls/pendrix_export.h"
 
@@ -18,38 +19,50 @@ public:
     // The page's check before the position changes; returning false refuses the change.
     std::function<bool(QObject *sender, int16_t newPosition, int direction)> OnChanging;
     // The page's handler of a move: runs after the position has changed and the edit shows
-    // it (direction +1 up, -1 down), for every way the user moves it (arrow click, arrow
-    // keys, PageUp/PageDown, Home/End, the mouse wheel).
+    // it (direction +1 up, -1 down), for every way the user moves it (arrow click, the
+    // Up/Down keys on the arrows or in the edit, a notch of the mouse wheel).
     std::function<void(QObject *sender, int direction)> OnClick;
 
-    // The edit whose text shows the position; not owned.
-    void SetAssociatedControl(QLineEdit *edit) { associated_ = edit; }
+    // The edit whose text shows the position; not owned. The Up and Down keys pressed in it
+    // step the up-down, as they do on the arrows.
+    void SetAssociatedControl(QLineEdit *edit);
     QLineEdit *AssociatedControl() const { return associated_; }
 
-    // Steps the position by one increment up (+1) or down (-1), when the check allows it.
-    // A number typed into the edit since the last step is taken as the position first, so
-    // the step starts from what the edit shows whether or not the up-down got the focus.
+    // Steps the position by one increment up (+1) or down (-1), clamped to the range, when
+    // the check allows it: the number typed into the edit since the last step is taken as
+    // the position first (so the step starts from what the edit shows whether or not the
+    // up-down got the focus), the page's check asked, the edit written and the page's click
+    // handler run. Every move of the user's goes this way.
     void Step(int direction);
+
+    // The number the edit shows: position + offset, or the number typed into the edit since
+    // the last step (where the next step starts). Screen readers read this.
+    qint64 ShownValue() const;
 
     QSize sizeHint() const override;
 
 protected:
     // Asks the page's check; when allowed, writes position + offset into the edit.
     virtual bool DoCanChange(int16_t newPosition, int direction);
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
+    // Only Up and Down move the position, by one increment; Home, End, PageUp and PageDown
+    // do not (on a calibration they would drive a live output to its end in one key).
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    // One increment per notch of the wheel, whatever the modifiers.
+    void wheelEvent(QWheelEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    // Moves to the position to() gives from the current one, clamped to the range: the
-    // number typed in the edit taken first, the page's check asked, the edit written and the
-    // page's click handler run. Every move of the user's goes this way.
-    void Move(const std::function<int(int from)> &to);
-    // Takes the position from the edit's number, unless the edit still shows what the
-    // up-down last wrote or holds no number.
-    void TakeTypedPosition();
+    // The step a key asks for: +1 for Up, -1 for Down, 0 for any other key or an Up/Down
+    // held with Ctrl, Alt or Meta.
+    static int KeyStep(const QKeyEvent *event);
+    // The position of the edit's number (clamped to the range), unless the edit still shows
+    // what the up-down last wrote or holds no number.
+    std::optional<int> TypedPosition() const;
 
     QPointer<QLineEdit> associated_;
     QString written_;  // the text the up-down last wrote into the edit
+    int wheelRest_ = 0;  // wheel rotation short of a whole notch (high-resolution wheels)
 };

@@ -54,7 +54,8 @@ public:
     std::string ErrorText(int code) const override;
 
     void ShowCommSetup();
-    int CommConnect();  // 0 connected, 1 failed (always 1 without a library)
+    // 0 connected, 1 failed (always 1 without a library), 2 the user cancelled the connect.
+    int CommConnect();
     // Why the last connect failed, as the library words it; empty when it does not say.
     std::string LastConnectError() const;
     void CommDisconnect(bool keepLink);

@@ -165,9 +165,10 @@ void TfraArchiveViewer::LoadGridFile()
         gridArchive->LoadFromFile(spec.FileName, gridArchive->ColCount());
         mnuUnhideAllColumnsClick();
         btnAutoSizeCols->setEnabled(true);
-    } catch (const std::exception &) {
-        Dialogs().MessageBox(QStringLiteral("Error opening file \"%1\"").arg(spec.FileName), QString(),
-                             platform::MB_OK | platform::MB_ICONERROR);
+    } catch (const std::exception &error) {
+        // The first line as it always was; the check the file failed on the line below.
+        Dialogs().MessageBox(QStringLiteral("Error opening file \"%1\"\n%2").arg(spec.FileName, QString::fromUtf8(error.what())),
+                             QString(), platform::MB_OK | platform::MB_ICONERROR);
     }
 }
 

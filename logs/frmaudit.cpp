@@ -325,8 +325,10 @@ void TfrmAudit::mnuLoadFileClick()
             gridAudit->LoadFromFile(spec.FileName, gridAudit->ColCount());
             for (int c = 0; c < gridAudit->ColCount(); ++c)
                 gridAudit->setColumnHidden(c, false);
-        } catch (const std::exception &) {
-            platform::Dialogs().MessageBox(QStringLiteral("Error opening file \"") + spec.FileName + QLatin1Char('"'),
+        } catch (const std::exception &error) {
+            // The first line as it always was; the check the file failed on the line below.
+            platform::Dialogs().MessageBox(QStringLiteral("Error opening file \"%1\"\n%2")
+                                               .arg(spec.FileName, QString::fromUtf8(error.what())),
                                            QCoreApplication::applicationName(),
                                            platform::MB_OK | platform::MB_ICONERROR);
         }

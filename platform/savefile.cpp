@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <csignal>
 
 namespace platform {
 
@@ -128,6 +129,11 @@ void FileSaver::Abandon(const QString &reason)
 }
 
 QString FileSaver::Message() const { return WriteFailureText(file_.fileName(), reason_); }
+
+void KeepRunningPastFileSizeLimit()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+}
 
 QString WriteFailureText(const QString &path, const QString &reason)
 {

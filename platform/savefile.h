@@ -75,6 +75,12 @@ PLATFORM_API bool WriteAll(QFileDevice &file, const QByteArray &bytes, QString *
 // with the system's reason.
 PLATFORM_API bool AppendWhole(const QString &path, const QByteArray &bytes, QString *reason = nullptr);
 
+// A write past the process's file-size limit (RLIMIT_FSIZE, "ulimit -f") fails with "File
+// too large" from here on, as a write to a full disk fails, instead of ending the process:
+// SIGXFSZ, whose default action ends it, is ignored. Each program calls this first thing, so
+// that every save reports the limit through its own message and keeps the old file.
+PLATFORM_API void KeepRunningPastFileSizeLimit();
+
 // "Unable to write "<file>": <reason>", the file in the system's notation.
 PLATFORM_API QString WriteFailureText(const QString &path, const QString &reason);
 

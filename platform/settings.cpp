@@ -24,16 +24,26 @@ QString ScratchTemplate(const char *what)
     return QDir::tempPath() + QStringLiteral("/korrin-settings-%1-XXXXXX.ini").arg(QLatin1String(what));
 }
 
+// A failure in the temporary folder, where the scratch copies live, names that folder: a full
+// temporary folder is not the settings file's disk being full.
+QString InTemporaryFolder(const QString &reason)
+{
+    return QStringLiteral("the temporary folder \"%1\" took no scratch copy of the settings: %2")
+        .arg(QDir::toNativeSeparators(QDir::tempPath()), reason);
+}
+
 // A new scratch file holding bytes; its path, or empty with the reason.
 QString MakeScratch(const QByteArray &bytes, const char *what, QString &reason)
 {
     QTemporaryFile file(ScratchTemplate(what));
     file.setAutoRemove(false);
+    QString why;
     if (!file.open()) {
-        reason = file.errorString();
+        reason = InTemporaryFolder(file.errorString());
         return {};
     }
-    if (!WriteAll(file, bytes, &reason)) {
+    if (!WriteAll(file, bytes, &why)) {
+        reason = InTemporaryFolder(why);
         file.remove();
         return {};
     }

@@ -9,6 +9,7 @@
 #include "commands/commandnames.h"
 #include "database/communications.h"
 #include "database/database.h"
+#include "platform/tabsheets.h"
 #include "shell/formmain_parts.h"
 #include "shell/framereg.h"
 #include "shell/wait.h"
@@ -108,34 +109,12 @@ void TFormMain::mnuChangePasswordClick()
 
 void TFormMain::UpdateTabVisibility()
 {
-    // A tab the mode hides is taken out of the bar rather than hidden in it: the tab bar scrolls
-    // wrongly while its last tab is hidden (the current tab goes to the right end and the tabs
-    // after it out of reach). Shown tabs keep their page order.
+    // A tab the mode hides is taken out of the bar rather than hidden in it (a hidden tab is
+    // still reached by keys, and the tab bar scrolls wrongly while its last tab is hidden).
     const int limit = access_->UpdateModeTicked() ? 4 : 2;
-    const auto shown = [limit](const QWidget *sheet) { return sheet->property("Tag").toInt() < limit; };
-    // A current page that goes is left for the nearest shown one before it, so no page that is
-    // about to go is shown on the way.
-    if (QWidget *current = pageControl_->currentWidget(); current && !shown(current)) {
-        QWidget *before = nullptr;
-        for (QWidget *sheet : sheets_) {
-            if (sheet == current)
-                break;
-            if (shown(sheet))
-                before = sheet;
-        }
-        if (before)
-            pageControl_->setCurrentWidget(before);
-    }
-    int position = 0;
-    for (QWidget *sheet : sheets_) {
-        const int tab = pageControl_->indexOf(sheet);
-        if (!shown(sheet)) {
-            if (tab >= 0)
-                pageControl_->removeTab(tab);
-            continue;
-        }
-        if (tab < 0)
-            pageControl_->insertTab(position, sheet, sheet->property("caption").toString());
-        ++position;
-    }
+    std::vector<platform::TabSheet> sheets;
+    for (QWidget *sheet : sheets_)
+        sheets.push_back({sheet, sheet->property("caption").toString()});
+    platform::ShowSheets(pageControl_, sheets,
+                         [limit](const QWidget *sheet) { return sheet->property("Tag").toInt() < limit; });
 }

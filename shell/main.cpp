@@ -16,12 +16,16 @@
 #include "pages/status/sequencingpages.h"
 #include "pages/status/statuspages.h"
 #include "platform/restart.h"
+#include "platform/savefile.h"
 #include "shell/formmain.h"
 #include "shell/smallforms.h"
 #include "shell/wait.h"
 
 int main(int argc, char **argv)
 {
+    // Before anything is written: a file-size limit fails a write with its reason, and
+    // never ends the program.
+    platform::KeepRunningPastFileSizeLimit();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Veltranix"));
     QApplication::setApplicationName(QStringLiteral("Korrin"));

@@ -10,6 +10,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -29,6 +30,7 @@
 #include "pages/config/configpage.h"
 #include "platform/convert.h"
 #include "platform/dialogs.h"
+#include "platform/tabsheets.h"
 
 using namespace configpage;
 using streams::Field;
@@ -592,6 +594,7 @@ TfraAnalyzerStreams::TfraAnalyzerStreams(QWidget *owner) : QFrame(owner)
         streams_[static_cast<size_t>(s)] = new TfraStream(s, lists, sheet);
         column->addWidget(streams_[static_cast<size_t>(s)]);
         PageControlStreams->addTab(sheet, QStringLiteral("Stream %1").arg(s + 1));
+        sheets_[static_cast<size_t>(s)] = sheet;
     }
     FollowHighlight(PageControlStreams);
 
@@ -713,9 +716,17 @@ void TfraAnalyzerStreams::ShowStreamCount(const char *value, bool &doDefault)
     if (!activated_)
         return;  // ignored until the page was shown; its first read brings the value again
     pagehost::ShowStreamCount(value, doDefault);
-    if (const std::optional<int> v = pagehost::StreamValue(value, doDefault))
-        for (int s = 0; s < streams::kStreams; ++s)
-            PageControlStreams->setTabVisible(s, s <= *v);
+    const std::optional<int> v = pagehost::StreamValue(value, doDefault);
+    if (!v)
+        return;
+    // The streams the analyzer does not have are taken out of the tabs, out of reach of
+    // every key and of screen readers too.
+    std::vector<platform::TabSheet> sheets;
+    for (int s = 0; s < streams::kStreams; ++s)
+        sheets.push_back({sheets_[static_cast<size_t>(s)], QStringLiteral("Stream %1").arg(s + 1)});
+    platform::ShowSheets(PageControlStreams, sheets, [this, count = *v](const QWidget *sheet) {
+        return std::find(sheets_.begin(), sheets_.end(), sheet) - sheets_.begin() <= count;
+    });
 }
 
 void TfraAnalyzerStreams::RequestRun(int stream, int setIndex)

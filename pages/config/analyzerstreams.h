@@ -148,5 +148,6 @@ private:
     bool built_ = false;
     intptr_t database_ = 0;  // the register broadcast's database, for the set frames
     std::array<TfraStream *, streams::kStreams> streams_{};
+    std::array<QWidget *, streams::kStreams> sheets_{};  // the tab sheet of each stream
     QAbstractItemModel *sources_ = nullptr;
 };

@@ -18,8 +18,10 @@ bool WriteSinglePoint(TDbId id, const QString &text, bool quiet)
         return true;
     // A write that found the link down took the program off line, and the page has told the
     // user what that means for the outputs it forced: nothing more is said of the write.
+    // A write that never ran (no command engine) reached no analyzer at all.
     if (!quiet && LinkState::Instance().OnLine())
-        Warn(QStringLiteral("Writing \"%1\" to point %2 failed: the analyzer did not take it.\n%3")
+        Warn(QString::fromLatin1(written.NotRun() ? "Writing \"%1\" to point %2 failed: it was not sent.\n%3"
+                                                  : "Writing \"%1\" to point %2 failed: the analyzer did not take it.\n%3")
                  .arg(text)
                  .arg(id)
                  .arg(QString::fromStdString(written.reason)));

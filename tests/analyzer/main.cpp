@@ -12,12 +12,16 @@
 #include <optional>
 #include <vector>
 
+#include "platform/savefile.h"
 #include "plausible.h"
 #include "requests_model.h"
 #include "simanalyzer.h"
 
 int main(int argc, char **argv)
 {
+    // Its output sent to a file under a file-size limit fails there, and the analyzer
+    // answers on.
+    platform::KeepRunningPastFileSizeLimit();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("korrin-analyzer"));
     QCommandLineParser parser;

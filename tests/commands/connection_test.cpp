@@ -124,20 +124,26 @@ TEST_F(ConnectionTest, EveryLogonFailureEndsOffLineWithItsOwnTexts)
     const auto cancelled = CommandResult::Outcome::Cancelled;
     const std::vector<Case> cases = {
         {"connect throws", [](ScriptedServices &s) { s.faults["CommConnect"] = [] { throw std::runtime_error("port"); }; },
-         "Logon fail!", {"Logon...", "Logon fail.", ""}, true, false},
+         "Logon fail!\nport", {"Logon...", "Logon fail.", ""}, true, false},
+        // A connect that failed is a failed logon, never a cancelled one.
         {"connect fails", [](ScriptedServices &s) { s.connectResult = 1; },
-         "Logon cancelled.", {"Logon...", "Logon cancelled.", ""}, false, false, cancelled},
+         "Logon fail!", {"Logon...", "Logon fail.", ""}, false, false},
         {"connect fails with a reason",
          [](ScriptedServices &s) {
              s.connectResult = 1;
-             s.connectError = "The serial port /dev/ttyS0 does not exist.";
+             s.connectError = "BUSY: the analyzer's line is busy.";
          },
-         "Logon cancelled.\n\nThe serial port /dev/ttyS0 does not exist.", {"Logon...", "Logon cancelled.", ""}, false,
-         false, cancelled},
+         "Logon fail!\nBUSY: the analyzer's line is busy.", {"Logon...", "Logon fail.", ""}, false, false},
+        {"the user cancels the connect",
+         [](ScriptedServices &s) {
+             s.connectResult = 2;
+             s.connectError = "The call was cancelled.";
+         },
+         "Logon cancelled.\n\nThe call was cancelled.", {"Logon...", "Logon cancelled.", ""}, false, false, cancelled},
         {"synchronisation fails", [](ScriptedServices &s) { s.faults["Synchronise"] = [] { throw LinkError(4, "No Response from unit."); }; },
-         "Communication error!", {"Logon...", "Logon error.", ""}, true, true},
+         "Communication error!\nNo Response from unit.", {"Logon...", "Logon error.", ""}, true, true},
         {"memory size fails", [](ScriptedServices &s) { s.faults["ReadLogMemorySize"] = [] { throw LinkError::Codec(21); }; },
-         "Communication error!", {"Logon...", "Logon error.", ""}, true, true},
+         "Communication error!\nUnexpected response type received.", {"Logon...", "Logon error.", ""}, true, true},
         // The user gave it up on the wait window: no error box.
         {"cancelled while synchronising", [](ScriptedServices &s) { s.faults["Synchronise"] = [] { throw LinkError(6, "Cancelled by user."); }; },
          nullptr, {"Logon...", "Logon cancelled."}, true, true, cancelled},

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands/activeobjectengine.h"
+#include "commands/pointcommands.h"
 #include "database/linkerror.h"
 #include "platform/dialogs.h"
 #include "recorders.h"
@@ -241,6 +242,29 @@ TEST_F(EngineTest, EachRunReportsItsOwnResult)
     EXPECT_TRUE(engine.RunCommand("NoSuchCommand").Failed());
     engine.SetStopped(true);
     EXPECT_TRUE(engine.RunCommand("Quiet").Failed());
+}
+
+// A result nobody set is "not run", which a caller reads as a failure: so does the write of
+// one point when there is no engine to run it, or no such command in the engine.
+TEST_F(EngineTest, AResultNobodySetIsNotRunAndReadsAsAFailure)
+{
+    const CommandResult unset;
+    EXPECT_TRUE(unset.NotRun());
+    EXPECT_TRUE(unset.Failed());
+    EXPECT_FALSE(unset.Succeeded());
+    EXPECT_FALSE(unset.reason.empty());
+
+    MyActiveObjectEngine::Shutdown();
+    ASSERT_FALSE(MyActiveObjectEngine::Exists());
+    const CommandResult noEngine = WriteSinglePointCommand::Queue(10, "3");
+    MyActiveObjectEngine::Instance();  // an engine without the command
+    const CommandResult noCommand = WriteSinglePointCommand::Queue(10, "3");
+    for (const CommandResult &result : {noEngine, noCommand}) {
+        EXPECT_TRUE(result.Failed());
+        EXPECT_FALSE(result.Succeeded());
+        EXPECT_FALSE(result.reason.empty());
+    }
+    EXPECT_TRUE(TakeBoxes().empty());  // the caller tells the user, in its own words
 }
 
 // A command queued behind a run in progress is pending; its result reaches the handler of

@@ -167,7 +167,12 @@ TEST_F(ImageTransfer, AFailureInTheMiddleOfAWriteEndsItAsAFailure)
         Run(cmdname::WriteImage, image);
         EXPECT_FALSE(write->Result().Succeeded());
         EXPECT_EQ(static_cast<int>(Blocks(reqtype::WriteImageBlock).size()), c.blocksSent);
-        EXPECT_EQ(dialogs->Texts(), QStringList{QString::fromLatin1(c.message)});
+        // The box's first line as it always was, and why on the next.
+        ASSERT_EQ(dialogs->Texts().size(), 1);
+        const QStringList lines = dialogs->Texts().first().split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 2) << dialogs->Texts().first().toStdString();
+        EXPECT_EQ(lines[0], QString::fromLatin1(c.message));
+        EXPECT_FALSE(lines[1].isEmpty());
         const auto status = frame.StatusTexts();
         EXPECT_EQ(std::find(status.begin(), status.end(), "Write Image Finished."), status.end());
         std::string lastMax;
@@ -215,7 +220,8 @@ TEST_F(ImageTransfer, AFailedReadLeavesNoReadBackFile)
         EXPECT_FALSE(read->Result().Succeeded());
         EXPECT_FALSE(QFile::exists(ReadBackPath()));
         ASSERT_EQ(dialogs->Texts().size(), boxes + 1);
-        EXPECT_EQ(dialogs->Texts().back(), " Read Image fail!");
+        EXPECT_TRUE(dialogs->Texts().back().startsWith(QStringLiteral(" Read Image fail!\n")))
+            << dialogs->Texts().back().toStdString();
     }
 }
 

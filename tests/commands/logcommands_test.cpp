@@ -101,7 +101,8 @@ TEST_F(LogCommands, LogConfigFailuresAreReported)
     EXPECT_EQ(CountSent(0x24), 3);
     EXPECT_EQ(db->LogConfig()[1], analyzer.logConfig[1]);
     EXPECT_EQ(db->LogConfig()[2], LogConfigEntry{});
-    EXPECT_EQ(Boxes(), Texts{"Read Log Config. error!"});
+    const std::string unitError = "The unit has reported an error with the request that was sent.";
+    EXPECT_EQ(Boxes(), Texts{"Read Log Config. error!\n" + unitError});
     EXPECT_EQ(frame.StatusTexts().back(), "");
 
     // A refused record: the others are still written, and the write is reported failed.
@@ -115,14 +116,15 @@ TEST_F(LogCommands, LogConfigFailuresAreReported)
     // The refused record's own status, and the whole write's once the last record was taken.
     EXPECT_EQ(std::count(status.begin(), status.end(), "Write Log Config. Fail"), 2);
     EXPECT_EQ(status[status.size() - 2], "Write Log Config. Fail");
-    EXPECT_EQ(Boxes(), (Texts{"Read Log Config. error!", "Write Log Config. error!"}));
+    EXPECT_EQ(Boxes(), (Texts{"Read Log Config. error!\n" + unitError,
+                              "Write Log Config. error!\nThe analyzer refused log configuration record 1."}));
 
     // A link error stops at once.
     server.ClearRequests();
     server.QueueFault(sim::Fault::ErrorReply());
     Run("WriteLogConfig");
     EXPECT_EQ(CountSent(0x26), 1);
-    EXPECT_EQ(Boxes().back(), "Write Log Config. error!");
+    EXPECT_EQ(Boxes().back(), "Write Log Config. error!\n" + unitError);
 }
 
 TEST_F(LogCommands, OnlyTheRecordsTheAnalyzerTookAreTraced)
@@ -141,7 +143,7 @@ TEST_F(LogCommands, OnlyTheRecordsTheAnalyzerTookAreTraced)
     Run("WriteLogConfig");
     EXPECT_EQ(analyzer.logConfig[2], held);
     EXPECT_EQ(traced(), (Texts{"0", "1", "3", "4", "5"}));
-    EXPECT_EQ(Boxes(), Texts{"Write Log Config. error!"});
+    EXPECT_EQ(Boxes(), Texts{"Write Log Config. error!\nThe analyzer refused log configuration record 2."});
 
     // A link error at the third record: the two taken before it are traced.
     analyzer.refuseLogConfig[2] = false;
@@ -195,7 +197,8 @@ TEST_F(LogCommands, ReadALogCompletesTheStreamWhenABlockFailsThreeTimes)
 
     EXPECT_EQ(BlockRequests(0x28), (std::vector<std::pair<uint32_t, int>>{{0, 200}, {200, 200}, {200, 200}, {200, 200}}));
     ASSERT_EQ(dialogs->Records().size(), 1u);
-    EXPECT_EQ(dialogs->Records()[0].text, "read device memory fail.");
+    EXPECT_EQ(dialogs->Records()[0].text,
+              "read device memory fail.\nThe unit has reported an error with the request that was sent.");
     EXPECT_EQ(dialogs->Records()[0].type, platform::MsgDlgType::Information);
     EXPECT_EQ(frame.StatusTexts(), (Texts{"Reading Log...", ""}));
     EXPECT_EQ(frame.FlagsSet(), (Texts{"DisablePages", "UpdateLogView", "SaveLogFile", "EnablePages"}));
@@ -231,7 +234,7 @@ TEST_F(LogCommands, ALinkThatDropsAtTheFirstBlockOfALargeLogEndsTheDownloadWitho
     ASSERT_FALSE(blocks.empty());
     for (const auto &[offset, count] : blocks)
         EXPECT_EQ(offset, 0u);  // no block after the first was asked
-    EXPECT_EQ(Boxes(), Texts{"read device memory fail."});
+    EXPECT_EQ(Boxes(), Texts{"read device memory fail.\nNo Response from unit."});
     EXPECT_TRUE(result.Failed());
     const ReadALog::Pipe &pipe = Find<ReadALog>("ReadALog")->LastPipe();
     EXPECT_EQ(pipe.puts, 0);
@@ -248,7 +251,8 @@ TEST_F(LogCommands, ReadALogWhoseMemorySizesFailEndsTheRunWithPagesRestored)
     server.QueueFault(sim::Fault::ErrorReply());
     Run("ReadALog");
     ASSERT_EQ(dialogs->Records().size(), 1u);
-    EXPECT_EQ(dialogs->Records().back().text, "Read memory has exception");
+    EXPECT_EQ(dialogs->Records().back().text,
+              "Read memory has exception\nThe unit has reported an error with the request that was sent.");
     EXPECT_EQ(dialogs->Records().back().type, platform::MsgDlgType::Warning);
     EXPECT_EQ(dialogs->Records().back().buttons, platform::MsgDlgButtons(platform::mbCancel));
     EXPECT_EQ(frame.FlagsSet(), (Texts{"DisablePages", "EnablePages"}));
@@ -351,7 +355,7 @@ TEST_F(LogCommands, ReadAuditCopiesTheEventMemoryAndSignalsOnlyAWholeDownload)
     for (int i = 0; i < 3; ++i)
         server.QueueFault(sim::Fault::WrongType());
     Run("ReadAudit");
-    EXPECT_EQ(Boxes(), Texts{"read device memory fail."});
+    EXPECT_EQ(Boxes(), Texts{"read device memory fail.\nUnexpected response type received."});
     EXPECT_EQ(frame.FlagsSet(), (Texts{"DisablePages", "EnablePages"}));
     EXPECT_EQ(frame.StatusTexts(), (Texts{"Reading Event Log...", ""}));
 

@@ -350,7 +350,7 @@ TEST_F(LogonEndToEnd, ALogonThatFailsAfterConnectingLeavesNothingConnected)
             EXPECT_EQ(window.status, (Texts{"Logon...", "Logon cancelled."}));
         } else {
             ASSERT_EQ(dialogs->Records().size(), boxes + 1);
-            EXPECT_EQ(dialogs->Records().back().text, "Communication error!");
+            EXPECT_EQ(dialogs->Records().back().text, "Communication error!\nNo Response from unit.");
             EXPECT_EQ(window.status, (Texts{"Logon...", "Logon error.", ""}));
         }
         if (c.lastLinkState >= 0) {
@@ -432,7 +432,7 @@ TEST_F(LogonEndToEnd, ALogonThatCannotConnectSaysWhy)
         Run("Logon");
         ASSERT_EQ(dialogs->Records().size(), boxes + 1);
         const QString text = dialogs->Records().back().text;
-        EXPECT_TRUE(text.startsWith(QStringLiteral("Logon cancelled.\n\n") + QString::fromLatin1(c.reason)))
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Logon fail!\n") + QString::fromLatin1(c.reason)))
             << text.toStdString();
         EXPECT_TRUE(window.logonEnabled);
         EXPECT_FALSE(StateMgr::Instance()->IsConnected());

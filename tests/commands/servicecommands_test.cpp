@@ -44,7 +44,11 @@ TEST_F(LiveCommands, SingleRequestsReportTheirOwnOutcome)
             if (fails) {
                 EXPECT_EQ(frame.StatusTexts(), (Texts{c.okStatus.front(), ""}));
                 ASSERT_EQ(dialogs->Records().size(), boxes + 1);
-                EXPECT_EQ(dialogs->Records().back().text.toStdString(), c.failure);
+                // The fixed text, and the link's reason on the next line.
+                EXPECT_EQ(dialogs->Records().back().text.toStdString(),
+                          c.failure + "\n" +
+                              (fault.errorReply ? "The unit has reported an error with the request that was sent."
+                                                : "Unexpected response type received."));
             } else {
                 EXPECT_EQ(frame.StatusTexts(), c.okStatus);
                 EXPECT_EQ(dialogs->Records().size(), boxes);
@@ -70,7 +74,8 @@ TEST_F(LiveCommands, WriteConfigPollsTheFlashUntilDoneOrSeventyTimes)
         {"done at the first poll", 0, {}, 1, {"Writing to Flash...", "Write Flash Finished.", ""}, ""},
         {"done after two busy polls", 2, {}, 3, {"Writing to Flash...", "Writing to Flash...", "Writing to Flash...", "Write Flash Finished.", ""}, ""},
         {"stays busy", 1000, {}, 70, {}, ""},
-        {"start refused", 0, sim::Fault::ErrorReply(), 0, {}, " Write Config. fail!"},
+        {"start refused", 0, sim::Fault::ErrorReply(), 0, {},
+         " Write Config. fail!\nThe unit has reported an error with the request that was sent."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -253,15 +253,17 @@ TEST_F(Upgrade, EveryFailureEndsOffLineWithoutClaimingVerifiedFirmware)
         c.arrange(*this);
         const CommandResult result = RunUpgrade();
         EXPECT_EQ(result.outcome, c.outcome);
+        // Each box by its first line; the reason the program knows follows on the next.
+        const auto firstLine = [](const QString &text) { return text.trimmed().section(QLatin1Char('\n'), 0, 0); };
         if (!c.messages.isEmpty()) {
-            EXPECT_EQ(QString::fromStdString(result.reason).trimmed(),
+            EXPECT_EQ(firstLine(QString::fromStdString(result.reason)),
                       c.messages.last().trimmed().remove(QStringLiteral(" GUI will LOG OFF.")));
         }
 
         QStringList boxes;
         for (size_t i = before; i < dialogs->Records().size(); ++i)
             if (dialogs->Records()[i].kind != platform::ScriptedDialogService::Kind::Open)
-                boxes << dialogs->Records()[i].text.trimmed();
+                boxes << firstLine(dialogs->Records()[i].text);
         QStringList expected;
         for (const QString &m : c.messages)
             expected << m.trimmed();
@@ -325,9 +327,9 @@ TEST_F(Upgrade, OffLineTheUpgradeConnectsFirst)
     };
     const std::vector<Case> cases = {
         {"connected", 0, false, {}, true},
-        {"cancelled", 1, false, QStringLiteral("Logon cancelled."), false},
-        {"refused", 2, false, QStringLiteral("Logon cancelled."), false},
-        {"fails", 0, true, QStringLiteral("Logon fail!"), false},
+        {"refused", 1, false, QStringLiteral("Logon fail!"), false},
+        {"cancelled", 2, false, QStringLiteral("Logon cancelled."), false},
+        {"fails", 0, true, QStringLiteral("Logon fail!\nNo Response from unit."), false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -346,7 +348,7 @@ TEST_F(Upgrade, OffLineTheUpgradeConnectsFirst)
         const CommandResult result = RunUpgrade();
         // A logon that did not connect is the upgrade's result, never a success.
         if (!c.proceeds) {
-            EXPECT_EQ(result.outcome, c.throws ? CommandResult::Outcome::Failed : CommandResult::Outcome::Cancelled);
+            EXPECT_EQ(result.outcome, c.connectResult == 2 ? CommandResult::Outcome::Cancelled : CommandResult::Outcome::Failed);
             EXPECT_EQ(result.reason, c.message.toStdString());
         } else {
             EXPECT_TRUE(result.Cancelled());  // then the file dialog was cancelled

@@ -81,12 +81,13 @@ TEST_F(PackageTest, UpDownMirrorsPositionWithOffset)
     EXPECT_EQ(updown->value(), 0);
 }
 
-TEST_F(PackageTest, UpDownMovesEveryWayAsAnArrowClickDoes)
+TEST_F(PackageTest, UpDownMovesByItsIncrementOnlyAndEveryMoveTakesTheArrowClickPath)
 {
     QWidget form;
     auto *edit = new QLineEdit(&form);
     auto *updown = new TKUpDown(&form);
     updown->setRange(0, 100);
+    updown->setSingleStep(2);
     updown->setPageStep(10);
     updown->AssociatedControlOffset = 1000;
     updown->SetAssociatedControl(edit);
@@ -98,27 +99,34 @@ TEST_F(PackageTest, UpDownMovesEveryWayAsAnArrowClickDoes)
     };
     std::vector<QString> clicked;  // what the edit showed when the page's click handler ran
     updown->OnClick = [&](QObject *, int) { clicked.push_back(edit->text()); };
-    const auto wheel = [updown](int delta) {
+    const auto wheel = [updown](int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QWheelEvent event(QPointF(5, 5), updown->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
+                          modifiers, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(updown, &event);
     };
     struct Case {
         const char *name;
         std::function<void()> move;
-        std::function<int(int from)> to;
+        int steps;  // increments moved; 0: not moved, the page not asked
     };
-    const int lines = QApplication::wheelScrollLines();
     const Case cases[] = {
-        {"Up", [&] { QTest::keyClick(updown, Qt::Key_Up); }, [](int from) { return from + 1; }},
-        {"Down", [&] { QTest::keyClick(updown, Qt::Key_Down); }, [](int from) { return from - 1; }},
-        {"click up", [&] { QTest::mouseClick(updown, Qt::LeftButton, {}, QPoint(5, 2)); }, [](int from) { return from + 1; }},
-        {"PageUp", [&] { QTest::keyClick(updown, Qt::Key_PageUp); }, [](int from) { return from + 10; }},
-        {"PageDown", [&] { QTest::keyClick(updown, Qt::Key_PageDown); }, [](int from) { return from - 10; }},
-        {"Home", [&] { QTest::keyClick(updown, Qt::Key_Home); }, [](int) { return 0; }},
-        {"End", [&] { QTest::keyClick(updown, Qt::Key_End); }, [](int) { return 100; }},
-        {"wheel up", [&] { wheel(120); }, [lines](int from) { return from + lines; }},
-        {"wheel down", [&] { wheel(-120); }, [lines](int from) { return from - lines; }},
+        {"Up", [&] { QTest::keyClick(updown, Qt::Key_Up); }, +1},
+        {"Down", [&] { QTest::keyClick(updown, Qt::Key_Down); }, -1},
+        {"Up in the edit", [&] { QTest::keyClick(edit, Qt::Key_Up); }, +1},
+        {"Down in the edit", [&] { QTest::keyClick(edit, Qt::Key_Down); }, -1},
+        {"click up", [&] { QTest::mouseClick(updown, Qt::LeftButton, {}, QPoint(5, 2)); }, +1},
+        {"wheel up", [&] { wheel(120); }, +1},
+        {"wheel down", [&] { wheel(-120); }, -1},
+        {"Ctrl+wheel up", [&] { wheel(120, Qt::ControlModifier); }, +1},
+        {"two notches at once", [&] { wheel(-240); }, -2},
+        {"half notches", [&] { wheel(60); wheel(60); }, +1},
+        {"PageUp", [&] { QTest::keyClick(updown, Qt::Key_PageUp); }, 0},
+        {"PageDown", [&] { QTest::keyClick(updown, Qt::Key_PageDown); }, 0},
+        {"Home", [&] { QTest::keyClick(updown, Qt::Key_Home); }, 0},
+        {"End", [&] { QTest::keyClick(updown, Qt::Key_End); }, 0},
+        {"Right", [&] { QTest::keyClick(updown, Qt::Key_Right); }, 0},
+        {"Ctrl+Up", [&] { QTest::keyClick(updown, Qt::Key_Up, Qt::ControlModifier); }, 0},
+        {"PageUp in the edit", [&] { QTest::keyClick(edit, Qt::Key_PageUp); }, 0},
     };
     // The edit holds no number, or a number typed since the last move, which the move starts from.
     const std::pair<QString, int> starts[] = {{QStringLiteral("typed"), 50}, {QStringLiteral("1070"), 70}};
@@ -132,11 +140,21 @@ TEST_F(PackageTest, UpDownMovesEveryWayAsAnArrowClickDoes)
                 asked.clear();
                 clicked.clear();
                 c.move();
-                const int to = c.to(from);
-                EXPECT_EQ(asked, std::vector<int>{to});
-                EXPECT_EQ(updown->value(), allowed ? to : from);
-                EXPECT_EQ(edit->text(), allowed ? QString::number(to + 1000) : shown);
-                EXPECT_EQ(clicked, allowed ? std::vector<QString>{QString::number(to + 1000)} : std::vector<QString>{});
+                // Each increment is a move of its own, asked and written (a refused one
+                // leaves the position where it was for the next).
+                const int direction = c.steps > 0 ? 1 : -1;
+                std::vector<int> positions;
+                std::vector<QString> texts;
+                for (int i = 1; i <= std::abs(c.steps); ++i) {
+                    positions.push_back(from + 2 * direction * (allowed ? i : 1));
+                    if (allowed)
+                        texts.push_back(QString::number(positions.back() + 1000));
+                }
+                EXPECT_EQ(asked, positions);
+                EXPECT_EQ(clicked, texts);
+                const int to = allowed && c.steps != 0 ? positions.back() : from;
+                EXPECT_EQ(updown->value(), c.steps != 0 ? to : 50);
+                EXPECT_EQ(edit->text(), allowed && c.steps != 0 ? QString::number(to + 1000) : shown);
             }
         }
     }

@@ -228,7 +228,8 @@ TEST_F(ArchiveFile, GridFileRoundTripAndALoadFailure)
     WriteFile(Path("bad.tvar"), "nonsense");
     dialogs->PushFile(Path("bad.tvar"));
     page->LoadGridFile();
-    EXPECT_EQ(dialogs->Records().back().text, "Error opening file \"" + Path("bad.tvar") + "\"");
+    EXPECT_TRUE(dialogs->Records().back().text.startsWith("Error opening file \"" + Path("bad.tvar") + "\"\n"))
+        << dialogs->Records().back().text.toStdString();
     EXPECT_EQ(page->gridArchive->RowCount(), 4);
 }
 
@@ -409,7 +410,8 @@ TEST_F(ArchiveFile, AGridFileOfOtherColumnsIsRefusedAndLaterFillsWork)
     other.SaveToFile(path);
     dialogs->PushFile(path);
     page->LoadGridFile();
-    EXPECT_EQ(dialogs->Records().back().text, "Error opening file \"" + path + "\"");
+    EXPECT_TRUE(dialogs->Records().back().text.startsWith("Error opening file \"" + path + "\"\n"))
+        << dialogs->Records().back().text.toStdString();
     EXPECT_EQ(page->gridArchive->ColCount(), 11);
     page->ShowArchive(0);
     EXPECT_EQ(page->gridArchive->Cells(page->colSeq, 3), "3");

@@ -260,7 +260,8 @@ TEST_F(EventPage, GridFileRoundTripAndExportsReadBack)
     bad.close();
     dialogs->PushFile(bad.fileName());
     other.mnuLoadFileClick();
-    EXPECT_EQ(dialogs->Records().back().text, "Error opening file \"" + bad.fileName() + "\"");
+    EXPECT_EQ(dialogs->Records().back().text,
+              "Error opening file \"" + bad.fileName() + "\"\n\"" + bad.fileName() + "\" is not a grid file: illegal value");
     EXPECT_EQ(dialogs->Records().back().buttons, platform::MB_OK | platform::MB_ICONERROR);
     EXPECT_EQ(other.gridAudit->Cells(2, 1), "Latch change");
 }

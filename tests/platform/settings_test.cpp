@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -101,7 +102,11 @@ TEST(Settings, AFullDiskKeepsTheOldFileAndSaysWhy)
             flushed = reg.Flush();
         }
         EXPECT_FALSE(flushed);
-        EXPECT_EQ(reg.ErrorString().toStdString(), WriteFailureText(path, testsupport::FileSizeLimit::Reason()).toStdString());
+        // The scratch copy in the temporary folder is the first write refused, and the
+        // message names that folder.
+        const QString inTemp = QStringLiteral("the temporary folder \"%1\" took no scratch copy of the settings: %2")
+                                   .arg(QDir::toNativeSeparators(QDir::tempPath()), testsupport::FileSizeLimit::Reason());
+        EXPECT_EQ(reg.ErrorString().toStdString(), WriteFailureText(path, inTemp).toStdString());
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), old);

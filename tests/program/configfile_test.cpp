@@ -183,8 +183,8 @@ TEST_F(ConfigFileButtons, AFileWriteIntoTheUnitThatFailsSaysSoOnceWithItsReasonA
     } cases[] = {
         {"Error writing to database\nUnexpected response type received.",
          [](sim::AnalyzerModel &m, sim::SimAnalyzer &) { m.alter[0x42] = [](sim::Bytes &reply) { reply[1] = 0x77; }; }, 0},
-        {"Write Log Config. error!", [](sim::AnalyzerModel &m, sim::SimAnalyzer &) { m.refuseLogConfig[2] = true; }, 0},
-        {"Write Flash fail!", [](sim::AnalyzerModel &m, sim::SimAnalyzer &) { m.flashBusyPolls = 1000; }, 1},
+        {"Write Log Config. error!\nThe analyzer refused log configuration record 2.", [](sim::AnalyzerModel &m, sim::SimAnalyzer &) { m.refuseLogConfig[2] = true; }, 0},
+        {"Write Flash fail!\nThe analyzer was still writing its flash after 70 polls.", [](sim::AnalyzerModel &m, sim::SimAnalyzer &) { m.flashBusyPolls = 1000; }, 1},
         // The link drops at the sequencer's block (the last case: the analyzer stays silent).
         {"The sequencer was not written.\nNo Response from unit.",
          [](sim::AnalyzerModel &, sim::SimAnalyzer &a) {

@@ -214,5 +214,47 @@ TEST_F(GridFilesTest, TimeStampsAreKeptInIsoAndShownTheWayOfTheDesktopThatLoads)
     }
 }
 
+// A file that is no grid file of the table is refused with the check it failed on the line
+// under "Error opening file ...", on both tables; the table stays as it was.
+TEST_F(GridFilesTest, AFileThatIsNoGridFileSaysWhichCheckFailed)
+{
+    model.GenerateEventMemory(platform::DateTimeToTimeToken(platform::EncodeDateTime(2026, 12, 1, 6, 30)), 5);
+    Logon();
+    TfraArchiveViewer *archive = DownloadArchive();
+    ASSERT_TRUE(archive);
+    ASSERT_TRUE(testsupport::ClickTab(page::Events));
+    auto *events = dynamic_cast<TfrmAudit *>(Page(page::Events));
+    ASSERT_TRUE(events);
+    QTest::mouseClick(events->btnReadAudit, Qt::LeftButton);
+    const std::vector<Table> tables = {
+        {"archive", page::Archive, archive->gridArchive, archive->popArchGrid, 2, dir.filePath(QStringLiteral("bad.tvar"))},
+        {"events", page::Events, events->gridAudit, events->popAuditGrid, 1, dir.filePath(QStringLiteral("bad.tvau"))}};
+    const std::pair<QByteArray, const char *> files[] = {
+        {"nonsense", "is not a grid file: "},
+        {R"({"format": "Other", "version": 1})", "is not a grid file: no grid format mark"},
+        {R"({"format": "KorrinGrid", "version": 1, "columns": 2, "rows": [["a", "b"]], "checks": []})",
+         "holds 2 columns; this table has"},
+    };
+    for (const Table &table : tables)
+        for (const auto &[bytes, reason] : files) {
+            SCOPED_TRACE(std::string(table.name) + ": " + bytes.constData());
+            {
+                QFile file(table.file);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(bytes);
+            }
+            ASSERT_TRUE(testsupport::ClickTab(table.page));
+            const int rows = table.grid->RowCount();
+            const size_t from = dialogs->Records().size();
+            ASSERT_TRUE(Choose(table, "Load from File", table.file));
+            ASSERT_EQ(dialogs->Records().size(), from + 2);  // the file dialog, the box
+            const QStringList lines = dialogs->Records().back().text.split(QLatin1Char('\n'));
+            ASSERT_EQ(lines.size(), 2) << Joined(lines);
+            EXPECT_EQ(lines[0], QStringLiteral("Error opening file \"%1\"").arg(table.file));
+            EXPECT_TRUE(lines[1].contains(QLatin1String(reason))) << lines[1].toStdString();
+            EXPECT_EQ(table.grid->RowCount(), rows);
+        }
+}
+
 } // namespace
 } // namespace programtest

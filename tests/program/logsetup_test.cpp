@@ -74,7 +74,8 @@ TEST_F(ProgramTest, ARefusedLogRecordReadsAsAFailureInTheStatusLineWhileItsMessa
     EXPECT_EQ(model.logConfig[3].Frequency, 300);
     EXPECT_EQ(model.logConfig[0], onRun);
     // The rate's write and the close's write were both refused, and both said so alike.
-    const std::string refused = "Write Log Config. error! | Write Log Config. Fail";
+    const std::string refused =
+        "Write Log Config. error!\nThe analyzer refused log configuration record 0. | Write Log Config. Fail";
     EXPECT_EQ(watch->shown, (std::vector<std::string>{refused, refused}));
 }
 
@@ -86,8 +87,8 @@ TEST_F(ProgramTest, AFailedFixOfTheLogIdsIsReportedOnceWithItsReasonAndClosingWr
         int flashWrites;
     } cases[] = {
         // A refused record: the flash is not written over a half-fixed configuration.
-        {"Write Log Config. error!", [](sim::AnalyzerModel &m) { m.refuseLogConfig[2] = true; }, 0},
-        {"Write Flash fail!", [](sim::AnalyzerModel &m) { m.flashBusyPolls = 1000; }, 1},
+        {"Write Log Config. error!\nThe analyzer refused log configuration record 2.", [](sim::AnalyzerModel &m) { m.refuseLogConfig[2] = true; }, 0},
+        {"Write Flash fail!\nThe analyzer was still writing its flash after 70 polls.", [](sim::AnalyzerModel &m) { m.flashBusyPolls = 1000; }, 1},
     };
     Logon();
     ASSERT_TRUE(testsupport::ClickTab(page::Archive));

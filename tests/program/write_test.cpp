@@ -141,7 +141,7 @@ TEST_F(ProgramTest, APermanentWriteThatLeavesTheFlashBusyIsToldInABoxOnAPolledTa
     EXPECT_EQ(model.flashWrites, 1);
     // Told in a box as well: the configuration may not be in flash.
     EXPECT_EQ(Complaints(), QStringList{QStringLiteral("The configuration could not be stored in the analyzer's flash.\n"
-                                                       "Write Flash fail!")});
+                                                       "Write Flash fail!\nThe analyzer was still writing its flash after 70 polls.")});
 }
 
 TEST_F(ProgramTest, AFailedSingleWriteReportsAndRestoresItsOwnPointWhileAnotherIsQueued)

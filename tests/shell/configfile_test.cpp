@@ -600,7 +600,8 @@ TEST_F(ConfigFileLive, AFailedStepStopsTheWritingAndTheAnalyzerIsNotRebooted)
     const QString path = Path("a.cfg");
     ASSERT_TRUE(file->WriteConfigFile(path));
     // The message names the step that failed.
-    const std::pair<uint8_t, const char *> refused[] = {{reqtype::WriteLogConfig, "Write Log Config. error!"},
+    const std::pair<uint8_t, const char *> refused[] = {{reqtype::WriteLogConfig, "Write Log Config. error!\n"
+                                                                                  "The analyzer refused log configuration record 0."},
                                                         {reqtype::WriteSequencer, "The sequencer was not written."},
                                                         // The direct write sends the timers too.
                                                         {reqtype::WriteTimers, "Error writing to database\n"

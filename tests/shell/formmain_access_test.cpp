@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -87,13 +89,14 @@ protected:
     {
         LogonAnswering([key](TUpdModeDlg *dialog) { QTest::keyClick(KeyTarget(dialog), key); });
     }
-    void LogonAnswering(const std::function<void(TUpdModeDlg *)> &answer)
+    void LogonAnswering(const std::function<void(TUpdModeDlg *)> &answer,
+                        const std::function<void(TfrmLogon *)> &password = [](TfrmLogon *dialog) { dialog->reject(); })
     {
         WhenShown<TUpdModeDlg> mode(answer);
-        WhenShown<TfrmLogon> password([](TfrmLogon *dialog) { dialog->reject(); });
+        WhenShown<TfrmLogon> asked(password);
         Act("tbtnLogon")->trigger();
         ASSERT_TRUE(mode.Done());
-        askedPassword = password.Done();
+        askedPassword = asked.Done();
     }
     bool askedPassword = false;
 };
@@ -115,6 +118,54 @@ TEST_F(AccessInMainWindow, DismissingTheModeQuestionChoosesReadOnlyWithoutAsking
         EXPECT_FALSE(askedPassword);
         EXPECT_EQ(window->ModeDisp()->text(), QStringLiteral("READ ONLY"));
         EXPECT_FALSE(Act("mnuUpdateMode")->isChecked());
+        Act("tbtnLogoff")->trigger();
+    }
+}
+
+// Cancel on the update-mode password box means read only, with no message: by its Cancel
+// button, by Escape and by its close box, at logon and from "Others" > "Update Mode".
+TEST_F(AccessInMainWindow, CancellingTheUpdatePasswordChoosesReadOnlyWithoutAMessage)
+{
+    const std::pair<const char *, std::function<void(TfrmLogon *)>> dismissals[] = {
+        {"Cancel button",
+         [](TfrmLogon *dialog) {
+             QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("btnCancel")), Qt::LeftButton);
+         }},
+        {"Escape", [](TfrmLogon *dialog) { QTest::keyClick(KeyTarget(dialog), Qt::Key_Escape); }},
+        {"Escape after typing", [](TfrmLogon *dialog) {
+             ::Type(dialog, QStringLiteral("master"));
+             QTest::keyClick(KeyTarget(dialog), Qt::Key_Escape);
+         }},
+        {"close box", [](TfrmLogon *dialog) { dialog->windowHandle()->close(); }},
+    };
+    const auto update = [](TUpdModeDlg *dialog) {
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("btnUpdate")), Qt::LeftButton);
+    };
+    for (const auto &[name, dismiss] : dismissals) {
+        SCOPED_TRACE(name);
+        const qsizetype boxes = dialogs->Texts().size();
+        LogonAnswering(update, dismiss);
+        EXPECT_TRUE(askedPassword);
+        EXPECT_EQ(window->ModeDisp()->text(), QStringLiteral("READ ONLY"));
+        EXPECT_FALSE(Act("mnuUpdateMode")->isChecked());
+
+        // The same box asked for by the menu item "Others" > "Update Mode", clicked.
+        {
+            WhenShown<TfrmLogon> asked(dismiss);
+            QMenuBar *bar = window->menuBar();
+            QMenu *others = nullptr;
+            for (QAction *item : bar->actions())
+                if (item->text() == QLatin1String("Others"))
+                    others = item->menu();
+            ASSERT_TRUE(others);
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(others->menuAction()).center());
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(others));
+            QTest::mouseClick(others, Qt::LeftButton, {}, others->actionGeometry(Act("mnuUpdateMode")).center());
+            EXPECT_TRUE(asked.Done());
+        }
+        EXPECT_EQ(window->ModeDisp()->text(), QStringLiteral("READ ONLY"));
+        EXPECT_FALSE(Act("mnuUpdateMode")->isChecked());
+        EXPECT_EQ(dialogs->Texts().size(), boxes) << dialogs->Texts().join(QLatin1Char('|')).toStdString();
         Act("tbtnLogoff")->trigger();
     }
 }

@@ -218,6 +218,37 @@ TEST_F(LinkInMainWindow, EachWatchHearsTheSystemBusNamedWhenItIsMade)
     }
 }
 
+// A call the modem could not place is a failed logon with the modem's reason; only the
+// user's own Cancel says "Logon cancelled.".
+TEST_F(LinkInMainWindow, AFailedModemCallIsAFailedLogonWithItsReason)
+{
+    analyzer.SetModem(true);
+    const QString device = analyzer.OpenPty();
+    ASSERT_FALSE(device.isEmpty());
+    Build();
+    commlib::CommSettings &link = Comm()->Settings();
+    link.connectType = 1;  // modem
+    link.comDevice = device;
+    link.dialNum = QStringLiteral("555 0142");
+    link.maxAttempts = QStringLiteral("1");
+    link.allStations = false;
+    link.modbusNodeAddress = QString::number(analyzer.Address());
+    const std::pair<QByteArray, QString> answers[] = {
+        {"BUSY", QStringLiteral("Logon fail!\nBUSY: the analyzer's line is busy.")},
+        {"NO CARRIER", QStringLiteral("Logon fail!\nNO CARRIER")},
+    };
+    for (const auto &[answer, told] : answers) {
+        SCOPED_TRACE(answer.constData());
+        analyzer.Modem().SetDialResult(answer);
+        const size_t boxes = dialogs->Records().size();
+        ASSERT_TRUE(testsupport::ClickToolbarButton(*window, window->Action(QStringLiteral("tbtnLogon"))));
+        ASSERT_EQ(dialogs->Records().size(), boxes + 1);
+        EXPECT_TRUE(dialogs->Records().back().text.startsWith(told)) << dialogs->Records().back().text.toStdString();
+        EXPECT_FALSE(dialogs->Records().back().text.contains(QStringLiteral("cancel"), Qt::CaseInsensitive));
+        EXPECT_TRUE(window->Action(QStringLiteral("tbtnLogon"))->isEnabled());
+    }
+}
+
 TEST_F(LinkInMainWindow, AModemDialShowsItsProgressAndKeepsTheCallHistoryWhenAsked)
 {
     analyzer.SetModem(true);

@@ -699,6 +699,26 @@ TEST_F(MainWindowTest, EveryTabStaysWithinReachWhenTheModeHidesTheLastTabs)
         EXPECT_EQ(FrameRegistry::Instance()->ActivePageIndex(), next);
         EXPECT_EQ(testsupport::TabRect(window->PageControl(), 0).left(), 0) << "the first tab stays at the bar's left end";
     }
+    // No key reaches a page the mode took out: from the last tab shown (Timers) the next is the
+    // first, from the first the one before is Timers again; screen readers list the tabs shown.
+    QTabWidget *tabs = window->PageControl();
+    struct Press {
+        int from;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int to;
+    };
+    const Press presses[] = {{page::Timers, Qt::Key_Tab, Qt::ControlModifier, page::Analysis},
+                             {page::Timers, Qt::Key_PageDown, Qt::ControlModifier, page::Analysis},
+                             {page::Analysis, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, page::Timers},
+                             {page::Analysis, Qt::Key_PageUp, Qt::ControlModifier, page::Timers}};
+    for (const Press &p : presses) {
+        window->SetActivePage(p.from);
+        tabs->tabBar()->setFocus();
+        QTest::keyClick(tabs->tabBar(), p.key, p.modifiers);
+        EXPECT_EQ(FrameRegistry::Instance()->ActivePageIndex(), p.to) << p.from << " " << p.key;
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(tabs->tabBar())->childCount(), tabs->count());
 
     // Update mode brings the maintenance and factory tabs back in their places; read-only takes them out again,
     // leaving a hidden page for the nearest tab before it.
@@ -834,7 +854,7 @@ TEST_F(MainWindowTest, ConfigurationFileAndItsCommandsRunThroughTheWindow)
     const size_t shown = dialogs->Records().size();
     const CommandResult failed = window->ConfigFiles().RunCommand("WriteConfig", {});
     EXPECT_TRUE(failed.Failed());
-    EXPECT_EQ(failed.reason, " Write Config. fail!");
+    EXPECT_EQ(failed.reason, " Write Config. fail!\nThe unit has reported an error with the request that was sent.");
     // The caller (the configuration file, the merge steps) tells the user, with its own words
     // and this reason: the command shows no box of its own.
     EXPECT_EQ(dialogs->Records().size(), shown);

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QPainter>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -27,6 +28,7 @@
 #include "shell/formmain.h"
 #include "simanalyzer.h"
 #include "support/grab.h"
+#include "support/toolbar.h"
 #include "support/quickcommands.h"
 #include "support/mainwindow_fixture.h"
 #include "support/whenshown.h"
@@ -136,6 +138,35 @@ TEST_F(UpgradeFromMainWindow, AFailedTransferEndsOffLineWithoutVerification)
     EXPECT_FALSE(window->UpgradeWindow()->isVisible());
 }
 
+// The link drops in the middle of the write: the box says why under "Write Image fail!".
+TEST_F(UpgradeFromMainWindow, ALinkThatDropsDuringTheWriteIsToldWithItsReason)
+{
+    Open();
+    const quint16 port = analyzer.ListenTcp();
+    const QString imagePath = WriteImage(1000);
+    QObject::connect(&analyzer, &sim::SimAnalyzer::RequestReceived, &analyzer, [this] {
+        if (Requests(0x2E) == 3) {
+            sim::ShortNoResponseWait();
+            // The analyzer goes away with the third block unanswered (once the request's own
+            // handling has returned).
+            QTimer::singleShot(0, &analyzer, [this] { analyzer.Close(); });
+        }
+    });
+    dialogs->PushResult(platform::mrYes);  // no old configuration: go on anyway
+    dialogs->PushFile(imagePath);
+    ASSERT_TRUE(testsupport::ClickToolbarButton(*window, window->Action(QStringLiteral("tbtnUpgrade"))));
+    EXPECT_TRUE(OffLine());
+    QString told;
+    for (const QString &text : dialogs->Texts())
+        if (text.trimmed().startsWith(QStringLiteral("Write Image fail!")))
+            told = text;
+    const QStringList lines = told.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << dialogs->Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(lines[1] == QStringLiteral("No Response from unit.") ||
+                lines[1].contains(QStringLiteral("127.0.0.1, port %1").arg(port)))
+        << lines[1].toStdString();
+}
+
 TEST_F(UpgradeFromMainWindow, AWrongPasswordWritesNothing)
 {
     Open();
@@ -178,9 +209,9 @@ TEST_F(UpgradeFromMainWindow, AnUpgradeThatDoesNotFinishSaysHowItEnded)
     };
     const std::vector<Case> cases = {
         {"the logon fails", [this] { connection.connectThrows = true; }, Outcome::Failed,
-         QStringLiteral("Logon fail!")},
-        {"the logon is refused", [this] { analyzer.Close(); }, Outcome::Cancelled,
-         QStringLiteral("Logon cancelled.")},
+         QStringLiteral("Logon fail!\nthe port could not be opened")},
+        {"the logon is refused", [this] { analyzer.Close(); }, Outcome::Failed,
+         QStringLiteral("Logon fail!\nNo connection to the analyzer at 127.0.0.1, port")},
         {"the file dialog is cancelled",
          [this] {
              dialogs->PushResult(platform::mrYes);  // no old configuration: go on anyway

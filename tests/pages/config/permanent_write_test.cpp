@@ -141,7 +141,7 @@ TEST_F(PermanentWrite, ConfirmChangesListsTheWrittenPointsUntilTheFlashHasStored
     AnswerChanges(true);
     Click("WriteConfig");
     EXPECT_EQ(model.flashWrites, 1);
-    EXPECT_EQ(Status(), QStringLiteral("Write Flash fail!"));
+    EXPECT_TRUE(Status().startsWith(QStringLiteral("Write Flash fail!"))) << Status().toStdString();
     model.flashBusyPolls = 0;
 
     // Accept, and the flash stores what was written: then the list is empty.
@@ -213,7 +213,7 @@ TEST_F(PermanentWrite, AFlashThatStaysBusyIsAFailureAndTheFileWriteThenDoesNotRe
     window->SetActivePage(page::Ports);
     Click("WriteConfig");
     EXPECT_EQ(model.flashWrites, 1);
-    EXPECT_EQ(Status(), QStringLiteral("Write Flash fail!"));
+    EXPECT_TRUE(Status().startsWith(QStringLiteral("Write Flash fail!"))) << Status().toStdString();
     for (const QString &text : dialogs->Texts())
         EXPECT_FALSE(text.startsWith(QStringLiteral("Changing the port setting requires")));
     EXPECT_EQ(model.reboots, 0);
@@ -230,7 +230,7 @@ TEST_F(PermanentWrite, AFlashThatStaysBusyIsAFailureAndTheFileWriteThenDoesNotRe
     dialogs->PushResult(platform::mrYes);  // write it into the unit
     Click("tbtnOpen");
     EXPECT_EQ(model.reboots, 0);
-    EXPECT_TRUE(dialogs->Texts().last().endsWith(QStringLiteral("Write Flash fail!"))) << dialogs->Texts().last().toStdString();
+    EXPECT_TRUE(dialogs->Texts().last().endsWith(QStringLiteral("Write Flash fail!\nThe analyzer was still writing its flash after 70 polls."))) << dialogs->Texts().last().toStdString();
 }
 
 // The analyzer goes away under a logged-on session (the simulator stops): the next read

@@ -1,8 +1,13 @@
 // The Streams page in the main window against the simulated analyzer: its scan list, the
 // analog-output function lists, the stream count, masks, read-only mode, the toolbar write
 // of names and numbers, refused entries and the stream-calibration limit.
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QWheelEvent>
+#include <optional>
 
 #include "controls/Kcheckbox.h"
 #include "controls/Kcombobox.h"
@@ -11,6 +16,7 @@
 #include "controls/Kadvtoolbutton.h"
 #include "database/analogoutput.h"
 #include "streams_fixture.h"
+#include "support/commalocale.h"
 
 namespace {
 
@@ -348,6 +354,135 @@ TEST_F(StreamsInMainWindow, StreamGainChoiceIsLimitedToTheConfiguredStreams)
     EXPECT_EQ(used->currentText(), QStringLiteral("Stream #4"));
     Write();
     EXPECT_EQ(Value(1614), 1u);
+}
+
+// A user of a comma-decimal desktop types the comma of habit: in Gain Factor (stream 1) it
+// enters the point and the write stores 1.5, under the C locale and under a comma-decimal
+// one; a field of whole numbers still refuses it, and letters stay refused.
+TEST_F(StreamsInMainWindow, TheCommaTypedInADecimalFieldEntersThePoint)
+{
+    LogOn();
+    ShowStreams();
+    TKLabeledEdit *gain = Page()->Stream(0)->ledGainFactor;
+    auto *hours = Control<TKEdit>(0, streams::Sample, streams::Hours);
+    ASSERT_EQ(hours->DataType(), dtPosInt);
+    for (const bool commaLocale : {false, true}) {
+        SCOPED_TRACE(commaLocale ? "comma-decimal locale" : "C locale");
+        std::optional<testsupport::CommaDecimalLocale> locale;
+        if (commaLocale) {
+            locale.emplace();
+            if (!locale->Ok())
+                GTEST_SKIP() << "no comma-decimal locale on this machine";
+        }
+        gain->setFocus();
+        Type(gain, QStringLiteral("1,5x"));
+        EXPECT_EQ(gain->text(), QStringLiteral("1.5"));
+        hours->setFocus();
+        Type(hours, QStringLiteral("2,3"));
+        EXPECT_EQ(hours->text(), QStringLiteral("23"));
+        analyzer.ClearRequests();
+        Write();
+        EXPECT_FLOAT_EQ(FloatValue(streams::GainPoint(0)), 1.5f);
+        EXPECT_EQ(Value(hours->DbId), 23u);
+        SetFloat(streams::GainPoint(0), 2.0f);
+        Poll();
+        EXPECT_EQ(gain->text(), QStringLiteral("2"));
+    }
+}
+
+// On a one-stream analyzer only Stream 1 is in the tabs: no key, no wheel and no screen reader
+// brings up the page of a stream the analyzer does not have, from the streams' tabs or from
+// the sets' tabs inside them; when the count changes, the streams come and go in their order
+// and a page that goes is never left on show.
+TEST_F(StreamsInMainWindow, AStreamTheAnalyzerDoesNotHaveIsNeverReached)
+{
+    SetValue(DataBase::kStreamsId, 0);
+    LogOn(false);
+    ShowStreams();
+    Activate();
+    TfraAnalyzerStreams *page = Page();
+    QTabWidget *tabs = page->PageControlStreams;
+    const auto shown = [&] {
+        QStringList captions;
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->isTabVisible(i))
+                captions << tabs->tabText(i);
+        return captions;
+    };
+    ASSERT_EQ(shown(), QStringList{QStringLiteral("Stream 1")});
+    // With one tab the streams' tab control has nowhere to go: Ctrl+Tab goes on to the main
+    // window, which shows its next page; the Streams page is shown again after it.
+    const auto onlyStream1 = [&](const char *how) {
+        SCOPED_TRACE(how);
+        EXPECT_EQ(tabs->currentWidget(), page->Stream(0)->parentWidget());
+        for (int s = 1; s < streams::kStreams; ++s)
+            EXPECT_FALSE(page->Stream(s)->isVisible()) << "stream " << s + 1;
+        if (FrameRegistry::Instance()->ActivePageIndex() != page::Streams) {
+            ShowStreams();
+            Activate();
+        }
+        EXPECT_TRUE(page->Stream(0)->isVisible());
+    };
+    Click(page->chkCalCorrEnable[0]);
+    QWidget *box = page->chkCalCorrEnable[0];
+    ASSERT_TRUE(box->hasFocus());
+    QWidget *inSet = page->Stream(0)->PageControlAnaSetDefns->tabBar();
+    QTabBar *bar = tabs->tabBar();
+    struct Press {
+        const char *name;
+        QWidget *focus;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Press presses[] = {
+        {"Ctrl+Tab", box, Qt::Key_Tab, Qt::ControlModifier},
+        {"Ctrl+Shift+Tab", box, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier},
+        {"Ctrl+Tab on the sets' tabs", inSet, Qt::Key_Tab, Qt::ControlModifier},
+        {"Ctrl+Shift+Tab on the sets' tabs", inSet, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier},
+        {"Right on the tabs", bar, Qt::Key_Right, {}},
+        {"End on the tabs", bar, Qt::Key_End, {}},
+    };
+    for (const Press &p : presses) {
+        ClickTab(tabs, 0);
+        p.focus->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(p.focus, p.key, p.modifiers);
+        onlyStream1(p.name);
+    }
+    QWheelEvent notch(QPointF(5, 5), bar->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(bar, &notch);
+    onlyStream1("wheel on the tabs");
+    // A screen reader lists Stream 1 alone, and pressing what it lists shows only that.
+    QAccessibleInterface *said = QAccessible::queryAccessibleInterface(bar);
+    ASSERT_TRUE(said);
+    QStringList listed;
+    for (int i = 0; i < said->childCount(); ++i) {
+        QAccessibleInterface *tab = said->child(i);
+        if (tab->state().invisible)
+            continue;
+        listed << tab->text(QAccessible::Name);
+        if (QAccessibleActionInterface *action = tab->actionInterface())
+            action->doAction(QAccessibleActionInterface::pressAction());
+    }
+    EXPECT_EQ(listed, QStringList{QStringLiteral("Stream 1")});
+    onlyStream1("pressed by a screen reader");
+
+    // Four streams, the fourth on show; back to two: the second is on show, the tabs in order.
+    SetValue(DataBase::kStreamsId, 3);
+    Poll();
+    EXPECT_EQ(shown(), (QStringList{"Stream 1", "Stream 2", "Stream 3", "Stream 4"}));
+    ClickTab(tabs, 3);
+    ASSERT_TRUE(page->Stream(3)->isVisible());
+    SetValue(DataBase::kStreamsId, 1);
+    Poll();
+    EXPECT_EQ(shown(), (QStringList{"Stream 1", "Stream 2"}));
+    EXPECT_TRUE(page->Stream(1)->isVisible());
+    EXPECT_FALSE(page->Stream(3)->isVisible());
+    EXPECT_TRUE(TfraAnalyzerStreams::TabHighlighted(tabs, 1));
+    page->chkCalCorrEnable[1]->setFocus();
+    QTest::keyClick(page->chkCalCorrEnable[1], Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_TRUE(page->Stream(0)->isVisible());
+    EXPECT_FALSE(page->Stream(2)->isVisible());
 }
 
 } // namespace

@@ -3,13 +3,11 @@
 // switches written, confirmed and read back, and direct control ended whenever the page
 // is left.
 #include <QAction>
-#include <QApplication>
 #include <QTabWidget>
 #include <QDir>
 #include <QGroupBox>
 #include <QFile>
 #include <QTest>
-#include <QWheelEvent>
 #include <QTimer>
 #include <array>
 #include <cstring>
@@ -17,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "commands/activeobjectengine.h"
 #include "commands/polling.h"
 #include "controls/Kadvtoolbutton.h"
 #include "controls/Kcheckbox.h"
@@ -265,6 +264,22 @@ TEST_F(MaintenanceInMainWindow, AWriteThatFailsIsReported)
         QStringLiteral("Direct Board Control could not be switched off")));
 }
 
+// A write the program could not even start (its command engine gone) is a failure: the
+// user is told, and the click is not taken as written.
+TEST_F(MaintenanceInMainWindow, AWriteThatNeverRanIsReportedNotTakenAsWritten)
+{
+    ShowMaintenance();
+    DirectControlOn();
+    MyActiveObjectEngine::Shutdown();
+    analyzer.ClearRequests();
+    const qsizetype boxes = dialogs->Texts().size();
+    Click(page->ckRelay[0]);
+    ASSERT_GT(dialogs->Texts().size(), boxes);
+    EXPECT_TRUE(dialogs->Texts().last().startsWith(QStringLiteral("Writing \"True\" to point 334 failed: it was not sent.\n")))
+        << dialogs->Texts().last().toStdString();
+    EXPECT_EQ(WritesOf(334), 0);
+}
+
 TEST_F(MaintenanceInMainWindow, AfterACleanLogoffTheNextLogonWarnsOfNothing)
 {
     ShowMaintenance();
@@ -403,31 +418,6 @@ TEST_F(MaintenanceInMainWindow, CountArrowsFollowTheToggleAndDriveTheOutput)
     EXPECT_EQ(frame->edScaledZero->text(), QStringLiteral("6002"));
     EXPECT_EQ(WrittenIds({342, 446}), (std::vector<uint16_t>{342, 446, 446}));
     EXPECT_EQ(model.ValueOf(446), 6002u);
-
-    // Every other way the count moves drives the output as a click does, from a count typed
-    // meanwhile: the mouse wheel (one notch moves as many counts as the desktop scrolls
-    // lines), PageDown, End.
-    const int lines = QApplication::wheelScrollLines();
-    const auto wheelUp = [frame] {
-        QWheelEvent notch(QPointF(4, 4), frame->KUpDown1->mapToGlobal(QPointF(4, 4)), QPoint(), QPoint(0, 120),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(frame->KUpDown1, &notch);
-    };
-    const std::pair<std::function<void()>, uint32_t> moves[] = {
-        {wheelUp, 7000u + static_cast<uint32_t>(lines)},
-        {[frame] { QTest::keyClick(frame->KUpDown1, Qt::Key_PageDown); },
-         7000u - static_cast<uint32_t>(frame->KUpDown1->pageStep())},
-        {[frame] { QTest::keyClick(frame->KUpDown1, Qt::Key_End); }, 65535u},
-    };
-    for (const auto &[move, count] : moves) {
-        SCOPED_TRACE(count);
-        Type(frame->edScaledZero, QStringLiteral("7000"));
-        analyzer.ClearRequests();
-        move();
-        EXPECT_EQ(frame->edScaledZero->text(), QString::number(count));
-        EXPECT_EQ(WrittenIds({446}), std::vector<uint16_t>{446});
-        EXPECT_EQ(model.ValueOf(446), count);
-    }
 
     // Switching direct control off releases the toggle and disables the arrows.
     Click(page->DirectControlEnable);
@@ -603,9 +593,9 @@ TEST_F(MergeStepsInMainWindow, AFailedWriteStopsTheMergeBeforeTheFlashWithOneMes
         std::function<void()> fault;
         int flashWrites;
     } cases[] = {
-        {"The log configuration could not be written to the analyzer.\nWrite Log Config. error!",
+        {"The log configuration could not be written to the analyzer.\nWrite Log Config. error!\nThe analyzer refused log configuration record 2.",
          [this] { model.refuseLogConfig[2] = true; }, 0},
-        {"The configuration could not be stored in the analyzer's flash.\nWrite Flash fail!",
+        {"The configuration could not be stored in the analyzer's flash.\nWrite Flash fail!\nThe analyzer was still writing its flash after 70 polls.",
          [this] { model.flashBusyPolls = 1000; }, 1},
         {"The sequencer could not be written to the analyzer.",
          [this] { analyzer.SetHandler(0x3E, [](const QByteArray &) { return sim::Reply::Error(); }); }, 0},
