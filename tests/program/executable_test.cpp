@@ -74,10 +74,16 @@ protected:
         env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("korrinuser"));
         env.insert(QStringLiteral("KORRIN_USER"), steps);
         // The leaks of a whole program's run are not this test's subject (the sanitizer
-        // build's test cases check their own); its survival is.
+        // build's test cases check their own); its survival is. Nor are the races the thread
+        // checker would report in it: the program has none of the test executables'
+        // adaptations to Qt (tests/support/tsanqt.cpp), so Qt's own threads (the file
+        // dialog's, the painting pool) would be reported, and the child end with its status.
         if (env.contains(QStringLiteral("ASAN_OPTIONS")))
             env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) +
                                                            QStringLiteral(":detect_leaks=0"));
+        if (env.contains(QStringLiteral("TSAN_OPTIONS")))
+            env.insert(QStringLiteral("TSAN_OPTIONS"), env.value(QStringLiteral("TSAN_OPTIONS")) +
+                                                           QStringLiteral(":report_bugs=0"));
         korrin.setProcessEnvironment(env);
         korrin.setChildProcessModifier([bytes] {
             // The signal's default action, whatever this process does with it: an ignored
@@ -108,6 +114,10 @@ protected:
 
 TEST_F(KorrinUnderALimit, StartsAndEndsWhenNoFileMayGrowAtAll)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread checker's runtime writes a file of its own while the program loads, "
+                    "before the program's first line can ignore SIGXFSZ";
+#endif
     const QString said = Run(0, QStringLiteral("exit"));
     EXPECT_TRUE(said.contains(QStringLiteral("click: tbtnExit"))) << said.toStdString();
 }
