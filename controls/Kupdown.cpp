@@ -141,7 +141,9 @@ bool TKUpDown::eventFilter(QObject *watched, QEvent *event)
 {
     // Up and Down pressed in the edit step the arrows, as on the arrows themselves: the
     // way a keyboard-only user trims a value while reading it.
-    if (watched == associated_ && event->type() == QEvent::KeyPress && isEnabled()) {
+    // The event's type is asked first: the edit's pointer is read only for a key press, never
+    // for the events the edit sends while it is being destroyed (it is no edit any more then).
+    if (event->type() == QEvent::KeyPress && watched == associated_ && isEnabled()) {
         if (const int step = KeyStep(static_cast<QKeyEvent *>(event))) {
             Step(step);
             return true;

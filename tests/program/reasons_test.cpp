@@ -34,7 +34,7 @@ protected:
     void SilentAfter(int type, int after)
     {
         QObject::connect(&analyzer, &sim::SimAnalyzer::RequestReceived, &analyzer, [this, type, after, seen = 0]() mutable {
-            const QByteArray &block = analyzer.Requests().back().block;
+            const QByteArray block = analyzer.Requests().back().block;  // Requests() is a copy
             if (type != 0 && (block.size() < 2 || static_cast<uint8_t>(block[1]) != type))
                 return;
             if (++seen == after) {
