@@ -11,6 +11,7 @@
 #include <QTreeWidgetItem>
 #include <QWidget>
 #include <QtGlobal>
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 
@@ -287,7 +288,19 @@ QColor TKDataControl::Color() const
 
 void TKDataControl::SetColor(const QColor &colour)
 {
-    QPalette palette = self_->palette();
+    // A control that shows the colour already is left alone: each poll sets the colours of
+    // the controls it updates again, and setting a palette resolves it through every parent.
+    const QPalette &shown = self_->palette();
+    const QBrush brush(colour);
+    const auto shows = [&](QPalette::ColorRole role) {
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            if (!shown.isBrushSet(group, role) || shown.brush(group, role) != brush)
+                return false;
+        return role != QPalette::Window || self_->autoFillBackground();
+    };
+    if (std::all_of(colourRoles_.begin(), colourRoles_.end(), shows))
+        return;
+    QPalette palette = shown;
     for (QPalette::ColorRole role : colourRoles_) {
         palette.setColor(role, colour);
         if (role == QPalette::Window)

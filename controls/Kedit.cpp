@@ -329,6 +329,12 @@ void TKEdit::Edit(TKMMOVEVAL &message)
 
 void TKEdit::ShowValue(const char *valueText) { setText(QString::fromUtf8(valueText)); }
 
+void TKEdit::ShowText(const QString &shown)
+{
+    if (text() != shown)
+        setText(shown);
+}
+
 void TKEdit::ShowNotAvailable()
 {
     SetColor(clOlive);

@@ -35,6 +35,10 @@ public:
     QString Refusal() const override;
     bool Modified() const override;
     QString RememberedValue() const { return remembered_; }
+    // Shows a text that a page made of its point's value (a formatted number, a name). A
+    // text shown already is left as it is: each poll sets every text again, and QLineEdit
+    // lays a text out again even when it is the one it shows.
+    void ShowText(const QString &text);
 
     // Whether the key filter of a data type lets a character code through.
     static bool KeyAccepted(TDataType type, int code);

@@ -3,6 +3,7 @@
 // the ids its fast poll reads (secondary list), and per page number whether the poll uses
 // the secondary list and whether a page read shows the wait window.
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -10,6 +11,7 @@
 class ExpressScan {
 public:
     static constexpr int kPageCount = 17;  // page numbers 0 to 16
+    static constexpr int kIdCount = 0x10000;  // point ids 0 to 0xFFFF
 
     // Empties both lists and makes page 0 current; the per-page flags stay.
     void Clear();
@@ -39,6 +41,9 @@ private:
 
     std::vector<int32_t> primary_;
     std::vector<int32_t> secondary_;
+    // Which ids each list holds, for Contains: a scan asks it for every point of the database.
+    std::bitset<kIdCount> inPrimary_;
+    std::bitset<kIdCount> inSecondary_;
     std::array<bool, kPageCount> useSecondary_{};
     std::array<bool, kPageCount> wait_ = [] {
         std::array<bool, kPageCount> a{};

@@ -164,7 +164,12 @@ qint64 Port::Write(const char *data, qint64 length)
 {
     if (!IsOpen())
         return -1;
-    return device_->write(data, length);
+    const qint64 written = device_->write(data, length);
+    // A socket sends what it holds at once, not when the event loop next finds it writable:
+    // that is one pass of the loop less for every request (and the request leaves sooner).
+    if (auto *socket = qobject_cast<QAbstractSocket *>(device_.get()); socket && written > 0)
+        socket->flush();
+    return written;
 }
 
 qint64 Port::Read(char *buffer, qint64 max)

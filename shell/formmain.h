@@ -38,6 +38,7 @@ class QProgressBar;
 class QTabWidget;
 class QToolBar;
 class TfrmChanges;
+class TLinkLamp;
 class TfrmSplash;
 class TKStatusBar;
 namespace platform {
@@ -244,6 +245,8 @@ private:
     TKStatusBar *statusLine_ = nullptr;
     QProgressBar *statusProgress_ = nullptr;
     QLabel *specialPanel_ = nullptr;
+    TLinkLamp *rxLamp_ = nullptr;  // the receive and send lamps
+    TLinkLamp *txLamp_ = nullptr;
     QString heldStatus_;         // the outcome of the user's last action
     bool workingShown_ = false;  // the special panel shows a command's working text
     std::unique_ptr<ConfigFileHost> files_;

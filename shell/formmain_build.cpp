@@ -7,10 +7,12 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QResizeEvent>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QUrl>
+#include <algorithm>
 
 #include "platform/named.h"
 #include "shell/formmain_parts.h"
@@ -19,6 +21,28 @@
 #include "shell/securitychk.h"
 
 using namespace formmainparts;
+
+namespace {
+
+// Keeps a widget as high as another one, which its layout sizes.
+class SameHeight : public QObject {
+public:
+    SameHeight(QWidget *leader, QWidget *follower) : QObject(follower), follower_(follower)
+    {
+        leader->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            follower_->setFixedHeight(static_cast<QResizeEvent *>(event)->size().height());
+        return false;
+    }
+
+private:
+    QWidget *follower_;
+};
+
+} // namespace
 
 QAction *TFormMain::AddAction(const char *name, const QString &hint, bool enabled)
 {
@@ -168,6 +192,27 @@ void TFormMain::BuildToolBars()
     modeDisp_ = panel("ModeDisp", kOffLine, QStringLiteral("Access mode"));
     displays->addSeparator();
     streamDisp_ = panel("StreamDisp", QStringLiteral(" "), QStringLiteral("Stream count"));
+    // The stream display keeps one size: the width of its widest text, and the height the
+    // tool bar line gives the mode display next to it. Each poll sets the count once per page
+    // that follows it (the communication pages in their own words, the others in theirs);
+    // sized by its text, the display would have the tool bar and the window laid out again
+    // each time.
+    streamDisp_->ensurePolished();
+    int widest = std::max(streamDisp_->minimumWidth(), streamDisp_->sizeHint().width());
+    const auto measure = [&](const auto &texts) {
+        for (const char *text : texts) {
+            streamDisp_->setText(QString::fromLatin1(text));
+            widest = std::max(widest, streamDisp_->sizeHint().width());
+        }
+    };
+    measure(pagehost::kStreamCountTexts);
+    measure(pagehost::kOneOrTwoStreamsTexts);
+    streamDisp_->setText(QStringLiteral(" "));
+    streamDisp_->setFixedSize(widest, streamDisp_->sizeHint().height());
+    new SameHeight(modeDisp_, streamDisp_);
+    // Its style sheet paints all of it (a gradient in a border): filled first, it is opaque,
+    // and the tool bar behind it is not painted with it.
+    streamDisp_->setAutoFillBackground(true);
     addToolBar(Qt::TopToolBarArea, displays);
 
     // A tool bar closed by the user unticks its menu item.

@@ -6,14 +6,13 @@
 #include <algorithm>
 #include <QLabel>
 #include <QLocale>
-#include <QPainter>
-#include <QPixmapCache>
 #include <QProgressBar>
 
 #include "controls/Kcomponentcommon.h"
 #include "controls/Kstatusbar.h"
 #include "platform/clock.h"
 #include "shell/formmain_parts.h"
+#include "shell/linklamp.h"
 
 using namespace formmainparts;
 
@@ -21,29 +20,6 @@ namespace {
 
 // Status-line panel widths, by panel.
 constexpr int kPanelWidths[] = {509, 150, 100, 175, 21, 21, 21};
-
-// Link icons by index: off line, idle, sending or receiving (the active side), no
-// response, and a spare. Each is drawn once: the lamps change with every request.
-QPixmap LinkLamp(int index)
-{
-    static const QColor colours[] = {QColor(0x90, 0x90, 0x90), QColor(0x1b, 0x6e, 0x20), QColor(0x3c, 0xf0, 0x3c),
-                                     QColor(0xe0, 0x20, 0x20), QColor(0xf0, 0xd0, 0x20)};
-    const int colour = index >= 0 && index < 5 ? index : 0;
-    const QString key = QStringLiteral("korrin-link-lamp-%1").arg(colour);
-    QPixmap pixmap;
-    if (QPixmapCache::find(key, &pixmap))
-        return pixmap;
-    pixmap = QPixmap(14, 14);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QColor(0x30, 0x30, 0x30));
-    painter.setBrush(colours[colour]);
-    painter.drawEllipse(1, 1, 12, 12);
-    painter.end();
-    QPixmapCache::insert(key, pixmap);
-    return pixmap;
-}
 
 } // namespace
 
@@ -79,11 +55,23 @@ void TFormMain::BuildStatusLine()
     statusProgress_->setValue(0);
     statusProgress_->setTextVisible(true);
     statusProgress_->setFixedSize(96, 18);
+    // Opaque: a step repaints the bar alone, not the panel under it.
+    statusProgress_->setAutoFillBackground(true);
     host(ProgressPanel, statusProgress_);
     SetStatusText({});
-    for (int panel : {RxPanel, TxPanel})
-        if (auto *label = statusLine_->findChild<QLabel *>(QStringLiteral("Panel%1").arg(panel)))
-            label->setAlignment(Qt::AlignCenter);
+    // The link lamps sit in their panels: a lamp that changes repaints itself alone, not
+    // the panel's frame around it.
+    const auto lamp = [&](int panel, const QString &name) {
+        auto *lamp = new TLinkLamp(statusLine_);
+        lamp->setObjectName(name + QStringLiteral("Lamp"));
+        lamp->setAccessibleName(name);
+        QLayout *layout = host(panel, lamp)->layout();
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setAlignment(lamp, Qt::AlignCenter);
+        return lamp;
+    };
+    rxLamp_ = lamp(RxPanel, QStringLiteral("Receive"));
+    txLamp_ = lamp(TxPanel, QStringLiteral("Send"));
     SetIcons(-1, -1);
     SetIcons(0, 0);
     statusRepaints_ = 0;
@@ -97,18 +85,10 @@ void TFormMain::SetIcons(int rx, int tx)
     ++statusRepaints_;
     if (!statusLine_)
         return;
-    // Only a lamp whose colour changes gets its picture (and so a repaint of its panel); the
-    // rest of the status line stays as it is. A link state comes with every request.
-    const auto show = [this](int panel, int index) {
-        const int colour = index >= 0 && index < 5 ? index : 0;
-        auto *label = statusLine_->findChild<QLabel *>(QStringLiteral("Panel%1").arg(panel));
-        if (!label || label->property("lampColour") == colour)
-            return;
-        label->setPixmap(LinkLamp(colour));
-        label->setProperty("lampColour", colour);
-    };
-    show(RxPanel, rx);
-    show(TxPanel, tx);
+    // Only a lamp whose colour changes repaints; the rest of the status line stays as it
+    // is. A link state comes with every request.
+    rxLamp_->Show(rx);
+    txLamp_->Show(tx);
 }
 
 void TFormMain::ShowCommState(int state)
@@ -131,13 +111,21 @@ void TFormMain::ShowCommState(int state)
 
 void TFormMain::OnCommProgress(int step)
 {
+    // QProgressBar paints a new value at once, a synchronous repaint that waits for the X
+    // server each time. The bar steps with every request of the link (some 35 a poll), so a
+    // step is painted with the window's next update instead, together with the link lamps.
+    const auto later = [this](auto change) {
+        statusProgress_->setUpdatesEnabled(false);
+        change();
+        statusProgress_->setUpdatesEnabled(true);  // schedules the paint
+    };
     if (statusProgress_->maximum() != progressMax_)
-        statusProgress_->setMaximum(std::max(progressMax_, 0));
+        later([this] { statusProgress_->setMaximum(std::max(progressMax_, 0)); });
     if (step == 1 && progressMax_ > 0) {
         const int next = statusProgress_->value() + 1;
-        statusProgress_->setValue(next > progressMax_ ? 0 : next);
+        later([&] { statusProgress_->setValue(next > progressMax_ ? 0 : next); });
     } else if (step == 0) {
-        statusProgress_->setValue(0);
+        later([this] { statusProgress_->setValue(0); });
     }
     busy_->LinkStep();
 }
@@ -206,6 +194,14 @@ void TFormMain::ShowSpecialText(const QString &text)
     const int width = std::clamp(specialPanel_->fontMetrics().horizontalAdvance(text) + 24, base, room);
     if (statusLine_->PanelWidth(SpecialLinePanel) != width)
         statusLine_->SetPanelWidth(SpecialLinePanel, width);
+    // The special panel has the fixed size its panel leaves it, so a new text repaints it
+    // alone: sized by its panel's layout, it would have that layout done again with every
+    // text (a command's working text and its end, twice a poll).
+    QWidget *holder = specialPanel_->parentWidget();
+    const QMargins margins = holder->layout()->contentsMargins();
+    const int inner = holder->contentsRect().width() - margins.left() - margins.right();
+    if (specialPanel_->minimumWidth() != inner || specialPanel_->maximumWidth() != inner)
+        specialPanel_->setFixedWidth(inner);
     specialPanel_->setText(specialPanel_->fontMetrics().elidedText(text, Qt::ElideMiddle, width - 12));
     specialPanel_->setToolTip(text);
     specialPanel_->setAccessibleName(text.isEmpty() ? QStringLiteral("Status") : text);

@@ -18,6 +18,7 @@
 #include "platform/restart.h"
 #include "platform/savefile.h"
 #include "shell/formmain.h"
+#include "shell/keptpictures.h"
 #include "shell/smallforms.h"
 #include "shell/wait.h"
 
@@ -27,6 +28,7 @@ int main(int argc, char **argv)
     // never ends the program.
     platform::KeepRunningPastFileSizeLimit();
     QApplication app(argc, argv);
+    QApplication::setStyle(new KeptPicturesStyle);
     QApplication::setOrganizationName(QStringLiteral("Veltranix"));
     QApplication::setApplicationName(QStringLiteral("Korrin"));
     InstallConfigPages();

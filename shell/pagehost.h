@@ -24,6 +24,12 @@ public:
 
 namespace pagehost {
 
+// Every text the stream count display shows: the stream count ("1-STREAM" to "4-STREAMS",
+// for a 0-based value of 0 to 3) on most pages, one or two streams on the pages that name
+// only those ("SINGLE STREAM", "DUAL STREAM").
+inline constexpr const char *kStreamCountTexts[] = {"1-STREAM", "2-STREAMS", "3-STREAMS", "4-STREAMS"};
+inline constexpr const char *kOneOrTwoStreamsTexts[] = {"SINGLE STREAM", "DUAL STREAM"};
+
 // The installed host, or a stand-in that shows no stream count and converts tokens with
 // the platform's own routines (which the library wraps) when none is installed.
 PageHost &Host();

@@ -19,18 +19,15 @@ std::optional<int> StreamValue(const char *value, bool &doDefault)
 
 void ShowStreamCount(const char *value, bool &doDefault)
 {
-    static const char *const texts[] = {"1-STREAM", "2-STREAMS", "3-STREAMS", "4-STREAMS"};
     if (const std::optional<int> v = StreamValue(value, doDefault))
-        Host().SetStreamDisplay(QString::fromLatin1(texts[*v]));
+        Host().SetStreamDisplay(QString::fromLatin1(kStreamCountTexts[*v]));
 }
 
 void ShowOneOrTwoStreams(const char *value, bool &doDefault)
 {
     const std::optional<int> v = StreamValue(value, doDefault);
-    if (v == 0)
-        Host().SetStreamDisplay(QStringLiteral("SINGLE STREAM"));
-    else if (v == 1)
-        Host().SetStreamDisplay(QStringLiteral("DUAL STREAM"));
+    if (v == 0 || v == 1)
+        Host().SetStreamDisplay(QString::fromLatin1(kOneOrTwoStreamsTexts[*v]));
 }
 
 std::optional<QString> SequencerStateText(const char *value)

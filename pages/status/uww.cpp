@@ -322,7 +322,7 @@ void TfraWW::ActivatePage()
     DataBase *db = DataBase::Instance();
     for (TKEdit *edit : resultEdits_)
         if (!edit->text().isEmpty() && db->FindPoint(edit->DbId))
-            edit->setText(FormatResult(pagehost::FloatValue(db->GetPointText(edit->DbId).c_str())));
+            edit->ShowText(FormatResult(pagehost::FloatValue(db->GetPointText(edit->DbId).c_str())));
 }
 
 QString TfraWW::FormatResult(double value) const
@@ -339,7 +339,7 @@ QString TfraWW::FormatResult(double value) const
 void TfraWW::LastResultDBPointValueChanged(TKEdit *edit, const char *value, bool &doDefault)
 {
     doDefault = false;
-    edit->setText(FormatResult(pagehost::FloatValue(value)));
+    edit->ShowText(FormatResult(pagehost::FloatValue(value)));
 }
 
 void TfraWW::ScheduleDBPointValueChanged(TKEdit *result, const char *value, bool &doDefault)
@@ -385,7 +385,7 @@ void TfraWW::ledCurrAnaStreamDBPointValueChanged(const char *value, bool &doDefa
     if (!runType)
         return;
     if (const TDbId nameId = RunNameId(CurrentStream, *runType); nameId != 0 && db->FindPoint(nameId))
-        ledCurrAnaStream->setText(QString::fromStdString(db->GetPointText(nameId)));
+        ledCurrAnaStream->ShowText(QString::fromStdString(db->GetPointText(nameId)));
 }
 
 void TfraWW::ledCurrAnaStateDBPointValueChanged(const char *value, bool &doDefault)
@@ -393,7 +393,7 @@ void TfraWW::ledCurrAnaStateDBPointValueChanged(const char *value, bool &doDefau
     doDefault = false;
     const std::optional<int> v = pagehost::IntValue(value);
     if (v && *v >= 0 && *v < static_cast<int>(std::size(kAnalysisStates)))
-        ledCurrAnaState->setText(QString::fromLatin1(kAnalysisStates[*v]));
+        ledCurrAnaState->ShowText(QString::fromLatin1(kAnalysisStates[*v]));
     else
         doDefault = true;
 }
@@ -406,14 +406,14 @@ void TfraWW::ledCurrAnaRunNumberDBPointValueChanged(const char *value, bool &doD
         return;
     const long long total = pagehost::IntValue(edCurrAnaTotalRuns->text().toUtf8().constData()).value_or(0);
     const long long shown = (total != 0 && *v >= total) ? total : static_cast<long long>(*v) + 1;
-    ledCurrAnaRunNumber->setText(QString::number(shown));
+    ledCurrAnaRunNumber->ShowText(QString::number(shown));
 }
 
 void TfraWW::ledUnitDateTimeDBPointValueChanged(const char *value, bool &doDefault)
 {
     doDefault = false;
     if (!value || !*value) {
-        ledUnitDateTime->setText(QString());
+        ledUnitDateTime->ShowText(QString());
         return;
     }
     bool ok = false;
@@ -423,14 +423,14 @@ void TfraWW::ledUnitDateTimeDBPointValueChanged(const char *value, bool &doDefau
         return;
     }
     const platform::TDateTime when = pagehost::Host().TimestampTokenToDate(static_cast<uint32_t>(token));
-    ledUnitDateTime->setText(QLocale().toString(platform::DateTimeToQDateTime(when), QStringLiteral("MMMM d, yyyy h:mm:ss AP")));
+    ledUnitDateTime->ShowText(QLocale().toString(platform::DateTimeToQDateTime(when), QStringLiteral("MMMM d, yyyy h:mm:ss AP")));
 }
 
 void TfraWW::SequencerStateDBPointValueChanged(const char *value, bool &doDefault)
 {
     doDefault = false;
     if (const std::optional<QString> text = pagehost::SequencerStateText(value))
-        SequencerState->setText(*text);
+        SequencerState->ShowText(*text);
 }
 
 void TfraWW::SystemAlarmDBPointValueChanged(TKImage *lamp)

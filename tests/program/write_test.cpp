@@ -2,6 +2,7 @@
 // reaches the analyzer; what the analyzer reported never vetoes it; the user's own entries
 // are checked, and a refused write keeps them and the reason on screen.
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QToolBar>
 #include <set>
 
@@ -15,6 +16,7 @@
 #include "pages/status/timerspage.h"
 #include "pages/status/uww.h"
 #include "program_fixture.h"
+#include "shell/linklamp.h"
 #include "support/clicktab.h"
 #include "support/toolbar.h"
 
@@ -256,7 +258,8 @@ TEST_F(ProgramTest, TheRunningAnalyzerShowsChangingValuesOnTheAnalysisPage)
     EXPECT_EQ(analysis->ledCurrAnaRunNumber->text(), QStringLiteral("1"));
 }
 
-// Counts the paint events of widgets while it is installed on the application.
+// Counts the paint events of widgets, and the layout requests they get, while it is
+// installed on the application.
 class PaintCounter : public QObject {
 public:
     PaintCounter() { qApp->installEventFilter(this); }
@@ -265,14 +268,18 @@ public:
     {
         if (event->type() == QEvent::Paint && watched->isWidgetType())
             painted.insert(static_cast<QWidget *>(watched));
+        if (event->type() == QEvent::LayoutRequest && watched->isWidgetType())
+            laidOut << watched->objectName();
         return false;
     }
     std::set<QWidget *> painted;
+    QStringList laidOut;
 };
 
-// A poll whose values are the ones shown repaints nothing on the polled pages: no edit,
-// label or lamp; of the status line only what shows the poll itself: its status text, the
-// bar of its requests and the link lamps.
+// A poll whose values are the ones shown repaints nothing on the polled pages (no edit,
+// label or lamp) and lays nothing out again. Of the rest of the window only what shows the
+// poll repaints: the status text, the bar of its requests and the link lamps, not the
+// panels around them, the status line behind them, the tool bars or the window.
 TEST_F(ProgramTest, APollOfUnchangedValuesRepaintsOnlyWhatShowsThePoll)
 {
     Logon();
@@ -287,20 +294,77 @@ TEST_F(ProgramTest, APollOfUnchangedValuesRepaintsOnlyWhatShowsThePoll)
         PaintCounter counter;
         poll->OnPollTimer();
         QCoreApplication::processEvents();
-        QStringList pagePainted, linePainted;
+        QStringList pagePainted, windowPainted;
         for (QWidget *widget : counter.painted) {
             if (page->isAncestorOf(widget))
                 pagePainted << widget->objectName();
-            else if (window->StatusLine()->isAncestorOf(widget))
-                linePainted << widget->objectName();
+            else if (widget == window.get() || window->isAncestorOf(widget))
+                windowPainted << widget->objectName();
         }
         EXPECT_TRUE(pagePainted.isEmpty()) << pagePainted.join(QLatin1Char(' ')).toStdString();
-        // The status text and its panel (1), the bar and its panel (2), the receive and send
-        // lamps (4, 5), and the bar behind them.
-        const QStringList showsPoll = {"SpecialPanel", "Panel1", "StatusProgress", "Panel2", "Panel4", "Panel5", "StatusLine"};
-        for (const QString &name : linePainted)
+        // The status text (the poll's working text, then none), the bar, the receive and
+        // send lamps; and the stream display, which every page that follows the stream count
+        // sets in turn, the communication pages in their own words.
+        const QStringList showsPoll = {"SpecialPanel", "StatusProgress", "ReceiveLamp", "SendLamp", "StreamDisp"};
+        for (const QString &name : windowPainted)
             EXPECT_TRUE(showsPoll.contains(name)) << name.toStdString();
+        EXPECT_TRUE(counter.laidOut.isEmpty()) << counter.laidOut.join(QLatin1Char(' ')).toStdString();
     }
+}
+
+// Records the colour each link lamp shows whenever it is painted.
+class LampPaints : public QObject {
+public:
+    LampPaints() { qApp->installEventFilter(this); }
+    ~LampPaints() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            if (auto *lamp = qobject_cast<TLinkLamp *>(watched))
+                shown.emplace_back(lamp->objectName(), lamp->Shown());
+        return false;
+    }
+    int Lit(const char *lamp) const
+    {
+        return static_cast<int>(std::count(shown.begin(), shown.end(), std::pair{QString::fromLatin1(lamp), 2}));
+    }
+    std::vector<std::pair<QString, int>> shown;
+};
+
+// The lamps move with the link: while a poll's requests go out and their replies come in,
+// the window paints the send lamp lit and the receive lamp lit, again and again (not once a
+// poll), the send lamp first; once the poll ends both show the idle link. The window paints
+// at the screen's pace, not once per change: the analyzer answers at 38,400 baud, as over a
+// fast serial line, so that the poll lasts long enough to be seen.
+TEST_F(ProgramTest, ThePollsRequestsLightTheSendAndReceiveLampsInTurn)
+{
+    Logon();
+    auto *poll = dynamic_cast<PeriodicPollCommand *>(MyActiveObjectEngine::Instance().FindCommand(cmdname::PeriodicPoll));
+    ASSERT_TRUE(poll);
+    window->SetActivePage(page::Analysis);
+    poll->OnPollTimer();
+    QCoreApplication::processEvents();
+    analyzer.ClearRequests();
+    analyzer.SetBaud(38400);
+    analyzer.SetWireTimed(true);
+    LampPaints lamps;
+    poll->OnPollTimer();
+    QCoreApplication::processEvents();
+    const int requests = static_cast<int>(analyzer.Requests().size());
+    ASSERT_GT(requests, 20);
+    EXPECT_GE(lamps.Lit("SendLamp"), requests / 2);
+    EXPECT_GE(lamps.Lit("ReceiveLamp"), requests / 2);
+    const auto firstLit = std::find_if(lamps.shown.begin(), lamps.shown.end(), [](const auto &p) { return p.second == 2; });
+    ASSERT_NE(firstLit, lamps.shown.end());
+    EXPECT_EQ(firstLit->first, QStringLiteral("SendLamp"));
+    // The link's last state comes in after the poll's last reply.
+    const auto *send = window->findChild<TLinkLamp *>(QStringLiteral("SendLamp"));
+    const auto *receive = window->findChild<TLinkLamp *>(QStringLiteral("ReceiveLamp"));
+    ASSERT_TRUE(send && receive);
+    for (QDeadlineTimer deadline(5000); (send->Shown() != 1 || receive->Shown() != 1) && !deadline.hasExpired();)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    EXPECT_EQ(send->Shown(), 1);
+    EXPECT_EQ(receive->Shown(), 1);
 }
 
 TEST_F(ProgramTest, TheSimulatedAnalyzersLogConfigurationOpensInTheLogEditorWithoutAFix)

@@ -315,6 +315,34 @@ TEST_F(MainWindowTest, ProgressWrapsPastItsMaximumAndTheWaitBarFollowsOnceLogged
     EXPECT_EQ(window->StatusProgress()->value(), 0);
 }
 
+// The link's bar steps with every request, some 35 a poll: a step is painted with the
+// window's next update (several steps in one paint), never at once by the step itself.
+TEST_F(MainWindowTest, TheLinksBarPaintsItsStepsWithTheWindowsNextUpdate)
+{
+    Build();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->SetProgressMax(35);
+    platform::Perform(window.get(), platform::KM_COMMPROGRESS, 0);
+    QCoreApplication::processEvents();
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } count;
+    window->StatusProgress()->installEventFilter(&count);
+    for (int i = 0; i < 3; ++i)
+        platform::Perform(window.get(), platform::KM_COMMPROGRESS, 1);
+    EXPECT_EQ(count.paints, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(count.paints, 1);
+    EXPECT_EQ(window->StatusProgress()->value(), 3);
+    EXPECT_EQ(window->StatusProgress()->text(), QStringLiteral("8%"));
+}
+
 TEST_F(MainWindowTest, CallbacksReachTheStatusLinePagesAndConversions)
 {
     Build();
