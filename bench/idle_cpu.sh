@@ -4,6 +4,8 @@
 # so every repaint is drawn and sent), Korrin is logged on in read-only mode by clicking as a
 # user does (xdotool), and its user + system time is read from /proc over each window.
 # Goal: at most 1.5 % of one core over 60 s.
+# The figure depends on what is drawn, so the script fixes it: a 1600x1000 screen of 24 bits,
+# the Fusion style, no platform theme and no scaling, whatever the desktop that starts it.
 #
 # usage: bench/idle_cpu.sh [--display N] [--port P] [--seconds S] [--runs R] [--bin DIR]
 #   --display  the Xvfb display number to start (default 99; it must be free)
@@ -40,7 +42,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-export DISPLAY=":$display"
+export DISPLAY=":$display" QT_STYLE_OVERRIDE=Fusion
+unset QT_QPA_PLATFORMTHEME QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING
 Xvfb "$DISPLAY" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 "$bin/korrin-analyzer" --tcp "$port" >"$work/analyzer.log" 2>&1 &
