@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <fcntl.h>
@@ -35,7 +36,7 @@ namespace {
 
 constexpr int kLog = 1;
 
-// count records of log 1 with two values, one a minute apart, the last day's records
+// count records of log 1 with two values, one a minute apart, the last day's 1,440 records
 // falling on "today".
 void FillStore(int count)
 {
@@ -48,7 +49,8 @@ void FillStore(int count)
     entry.Rosetta[0] = LogConfigEntry::kTimeStampPointId;
     entry.Rosetta[1] = 29;  // a 32-bit counter: its cells read as numbers
     entry.Rosetta[2] = 20;
-    const platform::TDateTime last = platform::EncodeDateTime(2026, 12, 17, 23, 59);
+    // Half a minute past each minute: no record falls on a day's boundary.
+    const platform::TDateTime last = platform::EncodeDateTime(2026, 12, 17, 23, 59, 30);
     for (int i = 0; i < count; ++i) {
         auto record = std::make_unique<ALOGPOINTRECORD>();
         record->LogNumber = kLog;
@@ -98,8 +100,8 @@ void BM_FillFilterChart(benchmark::State &state)
     state.counters["rows_shown"] = shown;
     state.counters["rows"] = count;
     state.counters["charted_first"] = charted;
-    // Every record charted, and "Today" showing the last day's records (about 1,440) only.
-    if (charted != count || shown <= 0 || shown >= count)
+    // Every record charted, and "Today" showing the last day's records only.
+    if (charted != count || shown != std::min(count, 1440))
         state.SkipWithError("the page did not chart every record or did not narrow to today's");
     LogDBMgr::Instance()->Clear();
 }
@@ -138,8 +140,10 @@ void BM_ArchiveFileWrite(benchmark::State &state)
     const QString path = dir.filePath(QStringLiteral("archive.xml"));
     QString error;
     for (auto _ : state) {
-        if (!archivefile::Write(path, DataBase::Instance()->LogConfig(), LogDBMgr::Instance()->Records(), Describe, error))
+        if (!archivefile::Write(path, DataBase::Instance()->LogConfig(), LogDBMgr::Instance()->Records(), Describe, error)) {
             state.SkipWithError("the file could not be written");
+            break;
+        }
     }
     state.SetLabel(FileLabel("write"));
     LogDBMgr::Instance()->Clear();
@@ -218,12 +222,15 @@ void BM_ArchiveFileRead(benchmark::State &state)
         readSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
         state.PauseTiming();
-        if (!read || contents.records.size() != static_cast<size_t>(FileRecords()))
-            state.SkipWithError("the file did not read back");
+        const bool whole = read && contents.records.size() == static_cast<size_t>(FileRecords());
         if (resettable)
             peak = std::max(peak, PeakResidentBytes());
         contents = {};
         malloc_trim(0);
+        if (!whole) {
+            state.SkipWithError("the file did not read back");
+            break;
+        }
         state.ResumeTiming();
     }
     const double n = static_cast<double>(state.iterations());

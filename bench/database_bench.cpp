@@ -2,10 +2,12 @@
 // loopback TCP (the analyzer on a thread of its own, answering at once): wall time per
 // synchronisation, and the program thread's own processor time per transaction, which
 // should stay under half a millisecond.
+#include <QMetaObject>
 #include <benchmark/benchmark.h>
 #include <ctime>
 
 #include "bench/benchapp.h"
+#include "bench/synccount.h"
 #include "database/database.h"
 #include "livelink.h"
 #include "requests_model.h"
@@ -30,20 +32,30 @@ void BM_Synchronise(benchmark::State &state)
     }
     CommDBPointFacade::Install(std::make_unique<CommDBPointFacade>(comm.get()));
     DataBase *db = DataBase::Instance();
-    // The version, the points, the Modbus profile (an empty map), the sequencer twice and
-    // the timers.
-    const int transactions = 1 + db->CountReadAllRequests() + 4;
+    const int transactions = benchsync::SynchroniseTransactions();
+    sim::SimAnalyzer *analyzer = peer.Analyzer();
+    const auto answered = [analyzer] {
+        int replies = 0;
+        QMetaObject::invokeMethod(analyzer, [&] { replies = analyzer->RepliesSent(); }, Qt::BlockingQueuedConnection);
+        return replies;
+    };
+    const int answeredBefore = answered();
     double cpu = 0;
+    bool synchronised = true;
     for (auto _ : state) {
         const double start = ThreadCpuSeconds();
         try {
             db->Synchronise();
         } catch (const LinkError &) {
             state.SkipWithError("synchronisation failed");
+            synchronised = false;
             break;
         }
         cpu += ThreadCpuSeconds() - start;
     }
+    // The analyzer answered every transaction of every synchronisation, and no more.
+    if (synchronised && answered() - answeredBefore != static_cast<int>(state.iterations()) * transactions)
+        state.SkipWithError("the synchronisations did not make the transactions counted");
     const double count = static_cast<double>(state.iterations()) * transactions;
     state.counters["transactions"] = transactions;
     state.counters["program_cpu_us_per_transaction"] = count > 0 ? cpu / count * 1e6 : 0;

@@ -1,6 +1,7 @@
 // Round trips through the link engine over loopback TCP against the simulated analyzer
 // (on a thread of its own, answering at once), and the processor time the engine uses
 // while it waits for an analyzer that stays silent.
+#include <QMetaObject>
 #include <benchmark/benchmark.h>
 #include <ctime>
 
@@ -38,12 +39,18 @@ void BM_RoundTrip(benchmark::State &state)
     const QByteArray request = sim::MakeBlock(kEcho, QByteArray(8, 'p'));
     unsigned char reply[255];
     int length = 0;
+    bool answered = true;
     for (auto _ : state) {
         if (comm.SendReceive(request.constData(), static_cast<int>(request.size()), reply, &length, true) != 0) {
             state.SkipWithError("transaction failed");
+            answered = false;
             break;
         }
     }
+    // The reply block is the echo of the request's payload.
+    const QByteArray echo = sim::MakeBlock(kEcho + 1, request.mid(2));
+    if (answered && QByteArray(reinterpret_cast<const char *>(reply), length) != echo)
+        state.SkipWithError("the reply is not the analyzer's echo");
     state.counters["transactions/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
@@ -65,12 +72,21 @@ void BM_SilentWait(benchmark::State &state)
     comm.Settings().backoffTimer = QStringLiteral("18");  // about one second
     const QByteArray request = sim::MakeBlock(kEcho, {});
     double cpu = 0, wall = 0;
+    sim::SimAnalyzer *analyzer = peer.Analyzer();
+    const auto received = [analyzer] {
+        int requests = 0;
+        QMetaObject::invokeMethod(analyzer, [&] { requests = analyzer->RequestCount(); }, Qt::BlockingQueuedConnection);
+        return requests;
+    };
+    const int receivedBefore = received();
+    bool silent = true;
     for (auto _ : state) {
         timespec c0, c1, w0, w1;
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
         clock_gettime(CLOCK_MONOTONIC, &w0);
         if (comm.SendReceive(request.constData(), static_cast<int>(request.size()), nullptr, nullptr, false) != 4) {
             state.SkipWithError("the silent analyzer answered");
+            silent = false;
             break;
         }
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
@@ -78,6 +94,9 @@ void BM_SilentWait(benchmark::State &state)
         cpu += (c1.tv_sec - c0.tv_sec) + (c1.tv_nsec - c0.tv_nsec) / 1e9;
         wall += (w1.tv_sec - w0.tv_sec) + (w1.tv_nsec - w0.tv_nsec) / 1e9;
     }
+    // Each wait sent its one attempt.
+    if (silent && received() - receivedBefore != static_cast<int>(state.iterations()))
+        state.SkipWithError("the requests did not reach the analyzer");
     state.counters["cpu_share_%"] = wall > 0 ? 100.0 * cpu / wall : 0.0;
 }
 BENCHMARK(BM_SilentWait)->UseRealTime()->Iterations(benchmain::Iterations(3))->Unit(benchmark::kMillisecond);

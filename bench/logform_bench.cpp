@@ -1,8 +1,12 @@
 // Opening the "Log Configuration" form with the analyzer's log configuration held by the
-// point database (six configured logs of seven points each): the form shown, its point tree
-// built, its five log lists filled and the capacity counters computed, then closed again.
-// Goal: at most 0.3 s an opening.
+// point database (the five logs of the form with seven points each, and the sixth): the
+// form shown, its point tree built, its five log lists filled and the capacity counters
+// computed, then closed again. Goal: at most 0.3 s an opening. The benchmark checks what
+// the form showed: the tree, seven points in every list, a records count for every log
+// with a rate.
 #include <QCoreApplication>
+#include <QLabel>
+#include <QTreeWidget>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -30,6 +34,7 @@ void BM_OpenLogConfiguration(benchmark::State &state)
         for (int j = 0; j < 7; ++j)
             entry.Rosetta[static_cast<size_t>(j + 1)] = ids[j];
     }
+    db->SetLogMemorySize(0x100000);
     TLogFrm *form = LogFrm();
     for (auto _ : state) {
         form->show();
@@ -38,6 +43,15 @@ void BM_OpenLogConfiguration(benchmark::State &state)
         form->hide();
         state.ResumeTiming();
     }
+    const QTreeWidgetItem *root = form->OrgPointsTreeView->topLevelItem(0);
+    bool filled = root && root->childCount() > 0;
+    for (TfraArchiveHdr *frame : form->Frames)
+        filled = filled && frame->PointRows() == 7;
+    // Log 0 records per run, whose length the analyzer's sequence sets: none configured here.
+    for (size_t log = 1; log < form->RecordLabels.size(); ++log)
+        filled = filled && form->RecordLabels[log]->text().toInt() > 0;
+    if (!filled)
+        state.SkipWithError("the form did not show the point tree, the seven points of each log or the records counts");
     FreeLogFrm();
     MyActiveObjectEngine::Shutdown();
     DataBase::Shutdown();

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/benchapp.h"
+#include "bench/synccount.h"
 #include "commands/activeobjectengine.h"
 #include "commands/commandregistry.h"
 #include "commands/linkstate.h"
@@ -45,9 +46,11 @@ void BM_Logon(benchmark::State &state)
 {
     platform::SetDialogs(std::make_unique<platform::ScriptedDialogService>());
     const int baud = static_cast<int>(state.range(0));
+    constexpr size_t kLogBytes = 0x40000;
     sim::AnalyzerThread peer([baud](sim::SimAnalyzer &analyzer) {
         analyzer.SetBaud(baud);
         analyzer.SetWireTimed(baud > 0);
+        sim::Model(analyzer).logMemorySize = kLogBytes;
     });
     if (!Communications::Instance()->Loaded() || !sim::AimLink(peer.Port(), peer.Analyzer()->Address())) {
         state.SkipWithError("Lintrel did not load");
@@ -70,16 +73,20 @@ void BM_Logon(benchmark::State &state)
 
         QElapsedTimer timer;
         timer.start();
-        engine.RunCommand("Logon");
+        const CommandResult result = engine.RunCommand("Logon");
         seconds += timer.nsecsElapsed() * 1e-9;
 
         state.PauseTiming();
-        if (!LinkState::Instance().OnLine()) {
+        std::vector<sim::RecordedRequest> requests;
+        onAnalyzerThread([&] { requests = analyzer->Requests(); });
+        // On line, after the transactions of the synchronisation and the memory sizes, whose
+        // log memory size the database took.
+        if (!result.Succeeded() || !LinkState::Instance().OnLine()
+            || static_cast<int>(requests.size()) != benchsync::SynchroniseTransactions() + 1
+            || DataBase::Instance()->GetLogMemorySize() != kLogBytes) {
             state.SkipWithError("the logon failed");
             break;
         }
-        std::vector<sim::RecordedRequest> requests;
-        onAnalyzerThread([&] { requests = analyzer->Requests(); });
         const WireBytes bytes = CountWireBytes(requests);
         wire += (bytes.requests + bytes.replies) * kSecondsPerByte;
         engine.RunCommand("Logoff");

@@ -94,11 +94,17 @@ void BM_StreamsFirstRead(benchmark::State &state)
         page->ActivatePage();
         onAnalyzerThread([analyzer] { analyzer->ClearRequests(); });
         timer.restart();
-        engine.RunCommand("ExpressRead");
+        const CommandResult result = engine.RunCommand("ExpressRead");
         read += timer.nsecsElapsed() * 1e-9;
 
         std::vector<sim::RecordedRequest> requests;
         onAnalyzerThread([&] { requests = analyzer->Requests(); });
+        // The read done, with a request for each the page's registered points need.
+        const int expected = DataBase::Instance()->CountExpressRequests();
+        if (!result.Succeeded() || expected <= 0 || static_cast<int>(requests.size()) != expected) {
+            state.SkipWithError("the page's first read did not read the page's points");
+            break;
+        }
         wire += benchwire::CountWireBytes(requests).Seconds(kBaud);
         state.counters["requests"] = static_cast<double>(requests.size());
         // The controls stay subscribed to their points: the page lives as long as the
@@ -144,6 +150,14 @@ void BM_MainWindowStart(benchmark::State &state)
         form->show();
         QApplication::processEvents();
         state.PauseTiming();
+        // A frame for every page installed, and none for a page left out.
+        bool built = form->isVisible();
+        for (int page = 0; page < FrameRegistry::kSlots; ++page)
+            built = built && (GetPageFactory(page) != nullptr) == (FrameRegistry::Instance()->Frame(page) != nullptr);
+        if (!built) {
+            state.SkipWithError("the main window did not build the pages installed");
+            break;
+        }
         form.reset();
         state.ResumeTiming();
     }
