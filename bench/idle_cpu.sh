@@ -4,28 +4,33 @@
 # so every repaint is drawn and sent), Korrin is logged on in read-only mode by clicking as a
 # user does (xdotool), and its user + system time is read from /proc over each window.
 # Goal: at most 1.5 % of one core over 60 s.
-# The figure depends on what is drawn, so the script fixes it: a 1600x1000 screen of 24 bits,
-# the Fusion style, no platform theme and no scaling, whatever the desktop that starts it.
+# The figure depends on what is drawn, so the script fixes it: the X server's platform (xcb)
+# on a 1600x1000 screen of 24 bits, the Fusion style, no platform theme and no scaling,
+# whatever the environment that starts it. Korrin counts as logged on once the mode question
+# closed and the simulator answered a poll after that (it prints each reply it sends); a
+# window in which it answered none fails, as the program then measured is not polling.
 #
-# usage: bench/idle_cpu.sh [--display N] [--port P] [--seconds S] [--runs R] [--bin DIR]
+# usage: bench/idle_cpu.sh [--display N] [--port P] [--seconds S] [--runs R] [--settle S] [--bin DIR]
 #   --display  the Xvfb display number to start (default 99; it must be free)
 #   --port     the simulator's TCP port (default 5020)
 #   --seconds  length of one measuring window (default 60)
 #   --runs     windows measured one after another (default 3)
+#   --settle   seconds of polling after the logon before the first window (default 10)
 #   --bin      folder of Korrin and korrin-analyzer (default build/bin)
 # Needs Xvfb and xdotool.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-display=99 port=5020 seconds=60 runs=3 bin=build/bin
+display=99 port=5020 seconds=60 runs=3 settle=10 bin=build/bin
 while (($#)); do
   case "$1" in
     --display) display=$2; shift 2 ;;
     --port) port=$2; shift 2 ;;
     --seconds) seconds=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
+    --settle) settle=$2; shift 2 ;;
     --bin) bin=$2; shift 2 ;;
-    *) sed -n '2,16p' "$0" >&2; exit 2 ;;
+    *) sed -n '2,21p' "$0" >&2; exit 2 ;;
   esac
 done
 bin=$(cd "$bin" && pwd)
@@ -42,12 +47,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-export DISPLAY=":$display" QT_STYLE_OVERRIDE=Fusion
-unset QT_QPA_PLATFORMTHEME QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING
+export DISPLAY=":$display" QT_QPA_PLATFORM=xcb QT_STYLE_OVERRIDE=Fusion
+unset QT_QPA_PLATFORMTHEME QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING \
+  QT_SCALE_FACTOR_ROUNDING_POLICY QT_FONT_DPI QT_USE_PHYSICAL_DPI
 Xvfb "$DISPLAY" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
-"$bin/korrin-analyzer" --tcp "$port" >"$work/analyzer.log" 2>&1 &
+"$bin/korrin-analyzer" --tcp "$port" --print-replies >"$work/analyzer.log" 2>&1 &
 pids+=($!)
+replies() { grep -c '^reply ' "$work/analyzer.log" || true; }
 # Settings and data folders of this run only, the link aimed at the simulator.
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$XDG_CONFIG_HOME/korrin" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
@@ -77,16 +84,32 @@ for _ in $(seq 30); do
 done
 [[ -n $mode ]] || { echo "the logon did not ask for the mode" >&2; exit 1; }
 xdotool mousemove --window "$mode" 50 22 click 1
-sleep 10  # the logon's reads end and polling runs
+
+# Logged on: the mode question closed, then a poll answered (every 2 s once the logon ended).
+answered="" polled=""
+for _ in $(seq 100); do
+  sleep 0.3
+  if [[ -z $answered ]]; then
+    [[ -n $(xdotool search --onlyvisible --name "Select Mode" 2>/dev/null || true) ]] || answered=$(replies)
+  elif (( $(replies) > answered )); then
+    polled=1
+    break
+  fi
+done
+[[ -n $answered ]] || { echo "the mode question did not close" >&2; exit 1; }
+[[ -n $polled ]] || { echo "the simulator answered no poll after the logon" >&2; exit 1; }
+sleep "$settle"
 
 ticks=$(getconf CLK_TCK)
 cpu() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 echo "Korrin logged on, Analysis tab shown, polling; $runs windows of $seconds s (load: $(cut -d' ' -f1-3 /proc/loadavg))"
 for run in $(seq "$runs"); do
   kill -0 "$korrin" 2>/dev/null || { echo "Korrin ended" >&2; exit 1; }
-  before=$(cpu "$korrin")
+  before=$(cpu "$korrin") first=$(replies)
   sleep "$seconds"
-  after=$(cpu "$korrin")
-  awk -v t=$((after - before)) -v hz="$ticks" -v s="$seconds" -v r="$run" \
-    'BEGIN { printf "run %d: %.2f %% of one core\n", r, 100 * t / hz / s }'
+  after=$(cpu "$korrin") polls=$(( $(replies) - first ))
+  awk -v t=$((after - before)) -v hz="$ticks" -v s="$seconds" -v r="$run" -v n="$polls" \
+    'BEGIN { printf "run %d: %.2f %% of one core (%d replies of the simulator)\n", r, 100 * t / hz / s, n }'
+  # A poll every 2 s: a window of 4 s or more without a reply measured no polling program.
+  (( polls > 0 || seconds < 4 )) || { echo "the simulator answered nothing in the window: Korrin does not poll" >&2; exit 1; }
 done

@@ -4,9 +4,9 @@
 # so that one that errors, skips or checks a wrong result fails CI; nothing it prints is a
 # measurement. A program fails when a benchmark reported an error, when none ran, when it
 # crashed or when it took longer than two minutes. Then bench/idle_cpu.sh once with a short
-# window: Korrin under Xvfb logged on to the simulated analyzer by clicks (it fails when the
-# logon does not come to the mode question). Needs a build with the benchmarks
-# (scripts/setup.sh --tests), Xvfb and xdotool.
+# window and no settling: Korrin under Xvfb logged on to the simulated analyzer by clicks (it
+# fails unless the mode question closed and the simulator answered a poll after it). Needs a
+# build with the benchmarks (scripts/setup.sh --tests), Xvfb and xdotool.
 #
 # usage: scripts/bench-smoke.sh [--display N] [--port P]
 #   --display, --port  the Xvfb display and the simulator's port of bench/idle_cpu.sh (its
@@ -46,5 +46,5 @@ run() {
 for program in "${programs[@]}"; do
   run "$(basename "$program")" "$program" --benchmark_min_time=0.000001
 done
-run "idle_cpu.sh" bench/idle_cpu.sh --seconds 1 --runs 1 "${idle[@]}"
+run "idle_cpu.sh" bench/idle_cpu.sh --seconds 1 --runs 1 --settle 0 "${idle[@]}"
 exit "$failed"

@@ -74,8 +74,11 @@ int main(int argc, char **argv)
                                          QStringLiteral("The modem's answer to a dial: \"CONNECT 9600\" (default), or a "
                                                         "failure such as BUSY, \"NO CARRIER\" or \"NO ANSWER\"."),
                                          QStringLiteral("text"), QStringLiteral("CONNECT 9600"));
+    const QCommandLineOption printReplies(QStringList{QStringLiteral("print-replies")},
+                                          QStringLiteral("Print a line \"reply <n>\" for every reply sent, n counting "
+                                                         "them (for scripts that watch the link)."));
     parser.addOptions({tcp, pty, address, baud, blank, modbusMode, refuseLog, catalogueHex, shortReplies, logSize,
-                       eventSize, dropAt, modem, modemAnswer});
+                       eventSize, dropAt, modem, modemAnswer, printReplies});
     parser.process(app);
 
     bool ok = false;
@@ -144,6 +147,12 @@ int main(int argc, char **argv)
         sim::Model(analyzer).SetValue(0, sim::AnalyzerModel::kCatalogueVersionHex);
     for (int log : refused)
         sim::Model(analyzer).refuseLogConfig[static_cast<size_t>(log)] = true;
+    if (parser.isSet(printReplies)) {
+        QObject::connect(&analyzer, &sim::SimAnalyzer::ReplySent, &analyzer, [&analyzer] {
+            std::printf("reply %d\n", analyzer.RepliesSent());
+            std::fflush(stdout);
+        });
+    }
     std::unique_ptr<sim::LiveRun> life;
     QTimer clock;
     if (!parser.isSet(blank)) {
