@@ -2,11 +2,11 @@
 // loopback TCP (the analyzer on a thread of its own, answering at once): wall time per
 // synchronisation, and the program thread's own processor time per transaction, which
 // should stay under half a millisecond.
-#include <QMetaObject>
 #include <benchmark/benchmark.h>
 #include <ctime>
 
 #include "bench/benchapp.h"
+#include "bench/simthread.h"
 #include "bench/synccount.h"
 #include "database/database.h"
 #include "livelink.h"
@@ -35,9 +35,7 @@ void BM_Synchronise(benchmark::State &state)
     const int transactions = benchsync::SynchroniseTransactions();
     sim::SimAnalyzer *analyzer = peer.Analyzer();
     const auto answered = [analyzer] {
-        int replies = 0;
-        QMetaObject::invokeMethod(analyzer, [&] { replies = analyzer->RepliesSent(); }, Qt::BlockingQueuedConnection);
-        return replies;
+        return benchsim::OnAnalyzerThread(analyzer, [analyzer] { return analyzer->RepliesSent(); });
     };
     const int answeredBefore = answered();
     double cpu = 0;

@@ -9,13 +9,13 @@
 // decoded as a check that the worker kept up.
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QMetaObject>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <vector>
 
 #include "bench/benchapp.h"
+#include "bench/simthread.h"
 #include "commands/activeobjectengine.h"
 #include "commands/commandregistry.h"
 #include "commands/linkstate.h"
@@ -55,9 +55,6 @@ void BM_Download(benchmark::State &state)
         return;
     }
     sim::SimAnalyzer *analyzer = peer.Analyzer();
-    auto onAnalyzerThread = [analyzer](auto &&work) {
-        QMetaObject::invokeMethod(analyzer, work, Qt::BlockingQueuedConnection);
-    };
 
     RecordingFrameComm window;
     MyActiveObjectEngine &engine = MyActiveObjectEngine::Instance();
@@ -69,7 +66,7 @@ void BM_Download(benchmark::State &state)
         return;
     }
     sim::AnalyzerModel model;
-    onAnalyzerThread([&] {
+    benchsim::OnAnalyzerThread(analyzer, [&] {
         analyzer->SetBaud(kBaud);
         analyzer->SetWireTimed(true);
         model = sim::Model(*analyzer);
@@ -80,7 +77,7 @@ void BM_Download(benchmark::State &state)
     size_t decoded = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        onAnalyzerThread([analyzer] { analyzer->ClearRequests(); });
+        benchsim::OnAnalyzerThread(analyzer, [analyzer] { analyzer->ClearRequests(); });
         state.ResumeTiming();
 
         QElapsedTimer timer;
@@ -90,7 +87,7 @@ void BM_Download(benchmark::State &state)
 
         state.PauseTiming();
         std::vector<sim::RecordedRequest> requests;
-        onAnalyzerThread([&] { requests = analyzer->Requests(); });
+        benchsim::OnAnalyzerThread(analyzer, [&] { requests = analyzer->Requests(); });
         for (const auto &request : requests) {
             const sim::Answer answer = model.Handle(sim::Bytes(request.block.begin(), request.block.end()));
             wire += (request.block.size() + kFrameBytes + (answer.error ? 3 : answer.block.size()) + kFrameBytes)

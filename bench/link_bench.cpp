@@ -1,11 +1,11 @@
 // Round trips through the link engine over loopback TCP against the simulated analyzer
 // (on a thread of its own, answering at once), and the processor time the engine uses
 // while it waits for an analyzer that stays silent.
-#include <QMetaObject>
 #include <benchmark/benchmark.h>
 #include <ctime>
 
 #include "bench/benchapp.h"
+#include "bench/simthread.h"
 #include "commlib/comm.h"
 #include "simanalyzer.h"
 
@@ -74,9 +74,7 @@ void BM_SilentWait(benchmark::State &state)
     double cpu = 0, wall = 0;
     sim::SimAnalyzer *analyzer = peer.Analyzer();
     const auto received = [analyzer] {
-        int requests = 0;
-        QMetaObject::invokeMethod(analyzer, [&] { requests = analyzer->RequestCount(); }, Qt::BlockingQueuedConnection);
-        return requests;
+        return benchsim::OnAnalyzerThread(analyzer, [analyzer] { return analyzer->RequestCount(); });
     };
     const int receivedBefore = received();
     bool silent = true;

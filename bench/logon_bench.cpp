@@ -13,13 +13,13 @@
 //   share of the wire time; the target is under 0.05.
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QMetaObject>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <vector>
 
 #include "bench/benchapp.h"
+#include "bench/simthread.h"
 #include "bench/synccount.h"
 #include "commands/activeobjectengine.h"
 #include "commands/commandregistry.h"
@@ -61,14 +61,11 @@ void BM_Logon(benchmark::State &state)
     RegisterCommands(engine);
     engine.SetFrameComm(&window);
     sim::SimAnalyzer *analyzer = peer.Analyzer();
-    auto onAnalyzerThread = [analyzer](auto &&work) {
-        QMetaObject::invokeMethod(analyzer, work, Qt::BlockingQueuedConnection);
-    };
 
     double wire = 0, seconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        onAnalyzerThread([analyzer] { analyzer->ClearRequests(); });
+        benchsim::OnAnalyzerThread(analyzer, [analyzer] { analyzer->ClearRequests(); });
         state.ResumeTiming();
 
         QElapsedTimer timer;
@@ -78,7 +75,7 @@ void BM_Logon(benchmark::State &state)
 
         state.PauseTiming();
         std::vector<sim::RecordedRequest> requests;
-        onAnalyzerThread([&] { requests = analyzer->Requests(); });
+        benchsim::OnAnalyzerThread(analyzer, [&] { requests = analyzer->Requests(); });
         // On line, after the transactions of the synchronisation and the memory sizes, whose
         // log memory size the database took.
         if (!result.Succeeded() || !LinkState::Instance().OnLine()

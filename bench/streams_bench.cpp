@@ -14,12 +14,12 @@
 //   Streams page, for comparison.
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QMetaObject>
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <vector>
 
 #include "bench/benchapp.h"
+#include "bench/simthread.h"
 #include "commands/activeobjectengine.h"
 #include "commands/commandregistry.h"
 #include "commands/linkstate.h"
@@ -58,9 +58,6 @@ void BM_StreamsFirstRead(benchmark::State &state)
     platform::SetDialogs(std::make_unique<platform::ScriptedDialogService>());
     sim::AnalyzerThread peer;
     sim::SimAnalyzer *analyzer = peer.Analyzer();
-    auto onAnalyzerThread = [analyzer](auto &&work) {
-        QMetaObject::invokeMethod(analyzer, work, Qt::BlockingQueuedConnection);
-    };
     if (!Communications::Instance()->Loaded() || !sim::AimLink(peer.Port(), analyzer->Address())) {
         state.SkipWithError("Lintrel did not load");
         return;
@@ -75,7 +72,7 @@ void BM_StreamsFirstRead(benchmark::State &state)
         state.SkipWithError("the logon failed");
         return;
     }
-    onAnalyzerThread([analyzer] {
+    benchsim::OnAnalyzerThread(analyzer, [analyzer] {
         analyzer->SetBaud(kBaud);
         analyzer->SetWireTimed(true);
     });
@@ -92,13 +89,13 @@ void BM_StreamsFirstRead(benchmark::State &state)
         build += timer.nsecsElapsed() * 1e-9;
 
         page->ActivatePage();
-        onAnalyzerThread([analyzer] { analyzer->ClearRequests(); });
+        benchsim::OnAnalyzerThread(analyzer, [analyzer] { analyzer->ClearRequests(); });
         timer.restart();
         const CommandResult result = engine.RunCommand("ExpressRead");
         read += timer.nsecsElapsed() * 1e-9;
 
         std::vector<sim::RecordedRequest> requests;
-        onAnalyzerThread([&] { requests = analyzer->Requests(); });
+        benchsim::OnAnalyzerThread(analyzer, [&] { requests = analyzer->Requests(); });
         // The read done, with a request for each the page's registered points need.
         const int expected = DataBase::Instance()->CountExpressRequests();
         if (!result.Succeeded() || expected <= 0 || static_cast<int>(requests.size()) != expected) {
