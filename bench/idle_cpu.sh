@@ -30,7 +30,7 @@ while (($#)); do
     --runs) runs=$2; shift 2 ;;
     --settle) settle=$2; shift 2 ;;
     --bin) bin=$2; shift 2 ;;
-    *) sed -n '2,21p' "$0" >&2; exit 2 ;;
+    *) sed -n '2,20p' "$0" >&2; exit 2 ;;
   esac
 done
 bin=$(cd "$bin" && pwd)

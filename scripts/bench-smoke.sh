@@ -18,7 +18,7 @@ idle=()
 while (($#)); do
   case "$1" in
     --display|--port) idle+=("$1" "$2"); shift 2 ;;
-    *) sed -n '2,14p' "$0" >&2; exit 2 ;;
+    *) sed -n '2,13p' "$0" >&2; exit 2 ;;
   esac
 done
 
