@@ -145,6 +145,10 @@ void BM_ArchiveFileWrite(benchmark::State &state)
             break;
         }
     }
+    // The file holds every record.
+    archivefile::ArchiveContents contents;
+    if (!archivefile::Read(path, contents, error) || contents.records.size() != static_cast<size_t>(FileRecords()))
+        state.SkipWithError("the file written does not read back whole");
     state.SetLabel(FileLabel("write"));
     LogDBMgr::Instance()->Clear();
 }
