@@ -101,7 +101,11 @@ void FitTitle(QWidget &window)
 
 WindowTitleWatch::WindowTitleWatch() { QCoreApplication::instance()->installEventFilter(this); }
 
-WindowTitleWatch::~WindowTitleWatch() { QCoreApplication::instance()->removeEventFilter(this); }
+WindowTitleWatch::~WindowTitleWatch()
+{
+    if (QCoreApplication *application = QCoreApplication::instance())
+        application->removeEventFilter(this);
+}
 
 bool WindowTitleWatch::eventFilter(QObject *watched, QEvent *event)
 {

@@ -33,8 +33,6 @@ class PLATFORM_API WindowTitleWatch : public QObject {
 public:
     WindowTitleWatch();
     ~WindowTitleWatch() override;
-    WindowTitleWatch(const WindowTitleWatch &) = delete;
-    WindowTitleWatch &operator=(const WindowTitleWatch &) = delete;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
