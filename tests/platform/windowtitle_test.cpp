@@ -67,12 +67,7 @@ TEST_F(WindowTitle, EveryKindOfWindowIsWideEnoughForItsTitle)
         std::function<QDialog *()> make;
     };
     const Case cases[] = {
-        {"dialog",
-         [] {
-             auto *dialog = new QDialog;
-             (new QVBoxLayout(dialog))->addWidget(new QLabel(QStringLiteral("OK"), dialog));
-             return dialog;
-         }},
+        {"dialog", [] { return LabelledDialog(QString()).release(); }},
         {"fixed size",
          [] {
              auto *dialog = new QDialog;
