@@ -64,6 +64,8 @@ void KeepInSight(QWidget &window)
         return;
     window.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     window.adjustSize();
+    // Placed by the width it shows with: as wide as its title needs.
+    FitTitle(window);
     // The window is placed before it is shown, when its frame is not known yet: the window
     // manager puts its title bar above the place given, which is left free for it.
     const int titleBar = TitleBarHeight();

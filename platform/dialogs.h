@@ -80,8 +80,8 @@ PLATFORM_API std::unique_ptr<DialogService> SetDialogs(std::unique_ptr<DialogSer
 // to fallback, or to the active window when none is given.
 PLATFORM_API QWidget *OwnerInSight(QWidget *fallback = nullptr);
 // A window that belongs to a window staying on top stays on top itself and opens just below
-// it, so that what both show can be read; called before the window is shown. Does nothing
-// for a window of another owner.
+// it, as wide as its title needs and inside the screen, so that what both show can be read;
+// called before the window is shown. Does nothing for a window of another owner.
 PLATFORM_API void KeepInSight(QWidget &window);
 
 // Shows real Qt dialogs, parented to the active window (see OwnerInSight).

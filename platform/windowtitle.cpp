@@ -35,48 +35,28 @@ bool HasTitleBar(const QWidget &window)
     return !flags.testFlag(Qt::CustomizeWindowHint) || flags.testFlag(Qt::WindowTitleHint);
 }
 
-// Widens a window that is narrower than its title needs; a window of fixed width keeps a
-// fixed width, the wider one.
-void FitTitle(QWidget &window)
+// The title a window had when it was last hidden: shown again with it, the window keeps the
+// width it had, which may be one the user chose.
+constexpr char kHiddenWithTitle[] = "platform.hiddenWithTitle";
+
+// Moves a window left and up as far as needed for its frame to end inside its screen's free
+// area. A window not framed yet gets its title bar above the place it is given: that room
+// stays inside the area too.
+void KeepInScreen(QWidget &window)
 {
-    const int needed = TitleWidth(window);
-    if (needed <= window.width())
+    const QScreen *screen = window.screen();
+    if (!screen)
         return;
-    const bool fixed = window.minimumWidth() == window.maximumWidth();
-    if (window.maximumWidth() < needed)
-        window.setMaximumWidth(needed);
-    if (fixed)
-        window.setMinimumWidth(needed);
-    window.resize(needed, window.height());
-}
-
-// Watches every window of the application as it is shown or renamed.
-class TitleWatch : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        const QEvent::Type type = event->type();
-        // Show comes before the window maps, so it maps at its width; ShowToParent after a
-        // window's own show handler, which may have sized it again (a message box does).
-        if (type != QEvent::Show && type != QEvent::ShowToParent && type != QEvent::WindowTitleChange)
-            return false;
-        if (!watched->isWidgetType())
-            return false;
-        auto *window = static_cast<QWidget *>(watched);
-        if (!HasTitleBar(*window) || (type == QEvent::WindowTitleChange && !window->isVisible()))
-            return false;
-        Guarded([window] { FitTitle(*window); });
-        return false;
-    }
-};
-
-void WatchWindowTitles()
-{
-    QCoreApplication *application = QCoreApplication::instance();
-    application->installEventFilter(new TitleWatch(application));
+    const QRect room = screen->availableGeometry();
+    const QRect frame = window.frameGeometry();
+    const int titleBar = window.geometry().top() > frame.top() ? 0 : TitleBarHeight();
+    QPoint at = frame.topLeft();
+    if (frame.right() > room.right())
+        at.setX(std::max(room.left(), room.right() + 1 - frame.width()));
+    if (frame.bottom() > room.bottom())
+        at.setY(std::max(room.top() + titleBar, room.bottom() + 1 - frame.height()));
+    if (at != frame.topLeft())
+        window.move(at);
 }
 
 } // namespace
@@ -102,8 +82,52 @@ int TitleWidth(const QWidget &window)
     return width;
 }
 
-} // namespace platform
+void FitTitle(QWidget &window)
+{
+    int needed = TitleWidth(window);
+    // The frame's borders too fit on the screen.
+    if (const QScreen *screen = window.screen())
+        needed = std::min(needed, screen->availableGeometry().width() - (window.frameGeometry().width() - window.width()));
+    if (needed <= window.width())
+        return;
+    const bool fixed = window.minimumWidth() == window.maximumWidth();
+    if (window.maximumWidth() < needed)
+        window.setMaximumWidth(needed);
+    if (fixed)
+        window.setMinimumWidth(needed);
+    window.resize(needed, window.height());
+    KeepInScreen(window);
+}
 
-// Every application of a process that loads this library watches its windows from its start.
-static void WatchWindowTitlesFromTheStart() { platform::WatchWindowTitles(); }
-Q_COREAPP_STARTUP_FUNCTION(WatchWindowTitlesFromTheStart)
+WindowTitleWatch::WindowTitleWatch() { QCoreApplication::instance()->installEventFilter(this); }
+
+WindowTitleWatch::~WindowTitleWatch()
+{
+    if (QCoreApplication *application = QCoreApplication::instance())
+        application->removeEventFilter(this);
+}
+
+bool WindowTitleWatch::eventFilter(QObject *watched, QEvent *event)
+{
+    // Show comes before the window maps, so it maps at its width; ShowToParent after a
+    // window's own show handler, which may have sized it again (a message box does).
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Show && type != QEvent::ShowToParent && type != QEvent::Hide &&
+        type != QEvent::WindowTitleChange)
+        return false;
+    if (!watched->isWidgetType())
+        return false;
+    auto *window = static_cast<QWidget *>(watched);
+    if (!HasTitleBar(*window))
+        return false;
+    Guarded([type, window] {
+        if (type == QEvent::Hide)
+            window->setProperty(kHiddenWithTitle, window->windowTitle());
+        else if (type == QEvent::WindowTitleChange ? window->isVisible()
+                                                   : window->property(kHiddenWithTitle).toString() != window->windowTitle())
+            FitTitle(*window);
+    });
+    return false;
+}
+
+} // namespace platform

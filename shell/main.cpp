@@ -17,6 +17,7 @@
 #include "pages/status/statuspages.h"
 #include "platform/restart.h"
 #include "platform/savefile.h"
+#include "platform/windowtitle.h"
 #include "shell/formmain.h"
 #include "shell/keptpictures.h"
 #include "shell/smallforms.h"
@@ -31,6 +32,8 @@ int main(int argc, char **argv)
     QApplication::setStyle(new KeptPicturesStyle);
     QApplication::setOrganizationName(QStringLiteral("Veltranix"));
     QApplication::setApplicationName(QStringLiteral("Korrin"));
+    // Every window of the program, the libraries' too, shows its title whole.
+    const platform::WindowTitleWatch titles;
     InstallConfigPages();
 
     std::unique_ptr<TFormMain> form;

@@ -27,6 +27,7 @@
 #include "livelink.h"
 #include "platform/dialogs.h"
 #include "platform/settings.h"
+#include "platform/windowtitle.h"
 #include "requests_model.h"
 #include "shell/formmain.h"
 #include "shell/framereg.h"
@@ -228,6 +229,8 @@ protected:
     }
     void Write() { window->Action(QStringLiteral("tbtnWrite"))->trigger(); }
 
+    // Every window fits its title, as in the program, which watches them from its start.
+    platform::WindowTitleWatch titles;
     QuickConnection connection;
     QuickServices services;
     sim::SimAnalyzer analyzer;
