@@ -309,10 +309,12 @@ TEST_F(MainWindowTest, ProgressWrapsPastItsMaximumAndTheWaitBarFollowsOnceLogged
     EXPECT_EQ(window->StatusProgress()->value(), 0);
     EXPECT_EQ(window->WaitProgress()->value(), 2);
 
-    // Without a maximum a step does nothing.
+    // Without a maximum a step does nothing, and the bar is not the busy bar (a range of
+    // 0..0), which would animate until the next maximum.
     window->SetProgressMax(0);
     platform::Perform(window.get(), platform::KM_COMMPROGRESS, 1);
     EXPECT_EQ(window->StatusProgress()->value(), 0);
+    EXPECT_LT(window->StatusProgress()->minimum(), window->StatusProgress()->maximum());
 }
 
 // The link's bar steps with every request, some 35 a poll: a step is painted with the
