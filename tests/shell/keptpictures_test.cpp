@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "shell/keptpictures.h"
+#include "support/paintcount.h"
 
 namespace {
 
@@ -225,23 +226,14 @@ public:
     // Paints of the widget while the animations run that many frames.
     int PaintsOver(QWidget &widget, int frames)
     {
-        struct PaintCount : QObject {
-            int paints = 0;
-            bool eventFilter(QObject *, QEvent *event) override
-            {
-                paints += event->type() == QEvent::Paint;
-                return false;
-            }
-        } count;
         QCoreApplication::processEvents();
-        widget.installEventFilter(&count);
+        const testsupport::PaintCount count(&widget);
         for (int frame = 0; frame < frames; ++frame) {
             now_ += 16;
             advance();
             QCoreApplication::processEvents();
         }
-        widget.removeEventFilter(&count);
-        return count.paints;
+        return count.Paints();
     }
 
 private:
