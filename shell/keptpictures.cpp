@@ -104,7 +104,7 @@ bool KeptPicturesStyle::MayAnimate(const QStyleOptionProgressBar &bar) const
     }
     if (was == busy_.end())
         return false;
-    // A value at the minimum leaves the animation running; this draw stops it.
+    // The base style stops the animation only on a draw of a value above the minimum.
     if (bar.progress > bar.minimum)
         busy_.erase(was);
     return true;
