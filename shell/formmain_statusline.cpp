@@ -119,8 +119,12 @@ void TFormMain::OnCommProgress(int step)
         change();
         statusProgress_->setUpdatesEnabled(true);  // schedules the paint
     };
-    if (statusProgress_->maximum() != progressMax_)
-        later([this] { statusProgress_->setMaximum(std::max(progressMax_, 0)); });
+    // Without a maximum (none set yet, or a command that expects no steps) the bar stays
+    // empty and still: a range of 0..0 would make it Qt's busy bar, animated until the next
+    // command sets a maximum.
+    const int maximum = std::max(progressMax_, 1);
+    if (statusProgress_->maximum() != maximum)
+        later([&] { statusProgress_->setMaximum(maximum); });
     if (step == 1 && progressMax_ > 0) {
         const int next = statusProgress_->value() + 1;
         later([&] { statusProgress_->setValue(next > progressMax_ ? 0 : next); });

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 
 KeptPicturesStyle::KeptPicturesStyle() = default;
 
@@ -24,7 +25,7 @@ bool KeptPicturesStyle::Look::operator==(const Look &other) const
            frameShape == other.frameShape && bar.progress == o.progress && bar.minimum == o.minimum &&
            bar.maximum == o.maximum && bar.text == o.text && bar.textAlignment == o.textAlignment &&
            bar.textVisible == o.textVisible && bar.invertedAppearance == o.invertedAppearance &&
-           bar.bottomToTop == o.bottomToTop && font == other.font &&
+           bar.bottomToTop == o.bottomToTop && font == other.font && background == other.background &&
            palette.currentColorGroup() == other.palette.currentColorGroup() &&
            (palette.cacheKey() == other.palette.cacheKey() || palette == other.palette);
 }
@@ -59,7 +60,7 @@ void KeptPicturesStyle::DrawKept(Look look, const QStyleOption &option, QPainter
             pixmap.fill(Qt::transparent);
         QPainter picture(&pixmap);
         if (bar)
-            picture.fillRect(QRect(QPoint(), look.size), option.palette.brush(widget->backgroundRole()));
+            picture.fillRect(QRect(QPoint(), look.size), option.palette.brush(QPalette::ColorRole(look.background)));
         picture.setFont(painter->font());
         picture.setPen(painter->pen());
         picture.setLayoutDirection(option.direction);
@@ -74,7 +75,7 @@ void KeptPicturesStyle::drawPrimitive(PrimitiveElement element, const QStyleOpti
                                       const QWidget *widget) const
 {
     const auto *frame = qstyleoption_cast<const QStyleOptionFrame *>(option);
-    if (element != PE_PanelLineEdit || !frame || !Keeps() || painter->transform().type() > QTransform::TxTranslate) {
+    if (element != PE_PanelLineEdit || !frame || !Keeps() || !Keepable(painter)) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
     }
@@ -91,19 +92,28 @@ void KeptPicturesStyle::drawPrimitive(PrimitiveElement element, const QStyleOpti
     });
 }
 
-bool KeptPicturesStyle::LeavesBusy(const QStyleOptionProgressBar &bar) const
+bool KeptPicturesStyle::MayAnimate(const QStyleOptionProgressBar &bar) const
 {
     const auto was = std::find(busy_.begin(), busy_.end(), bar.styleObject);
     if (bar.minimum == bar.maximum) {
-        if (was == busy_.end() && bar.styleObject)
+        if (was == busy_.end() && bar.styleObject) {
+            busy_.erase(std::remove(busy_.begin(), busy_.end(), nullptr), busy_.end());
             busy_.emplace_back(bar.styleObject);
-        return false;
+        }
+        return true;
     }
     if (was == busy_.end())
         return false;
-    busy_.erase(was);
-    busy_.erase(std::remove(busy_.begin(), busy_.end(), nullptr), busy_.end());
+    // The base style stops the animation only on a draw of a value above the minimum.
+    if (bar.progress > bar.minimum)
+        busy_.erase(was);
     return true;
+}
+
+bool KeptPicturesStyle::Keepable(const QPainter *painter)
+{
+    const qreal ratio = painter->device()->devicePixelRatio();
+    return painter->transform().type() <= QTransform::TxTranslate && ratio == std::floor(ratio);
 }
 
 void KeptPicturesStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
@@ -111,8 +121,8 @@ void KeptPicturesStyle::drawControl(ControlElement element, const QStyleOption *
 {
     // Only a bar that fills its background: its text is drawn on that background.
     const auto *bar = qstyleoption_cast<const QStyleOptionProgressBar *>(option);
-    if (element != CE_ProgressBar || !bar || !widget || !widget->autoFillBackground() || !Keeps() || LeavesBusy(*bar) ||
-        bar->minimum == bar->maximum || painter->transform().type() > QTransform::TxTranslate) {
+    if (element != CE_ProgressBar || !bar || !widget || !widget->autoFillBackground() || !Keeps() || MayAnimate(*bar) ||
+        !Keepable(painter)) {
         QProxyStyle::drawControl(element, option, painter, widget);
         return;
     }
@@ -121,6 +131,7 @@ void KeptPicturesStyle::drawControl(ControlElement element, const QStyleOption *
     look.element = element;
     look.font = painter->font();
     look.bar = *bar;
+    look.background = widget->backgroundRole();
     DrawKept(std::move(look), *option, painter, widget, [&](QPainter *picture, const QWidget *w) {
         QStyleOptionProgressBar at = *bar;
         at.rect.moveTo(0, 0);

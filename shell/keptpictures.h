@@ -11,7 +11,9 @@
 // focus that fades in, a bar that slides), so it draws them itself every time. A bar
 // without a range (the busy bar, which the style animates) is drawn every time too, and so
 // is a bar that does not fill its background: its percentage would not be drawn as on the
-// window (text on a transparent picture is blended otherwise).
+// window (text on a transparent picture is blended otherwise). Pictures are kept at a whole
+// device pixel ratio only: at a fractional one a widget's place falls between device pixels,
+// where a copied picture lands a pixel away from what the style draws there.
 #include <QFont>
 #include <QPixmap>
 #include <QPointer>
@@ -38,7 +40,8 @@ public:
 
 private:
     // What a picture shows: the element and every field of its option that the base style
-    // draws from, the painter's font (a bar's text) and the device's pixel ratio.
+    // draws from, the painter's font (a bar's text), the background a bar's widget fills and
+    // the device's pixel ratio.
     struct Look {
         bool control = false;  // a ControlElement, else a PrimitiveElement
         int element = 0;
@@ -48,6 +51,7 @@ private:
         QPalette palette;
         qreal ratio = 1;
         QFont font;            // a bar's only
+        int background = -1;   // a bar's only: the palette role its widget fills
         QStyleOptionProgressBar bar;
         int lineWidth = 0, midLineWidth = 0, features = 0, frameShape = 0;
         bool operator==(const Look &other) const;
@@ -62,11 +66,15 @@ private:
     // Draws the element from a kept picture, keeping it first when it is new.
     template <typename Draw>
     void DrawKept(Look look, const QStyleOption &option, QPainter *painter, const QWidget *widget, Draw draw) const;
-    // Whether a bar's busy animation may still run: the base style stops it only when it
-    // draws the bar with a range again.
-    bool LeavesBusy(const QStyleOptionProgressBar &bar) const;
+    // Whether the base style may be animating the bar: from a draw without a range (busy)
+    // until it draws the bar with a range and a value above its minimum, the only draw that
+    // stops the animation. Every draw in between goes to the base style.
+    bool MayAnimate(const QStyleOptionProgressBar &bar) const;
+    // Whether what is drawn on the painter can come from a kept picture: no scaling or
+    // rotation, and whole device pixels.
+    static bool Keepable(const QPainter *painter);
 
     static constexpr size_t kKeptPictures = 256;
     mutable std::vector<Picture> pictures_;
-    mutable std::vector<QPointer<QObject>> busy_;  // bars last drawn busy
+    mutable std::vector<QPointer<QObject>> busy_;  // bars the base style may be animating
 };

@@ -24,13 +24,14 @@ const QPixmap &TLinkLamp::Picture(int colour)
     static const QColor colours[kColours] = {QColor(0x90, 0x90, 0x90), QColor(0x1b, 0x6e, 0x20),
                                              QColor(0x3c, 0xf0, 0x3c), QColor(0xe0, 0x20, 0x20),
                                              QColor(0xf0, 0xd0, 0x20)};
-    QPixmap &picture = pictures_[static_cast<size_t>(colour)];
+    const QPalette &window = palette();  // in the colour group of the window's state
+    QPixmap &picture = pictures_[static_cast<size_t>(window.currentColorGroup())][static_cast<size_t>(colour)];
     const qreal ratio = devicePixelRatio();
     if (picture.isNull() || picture.devicePixelRatio() != ratio) {
         picture = QPixmap(size() * ratio);
         picture.setDevicePixelRatio(ratio);
         QPainter painter(&picture);
-        painter.fillRect(rect(), palette().brush(backgroundRole()));
+        painter.fillRect(rect(), window.brush(backgroundRole()));
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QColor(0x30, 0x30, 0x30));
         painter.setBrush(colours[colour]);

@@ -2,7 +2,9 @@
 // A link lamp of the status line (receive or send): a disc in the colour of the link's
 // state on the panel's background. The lamps change with every request of the link, so
 // each is cheap to paint: it paints all of its rectangle from a picture drawn once per
-// colour, and the panel around it is not painted with it.
+// colour and colour group (the background of an active window may differ from an inactive
+// one's), and the panel around it is not painted with it.
+#include <QPalette>
 #include <QPixmap>
 #include <QWidget>
 #include <array>
@@ -29,5 +31,5 @@ private:
     const QPixmap &Picture(int colour);
 
     int shown_ = -1;
-    std::array<QPixmap, kColours> pictures_;
+    std::array<std::array<QPixmap, kColours>, QPalette::NColorGroups> pictures_;
 };

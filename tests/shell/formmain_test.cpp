@@ -52,6 +52,7 @@
 #include "support/clicktab.h"
 #include "support/grab.h"
 #include "support/mainwindow_fixture.h"
+#include "support/paintcount.h"
 #include "livelink.h"
 #include "support/quickcommands.h"
 #include "simanalyzer.h"
@@ -309,10 +310,12 @@ TEST_F(MainWindowTest, ProgressWrapsPastItsMaximumAndTheWaitBarFollowsOnceLogged
     EXPECT_EQ(window->StatusProgress()->value(), 0);
     EXPECT_EQ(window->WaitProgress()->value(), 2);
 
-    // Without a maximum a step does nothing.
+    // Without a maximum a step does nothing, and the bar is not the busy bar (a range of
+    // 0..0), which would animate until the next maximum.
     window->SetProgressMax(0);
     platform::Perform(window.get(), platform::KM_COMMPROGRESS, 1);
     EXPECT_EQ(window->StatusProgress()->value(), 0);
+    EXPECT_LT(window->StatusProgress()->minimum(), window->StatusProgress()->maximum());
 }
 
 // The link's bar steps with every request, some 35 a poll: a step is painted with the
@@ -325,20 +328,12 @@ TEST_F(MainWindowTest, TheLinksBarPaintsItsStepsWithTheWindowsNextUpdate)
     window->SetProgressMax(35);
     platform::Perform(window.get(), platform::KM_COMMPROGRESS, 0);
     QCoreApplication::processEvents();
-    struct PaintCount : QObject {
-        int paints = 0;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            paints += event->type() == QEvent::Paint;
-            return false;
-        }
-    } count;
-    window->StatusProgress()->installEventFilter(&count);
+    testsupport::PaintCount count(window->StatusProgress());
     for (int i = 0; i < 3; ++i)
         platform::Perform(window.get(), platform::KM_COMMPROGRESS, 1);
-    EXPECT_EQ(count.paints, 0);
+    EXPECT_EQ(count.Paints(), 0);
     QCoreApplication::processEvents();
-    EXPECT_EQ(count.paints, 1);
+    EXPECT_EQ(count.Paints(), 1);
     EXPECT_EQ(window->StatusProgress()->value(), 3);
     EXPECT_EQ(window->StatusProgress()->text(), QStringLiteral("8%"));
 }

@@ -1,15 +1,20 @@
 // The program's style keeps pictures of the line edit's panel and of the progress bar; what
 // it shows must be what the base style draws, in every look and at every position, the
-// first time and from a kept picture alike.
+// first time and from a kept picture alike, and a kept picture must not keep the base
+// style's animation of a bar running.
+#include <QAnimationDriver>
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QProgressBar>
 #include <QStyleFactory>
+#include <QTest>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <memory>
 
 #include "shell/keptpictures.h"
+#include "support/paintcount.h"
 
 namespace {
 
@@ -27,11 +32,12 @@ int LargestDifference(const QImage &a, const QImage &b)
 }
 
 // Draws with a style on the window's background as a widget's paint does: clipped to the
-// widget, which is seldom at the window's corner.
+// widget, which is seldom at the window's corner, on a screen of that pixel ratio.
 template <typename Draw>
-QImage Drawn(const QPalette &palette, const QFont &font, const QRect &widget, Draw draw)
+QImage Drawn(const QPalette &palette, const QFont &font, const QRect &widget, Draw draw, qreal ratio = 1)
 {
-    QImage image(140, 40, QImage::Format_RGB32);
+    QImage image(QSize(140, 40) * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
     image.fill(palette.color(QPalette::Window));
     QPainter painter(&image);
     painter.setFont(font);
@@ -157,6 +163,116 @@ TEST_F(KeptPicturesTest, WhatAStyleMayAnimateOrBlendIsNeverKept)
           [&](QPainter &p) { windows.drawPrimitive(QStyle::PE_PanelLineEdit, &frame, &p, nullptr); });
     drawBar(windows, BarAt(palette, 10, 35), &filled);
     EXPECT_EQ(windows.KeptCount(), 0);
+}
+
+TEST_F(KeptPicturesTest, BarsAndPanelsAreTheBaseStylesOnEitherBackgroundAtEveryPixelRatio)
+{
+    // The status line's bar fills its background from Window; a bar in a list or a table
+    // fills it from Base.
+    QProgressBar onWindow, onBase;
+    onWindow.setAutoFillBackground(true);
+    onBase.setAutoFillBackground(true);
+    onBase.setBackgroundRole(QPalette::Base);
+    QStyleOptionFrame panel;
+    panel.rect = QRect(3, 2, 120, 22);
+    panel.state = QStyle::State_Enabled | QStyle::State_Active;
+    panel.palette = palette;
+    panel.lineWidth = 1;
+    for (const qreal ratio : {1.0, 1.25, 1.5, 2.0}) {
+        // A widget's place at a fractional ratio falls between device pixels: nothing kept.
+        const int keeps = ratio == std::floor(ratio) ? 1 : 0;
+        for (const QProgressBar *bar : {&onWindow, &onBase}) {
+            for (const int position : {0, 10, 35}) {
+                SCOPED_TRACE(::testing::Message() << "ratio " << ratio << ", background role " << bar->backgroundRole()
+                                                  << ", " << position << " of 35");
+                const QStyleOptionProgressBar option = BarAt(palette, position, 35);
+                const auto draw = [&](const QStyle &style) {
+                    return Drawn(
+                        palette, font, option.rect,
+                        [&](QPainter &p) {
+                            p.fillRect(option.rect, palette.brush(bar->backgroundRole()));
+                            style.drawControl(QStyle::CE_ProgressBar, &option, &p, bar);
+                        },
+                        ratio);
+                };
+                const QImage expected = draw(*fusion);
+                const int before = kept.KeptCount();
+                EXPECT_LE(LargestDifference(draw(kept), expected), 1);
+                EXPECT_LE(LargestDifference(draw(kept), expected), 1);  // from a kept picture, if any
+                EXPECT_EQ(kept.KeptCount(), before + keeps);
+            }
+        }
+        SCOPED_TRACE(::testing::Message() << "ratio " << ratio << ", line edit panel");
+        const auto draw = [&](const QStyle &style) {
+            return Drawn(
+                palette, font, panel.rect,
+                [&](QPainter &p) { style.drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &p); }, ratio);
+        };
+        const QImage expected = draw(*fusion);
+        const int before = kept.KeptCount();
+        EXPECT_LE(LargestDifference(draw(kept), expected), 1);
+        EXPECT_LE(LargestDifference(draw(kept), expected), 1);
+        EXPECT_EQ(kept.KeptCount(), before + keeps);
+    }
+}
+
+// Advances Qt's animations by hand, a frame of an injected clock at a time, in place of the
+// timer that advances them with the real clock.
+class SteppedAnimations : public QAnimationDriver {
+public:
+    SteppedAnimations() { install(); }
+    ~SteppedAnimations() override { uninstall(); }
+    qint64 elapsed() const override { return now_; }
+    // Paints of the widget while the animations run that many frames.
+    int PaintsOver(QWidget &widget, int frames)
+    {
+        QCoreApplication::processEvents();
+        const testsupport::PaintCount count(&widget);
+        for (int frame = 0; frame < frames; ++frame) {
+            now_ += 16;
+            advance();
+            QCoreApplication::processEvents();
+        }
+        return count.Paints();
+    }
+
+private:
+    qint64 now_ = 0;
+};
+
+// The base style animates a busy bar until it draws the bar with a range and a value above
+// its minimum. The status line's bar goes from busy to a range with its value at 0, then
+// steps through values whose pictures are kept: those steps must still reach the base style.
+TEST_F(KeptPicturesTest, ABarThatWasBusyStopsRepaintingOnceItHasARangeAndAValue)
+{
+    SteppedAnimations animations;
+    QProgressBar bar;
+    bar.setStyle(&kept);
+    bar.setAutoFillBackground(true);
+    bar.setFixedSize(96, 18);
+    bar.setRange(0, 35);
+    bar.setValue(0);
+    bar.show();
+    bar.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&bar));
+    for (const int value : {1, 2, 3, 0}) {  // a poll's steps, kept
+        bar.setValue(value);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_GT(kept.KeptCount(), 0);
+
+    bar.setRange(0, 0);
+    EXPECT_GT(animations.PaintsOver(bar, 30), 10);  // busy: the base style animates it
+
+    bar.setRange(0, 35);
+    bar.setValue(0);
+    QCoreApplication::processEvents();
+    for (const int value : {1, 2, 3}) {
+        bar.setValue(value);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(animations.PaintsOver(bar, 30), 0);
+    EXPECT_EQ(bar.value(), 3);
 }
 
 } // namespace
