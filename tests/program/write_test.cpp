@@ -183,6 +183,34 @@ TEST_F(ProgramTest, AFailedSingleWriteReportsAndRestoresItsOwnPointWhileAnotherI
     EXPECT_FALSE(highTemp->isChecked());
 }
 
+// The user leaves the program while the toolbar's write waits for the analyzer: the exit
+// cancels the write, which is no error to tell and not told as written.
+TEST_F(ProgramTest, AToolbarWriteTheExitCancelsIsNoErrorToTell)
+{
+    Logon();
+    ASSERT_TRUE(testsupport::ClickTab(page::Global));
+    Retype(Bound<TKEdit>(page::Global, 1), QStringLiteral("South"));
+    analyzer.ClearRequests();
+    analyzer.QueueFault(sim::Fault::Silence());  // the first write gets no answer
+    const qsizetype boxes = dialogs->Texts().size();
+    bool exited = false;
+    QObject::connect(
+        &analyzer, &sim::SimAnalyzer::RequestReceived, window.get(),
+        [&] {
+            exited = true;
+            dialogs->PushResult(platform::mrYes);  // "Continue logging off and exit?"
+            EXPECT_TRUE(testsupport::ClickToolbarButton(*window, window->Action(QStringLiteral("tbtnExit"))));
+        },
+        Qt::SingleShotConnection);
+    ASSERT_TRUE(testsupport::ClickToolbarButton(*window, window->Action(QStringLiteral("tbtnWrite"))));
+    ASSERT_TRUE(exited);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(dialogs->Texts().mid(boxes), QStringList{QStringLiteral("Logging on status.\n\nContinue logging off and exit?")});
+    EXPECT_EQ(WritesReceived(), 1);
+    EXPECT_NE(Text(1), "South");
+    EXPECT_NE(StatusText(), QStringLiteral("Write Successful"));
+}
+
 TEST_F(ProgramTest, OnAPolledTabTheOutcomeOfTheUsersWriteStaysUntilTheUserActsAgain)
 {
     Logon();
