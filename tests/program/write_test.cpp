@@ -205,7 +205,8 @@ TEST_F(ProgramTest, AToolbarWriteTheExitCancelsIsNoErrorToTell)
     ASSERT_TRUE(testsupport::ClickToolbarButton(*window, window->Action(QStringLiteral("tbtnWrite"))));
     ASSERT_TRUE(exited);
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(dialogs->Texts().mid(boxes), QStringList{QStringLiteral("Logging on status.\n\nContinue logging off and exit?")});
+    EXPECT_EQ(dialogs->Texts().mid(boxes).join(QLatin1Char('|')).toStdString(),
+              "Logging on status.\n\nContinue logging off and exit?");
     EXPECT_EQ(WritesReceived(), 1);
     EXPECT_NE(Text(1), "South");
     EXPECT_NE(StatusText(), QStringLiteral("Write Successful"));

@@ -84,7 +84,8 @@ TEST_F(ConfigPagesInMainWindow, AWriteTheExitCancelsIsNeitherToldAsAnErrorNorTak
     ASSERT_TRUE(exited);
     EXPECT_EQ(Writes(), Indexes({11}));
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(dialogs->Texts().mid(boxes), QStringList{QStringLiteral("Logging on status.\n\nContinue logging off and exit?")});
+    EXPECT_EQ(dialogs->Texts().mid(boxes).join(QLatin1Char('|')).toStdString(),
+              "Logging on status.\n\nContinue logging off and exit?");
     EXPECT_EQ(DataBase::Instance()->GetPointText(11), "False");
     EXPECT_NE(window->StatusLine()->PanelText(0), QStringLiteral("One Point Write"));
     EXPECT_EQ(DataBase::Instance()->GetWriteLogRecords().Count(), 0);

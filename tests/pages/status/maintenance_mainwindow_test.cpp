@@ -283,8 +283,8 @@ TEST_F(MaintenanceInMainWindow, AWriteThatNeverRanIsReportedNotTakenAsWritten)
         const qsizetype boxes = dialogs->Texts().size();
         Click(page->ckRelay[0]);
         ASSERT_EQ(dialogs->Texts().size(), boxes + 1);
-        EXPECT_EQ(dialogs->Texts().last(), QStringLiteral("Writing \"True\" to point 334 failed: it was not sent.\n"
-                                                          "The program is not ready to talk to the analyzer."));
+        EXPECT_EQ(dialogs->Texts().last().toStdString(), "Writing \"True\" to point 334 failed: it was not sent.\n"
+                                                        "The program is not ready to talk to the analyzer.");
         EXPECT_FALSE(page->ckRelay[0]->isChecked());
     }
     EXPECT_EQ(WritesOf(334), 0);
@@ -313,7 +313,8 @@ TEST_F(MaintenanceInMainWindow, AWriteTheExitCancelsIsNotTakenAsWrittenNorToldAs
     ASSERT_TRUE(exited);
     EXPECT_FALSE(window->isVisible());
     // The exit's question is all the user was asked or told.
-    EXPECT_EQ(dialogs->Texts().mid(boxes), QStringList{QStringLiteral("Logging on status.\n\nContinue logging off and exit?")});
+    EXPECT_EQ(dialogs->Texts().mid(boxes).join(QLatin1Char('|')).toStdString(),
+              "Logging on status.\n\nContinue logging off and exit?");
     EXPECT_EQ(PointRequests(), (std::vector<std::pair<char, uint16_t>>{{'w', 334}}));
     EXPECT_EQ(model.ValueOf(334), 0u);
     EXPECT_FALSE(page->ckRelay[0]->isChecked());
