@@ -191,19 +191,10 @@ TEST_F(ProgramTest, AToolbarWriteTheExitCancelsIsNoErrorToTell)
     ASSERT_TRUE(testsupport::ClickTab(page::Global));
     Retype(Bound<TKEdit>(page::Global, 1), QStringLiteral("South"));
     analyzer.ClearRequests();
-    analyzer.QueueFault(sim::Fault::Silence());  // the first write gets no answer
     const qsizetype boxes = dialogs->Texts().size();
-    bool exited = false;
-    QObject::connect(
-        &analyzer, &sim::SimAnalyzer::RequestReceived, window.get(),
-        [&] {
-            exited = true;
-            dialogs->PushResult(platform::mrYes);  // "Continue logging off and exit?"
-            EXPECT_TRUE(testsupport::ClickToolbarButton(*window, window->Action(QStringLiteral("tbtnExit"))));
-        },
-        Qt::SingleShotConnection);
+    ExitWhileTheNextRequestWaits();
     ASSERT_TRUE(testsupport::ClickToolbarButton(*window, window->Action(QStringLiteral("tbtnWrite"))));
-    ASSERT_TRUE(exited);
+    ASSERT_TRUE(exitedWhileWaiting);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(dialogs->Texts().mid(boxes).join(QLatin1Char('|')).toStdString(),
               "Logging on status.\n\nContinue logging off and exit?");

@@ -69,19 +69,10 @@ TEST_F(ConfigPagesInMainWindow, AWriteTheExitCancelsIsNeitherToldAsAnErrorNorTak
     ASSERT_NE(enable, nullptr);
     ASSERT_FALSE(enable->isChecked());
     analyzer.ClearRequests();
-    analyzer.QueueFault(sim::Fault::Silence());  // the write gets no answer
-    bool exited = false;
-    QObject::connect(
-        &analyzer, &sim::SimAnalyzer::RequestReceived, window.get(),
-        [&] {
-            exited = true;
-            dialogs->PushResult(platform::mrYes);  // "Continue logging off and exit?"
-            EXPECT_TRUE(testsupport::ClickToolbarButton(*window, window->Action(QStringLiteral("tbtnExit"))));
-        },
-        Qt::SingleShotConnection);
+    ExitWhileTheNextRequestWaits();
     const qsizetype boxes = dialogs->Texts().size();
     Click(enable);
-    ASSERT_TRUE(exited);
+    ASSERT_TRUE(exitedWhileWaiting);
     EXPECT_EQ(Writes(), Indexes({11}));
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(dialogs->Texts().mid(boxes).join(QLatin1Char('|')).toStdString(),

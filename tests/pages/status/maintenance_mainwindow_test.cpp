@@ -298,19 +298,10 @@ TEST_F(MaintenanceInMainWindow, AWriteTheExitCancelsIsNotTakenAsWrittenNorToldAs
     ShowMaintenance();
     DirectControlOn();
     analyzer.ClearRequests();
-    analyzer.QueueFault(sim::Fault::Silence());  // the switch's write gets no answer
-    bool exited = false;
-    QObject::connect(
-        &analyzer, &sim::SimAnalyzer::RequestReceived, window.get(),
-        [&] {
-            exited = true;
-            dialogs->PushResult(platform::mrYes);  // "Continue logging off and exit?"
-            EXPECT_TRUE(testsupport::ClickToolbarButton(*window, window->Action(QStringLiteral("tbtnExit"))));
-        },
-        Qt::SingleShotConnection);
+    ExitWhileTheNextRequestWaits();
     const qsizetype boxes = dialogs->Texts().size();
     Click(page->ckRelay[0]);
-    ASSERT_TRUE(exited);
+    ASSERT_TRUE(exitedWhileWaiting);
     EXPECT_FALSE(window->isVisible());
     // The exit's question is all the user was asked or told.
     EXPECT_EQ(dialogs->Texts().mid(boxes).join(QLatin1Char('|')).toStdString(),
