@@ -267,10 +267,19 @@ TEST_F(MaintenanceInMainWindow, AWriteThatFailsIsReported)
 
 // A write the program could not even start (its command engine stopped, as when the program
 // closes, or gone) is told as not sent, never as the analyzer's refusal, and the click is
-// not taken as written: the switch shows again what the analyzer holds.
+// not taken as written: direct control and the switch show again what the analyzer holds.
 TEST_F(MaintenanceInMainWindow, AWriteThatNeverRanIsReportedNotTakenAsWritten)
 {
+    const std::string notSent = " failed: it was not sent.\nThe program is not ready to talk to the analyzer.";
     ShowMaintenance();
+    MyActiveObjectEngine::Instance().SetStopped(true);
+    dialogs->PushResult(platform::mrYes);  // the direct control warning
+    Click(page->DirectControlEnable);
+    EXPECT_EQ(dialogs->Texts().last().toStdString(), "Writing \"True\" to point 332" + notSent);
+    EXPECT_FALSE(page->DirectControlEnable->isChecked());
+    EXPECT_FALSE(page->ckRelay[0]->isEnabled());
+    MyActiveObjectEngine::Instance().SetStopped(false);
+
     DirectControlOn();
     analyzer.ClearRequests();
     const std::pair<const char *, std::function<void()>> engines[] = {
@@ -283,8 +292,7 @@ TEST_F(MaintenanceInMainWindow, AWriteThatNeverRanIsReportedNotTakenAsWritten)
         const qsizetype boxes = dialogs->Texts().size();
         Click(page->ckRelay[0]);
         ASSERT_EQ(dialogs->Texts().size(), boxes + 1);
-        EXPECT_EQ(dialogs->Texts().last().toStdString(), "Writing \"True\" to point 334 failed: it was not sent.\n"
-                                                        "The program is not ready to talk to the analyzer.");
+        EXPECT_EQ(dialogs->Texts().last().toStdString(), "Writing \"True\" to point 334" + notSent);
         EXPECT_FALSE(page->ckRelay[0]->isChecked());
     }
     EXPECT_EQ(WritesOf(334), 0);
