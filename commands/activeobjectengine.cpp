@@ -26,7 +26,8 @@ CommandResult ActiveObjectEngine::Invoke(Command *command, const std::string &pa
                                          FailureReport report)
 {
     if (command == nullptr || stopped_) {
-        const CommandResult refused = stopped_ ? CommandResult::NoEngine() : CommandResult::NotRunBecause("No such command.");
+        const CommandResult refused =
+            stopped_ ? CommandResult::NoEngine() : CommandResult::NotRunBecause("No such command.");
         if (done)
             done(refused);
         return refused;

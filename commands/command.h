@@ -48,8 +48,8 @@ struct CommandResult {
     // The work was done, or it waits in the queue behind a run in progress and its result
     // comes to the handler later. This is what a caller asks before it goes on as if the
     // work was done (a point written, an output switched): a run that failed, one that was
-    // cancelled while it ran (the user's Cancel, a logoff or exit, perhaps before the
-    // analyzer had the request) and one that never ran are none of it.
+    // cancelled while it ran (the link's cancel: the user's Cancel, the program closing;
+    // perhaps before the analyzer had the request) and one that never ran are none of it.
     bool DoneOrPending() const { return Succeeded() || Pending(); }
     // A run that failed, or one that never ran: either way the work was not done. Its
     // negation is no success: a cancelled run is neither failed nor done.
@@ -135,9 +135,9 @@ protected:
     // Inside a catch block: the caught exception's own words (a link error's text); empty
     // for one that has none.
     static std::string CaughtReason();
-    // Inside a catch block: true when the caught exception is a link error the user
-    // cancelled (the user's Cancel, a logoff, exit); the run is then marked cancelled, which
-    // is no error to report.
+    // Inside a catch block: true when the caught exception is a link error of the link's
+    // cancel (the user's Cancel, the program closing); the run is then marked cancelled,
+    // which is no error to report.
     bool CaughtCancel();
     // A cancellation of this run, told in a plain message box unless the caller reports.
     void CancelMessage(const std::string &text);

@@ -155,10 +155,10 @@ void WriteSinglePointCommand::Execute()
     try {
         status = db->WritePoint(fields_.id);
     } catch (const LinkError &error) {
-        // The analyzer did not take the value, or the user's cancel (a logoff, exit) ended the
-        // write before it was known to have: the point shows again what it holds, so no later
-        // write sends the value that failed. A cancelled write is no error to report: the
-        // engine ends the run as cancelled.
+        // The analyzer did not take the value, or the link's cancel (the program closing)
+        // ended the write before it was known to have: the point shows again what it holds,
+        // so no later write sends the value that failed. A cancelled write is no error to
+        // report: the engine ends the run as cancelled.
         DatabasePoint *point = db->FindPoint(fields_.id);
         if (point)
             point->DiscardEdit();
@@ -236,7 +236,7 @@ void DatabaseWriteCommand::WriteAndReport(Write &&write)
         else
             Status("Write Successful");
     } catch (...) {
-        // A write the user's cancel ended (a logoff, exit) is a cancellation, no error.
+        // A write the link's cancel ended (the program closing) is a cancellation, no error.
         if (!CaughtCancel())
             Error("Error writing to database\n" + platform::CurrentExceptionText());
     }

@@ -13,7 +13,7 @@ namespace maintenance {
 // Queues "WriteSinglePoint" with the point and its value text. False when the write was not
 // done: it ran at once and failed or was cancelled, or it never ran. Unless quiet, a failure
 // is reported here, once (the command itself shows nothing), and not at all when the link
-// went down with it, which the page reports, nor when the user's cancel ended it. A write
+// went down with it, which the page reports, nor when the link's cancel ended it. A write
 // that had to wait in the queue runs later, in order.
 bool WriteSinglePoint(TDbId id, const QString &text, bool quiet = false);
 

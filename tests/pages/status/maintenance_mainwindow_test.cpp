@@ -300,7 +300,7 @@ TEST_F(MaintenanceInMainWindow, AWriteThatNeverRanIsReportedNotTakenAsWritten)
 
 // The user leaves the program while a switch's write waits for the analyzer: the exit
 // cancels the write, which is then neither told as the analyzer's refusal nor taken as
-// written (no confirmation, no read-back, the switch shows the analyzer's value).
+// written: the switch shows the analyzer's value.
 TEST_F(MaintenanceInMainWindow, AWriteTheExitCancelsIsNotTakenAsWrittenNorToldAsRefused)
 {
     ShowMaintenance();
