@@ -27,7 +27,7 @@ CommandResult ActiveObjectEngine::Invoke(Command *command, const std::string &pa
 {
     if (command == nullptr || stopped_) {
         const CommandResult refused =
-            CommandResult::Failure(command ? "The command engine has stopped." : "No such command.");
+            stopped_ ? CommandResult::NoEngine() : CommandResult::NotRunBecause("No such command.");
         if (done)
             done(refused);
         return refused;
@@ -166,7 +166,7 @@ CommandResult MyActiveObjectEngine::RunCommand(const std::string &name, const st
 {
     Command *command = FindCommand(name);
     if (!command) {
-        const CommandResult unknown = CommandResult::Failure("The command \"" + name + "\" is not available.");
+        const CommandResult unknown = CommandResult::NoCommand(name);
         if (done)
             done(unknown);
         return unknown;

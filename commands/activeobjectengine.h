@@ -29,8 +29,8 @@ public:
     // Queues the command with its own copy of the parameter and of the fields its caller
     // set, then runs the queue unless a run is already in progress. Returns the run's
     // result when it has run by the time this returns; Pending when it waits behind a run
-    // in progress (the handler gets the result later); a failure when the engine is
-    // stopped or there is no command. report says who tells the user of a failure.
+    // in progress (the handler gets the result later); not run when the engine is
+    // stopped (NoEngine) or there is no command. report says who tells the user of a failure.
     CommandResult Invoke(Command *command, const std::string &param, ResultHandler done = {},
                          FailureReport report = FailureReport::ByCommand);
     // Commands waiting in the queue; the one executing is not counted.
@@ -86,7 +86,7 @@ public:
     void SetBusyDisplay(BusyDisplay *busy);
     Command *FindCommand(const std::string &name) const;
     // Runs the named command with param (see Invoke for the result); an unknown name, or a
-    // stopped engine, runs nothing and is a failure.
+    // stopped engine, runs nothing: the result is not run.
     CommandResult RunCommand(const std::string &name, const std::string &param = {}, ResultHandler done = {},
                              FailureReport report = FailureReport::ByCommand);
     // Runs the named command at once for a caller that reports its failure itself

@@ -32,20 +32,26 @@ void Command::Cancel(const std::string &reason)
         result_ = CommandResult::Cancellation(reason);
 }
 
+bool Command::CaughtCancel()
+{
+    try {
+        throw;
+    } catch (const LinkError &error) {
+        if (!error.Cancelled())
+            return false;
+        Cancel(error.what());
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 void Command::ReportEscaped()
 {
     if (result_.outcome == CommandResult::Outcome::Failed)
         return;
-    try {
-        throw;
-    } catch (const LinkError &error) {
-        if (error.Cancelled())
-            Cancel(error.what());
-        else
-            Message(error.what());
-    } catch (...) {
+    if (!CaughtCancel())
         Message(platform::CurrentExceptionText("Unexpected error."));
-    }
 }
 
 std::string WithReason(const std::string &text, const std::string &reason)

@@ -45,7 +45,14 @@ struct CommandResult {
     std::string reason = "The command was not run.";
 
     bool Succeeded() const { return outcome == Outcome::Succeeded; }
-    // A run that failed, or one that never ran: either way the work was not done.
+    // The work was done, or it waits in the queue behind a run in progress and its result
+    // comes to the handler later. This is what a caller asks before it goes on as if the
+    // work was done (a point written, an output switched): a run that failed, one that was
+    // cancelled while it ran (the link's cancel: the user's Cancel, the program closing;
+    // perhaps before the analyzer had the request) and one that never ran are none of it.
+    bool DoneOrPending() const { return Succeeded() || Pending(); }
+    // A run that failed, or one that never ran: either way the work was not done. Its
+    // negation is no success: a cancelled run is neither failed nor done.
     bool Failed() const { return outcome == Outcome::Failed || outcome == Outcome::NotRun; }
     bool NotRun() const { return outcome == Outcome::NotRun; }
     bool Cancelled() const { return outcome == Outcome::Cancelled; }
@@ -54,6 +61,14 @@ struct CommandResult {
     static CommandResult NotRunBecause(std::string reason) { return {Outcome::NotRun, std::move(reason)}; }
     static CommandResult Failure(std::string reason) { return {Outcome::Failed, std::move(reason)}; }
     static CommandResult Cancellation(std::string reason) { return {Outcome::Cancelled, std::move(reason)}; }
+    // Nothing ran because there is no command engine: none yet, or one stopped as the
+    // program closes. Nothing reached the analyzer.
+    static CommandResult NoEngine() { return NotRunBecause("The program is not ready to talk to the analyzer."); }
+    // Nothing ran because no command of that name is registered.
+    static CommandResult NoCommand(const std::string &name)
+    {
+        return NotRunBecause("The command \"" + name + "\" is not available.");
+    }
 };
 
 // A failure's text as the user reads it: its first line as it always was, and on the next
@@ -120,6 +135,10 @@ protected:
     // Inside a catch block: the caught exception's own words (a link error's text); empty
     // for one that has none.
     static std::string CaughtReason();
+    // Inside a catch block: true when the caught exception is a link error of the link's
+    // cancel (the user's Cancel, the program closing); the run is then marked cancelled,
+    // which is no error to report.
+    bool CaughtCancel();
     // A cancellation of this run, told in a plain message box unless the caller reports.
     void CancelMessage(const std::string &text);
     // Status panel text; the empty text clears the panel and resets the progress bar.

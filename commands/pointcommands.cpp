@@ -122,12 +122,11 @@ CommandResult WriteSinglePointCommand::Queue(int16_t id, const char *text, Failu
     // Without the engine or the command nothing is written: the result stays "not run",
     // which the caller reads as a failure.
     if (!MyActiveObjectEngine::Exists())
-        return CommandResult::NotRunBecause("The program is not ready to talk to the analyzer.");
+        return CommandResult::NoEngine();
     MyActiveObjectEngine &engine = MyActiveObjectEngine::Instance();
     auto *write = dynamic_cast<WriteSinglePointCommand *>(engine.FindCommand(cmdname::WriteSinglePoint));
     if (!write)
-        return CommandResult::NotRunBecause("The command \"" + std::string(cmdname::WriteSinglePoint) +
-                                            "\" is not available.");
+        return CommandResult::NoCommand(cmdname::WriteSinglePoint);
     write->SetPoint(id, text);
     return engine.RunCommand(cmdname::WriteSinglePoint, {}, {}, report);
 }
@@ -156,15 +155,18 @@ void WriteSinglePointCommand::Execute()
     try {
         status = db->WritePoint(fields_.id);
     } catch (const LinkError &error) {
-        // The analyzer did not take the value: the point shows again what it holds, so no
-        // later write sends the value that failed.
+        // The analyzer did not take the value, or the link's cancel (the program closing)
+        // ended the write before it was known to have: the point shows again what it holds,
+        // so no later write sends the value that failed. A cancelled write is no error to
+        // report: the engine ends the run as cancelled.
         DatabasePoint *point = db->FindPoint(fields_.id);
         if (point)
             point->DiscardEdit();
         Status("");
         if (error.LinkDown())
             LoseLink(services_);
-        Message(std::string("Not written: ") + error.what() + (point ? "\n" + point->GetDescription() : ""));
+        if (!error.Cancelled())
+            Message(std::string("Not written: ") + error.what() + (point ? "\n" + point->GetDescription() : ""));
         throw;
     }
     if (status != dbstatus::kOk) {
@@ -234,7 +236,9 @@ void DatabaseWriteCommand::WriteAndReport(Write &&write)
         else
             Status("Write Successful");
     } catch (...) {
-        Error("Error writing to database\n" + platform::CurrentExceptionText());
+        // A write the link's cancel ended (the program closing) is a cancellation, no error.
+        if (!CaughtCancel())
+            Error("Error writing to database\n" + platform::CurrentExceptionText());
     }
 }
 
@@ -258,7 +262,7 @@ void WriteMainCommand::Execute()
     // A control that refused keeps the user's entries and its reason on screen, and a write
     // that failed keeps the entries for another try (its one message has been shown): the
     // page is read back only after the edits were posted and written.
-    if (posted && !Result().Failed() && Param() == ReadBack && MyActiveObjectEngine::Exists())
+    if (posted && Result().Succeeded() && Param() == ReadBack && MyActiveObjectEngine::Exists())
         MyActiveObjectEngine::Instance().RunCommand(cmdname::ExpressRead);
 }
 

@@ -24,7 +24,7 @@ const char *kConfigFileType = "Veltranix DataBase Config v1.00a";
 CommandResult TFormMain::Run(const char *command)
 {
     if (!MyActiveObjectEngine::Exists())
-        return CommandResult::Failure("The program is not ready to talk to the analyzer.");
+        return CommandResult::NoEngine();
     return MyActiveObjectEngine::Instance().RunCommand(command);
 }
 

@@ -38,7 +38,7 @@ namespace formmainparts {
 inline CommandResult RunForCaller(const std::string &name, const std::string &param)
 {
     if (!MyActiveObjectEngine::Exists())
-        return CommandResult::Failure("The program is not ready to talk to the analyzer.");
+        return CommandResult::NoEngine();
     return MyActiveObjectEngine::Instance().RunForCaller(name, param);
 }
 

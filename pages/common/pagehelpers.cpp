@@ -47,7 +47,7 @@ std::optional<QString> SequencerStateText(const char *value)
 bool WriteSinglePoint(int16_t id, const char *text)
 {
     // Queued behind a run in progress, the write has not failed (yet).
-    return !WriteSinglePoint(id, text, FailureReport::ByCommand).Failed();
+    return WriteSinglePoint(id, text, FailureReport::ByCommand).DoneOrPending();
 }
 
 CommandResult WriteSinglePoint(int16_t id, const char *text, FailureReport report)

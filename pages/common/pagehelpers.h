@@ -46,8 +46,9 @@ std::optional<QString> SequencerStateText(const char *value);
 
 // Queues "WriteSinglePoint" for the point: with a value text it is set first, without one
 // the point's pending value is written as it is. Nothing happens when the command is not
-// registered. False only when the write ran at once (the engine was idle) and a link
-// error ended it; a write that waits in the queue runs later, in order.
+// registered. False when the write was not done: it ran at once (the engine was idle) and
+// failed or was cancelled, or it never ran; a write that waits in the queue runs later, in
+// order.
 bool WriteSinglePoint(int16_t id, const char *text);
 // The same with report saying who tells the user of a failure; the run's result (Pending
 // when it waits in the queue).

@@ -258,10 +258,13 @@ TKImage *TfraBoardTester::Lamp(int index) const
     return index < 6 ? imRelay[static_cast<size_t>(index)] : imSolenoid[static_cast<size_t>(index - 6)];
 }
 
-void TfraBoardTester::Write(TDbId id, const QString &text)
+void TfraBoardTester::Write(TDbId id, const QString &text, const std::function<void()> &undo)
 {
-    if (!maintenance::WriteSinglePoint(id, text))
-        throw maintenance::WriteFailed{};
+    if (maintenance::WriteSinglePoint(id, text))
+        return;
+    if (undo)
+        undo();
+    throw maintenance::WriteFailed{};
 }
 
 void TfraBoardTester::ActivatePage()
@@ -317,7 +320,11 @@ void TfraBoardTester::DirectControlEnableClick()
             }
         }
         SetFamilies(true);
-        Write(kDirectControl, QStringLiteral("True"));
+        // Not switched on: the page shows direct control off again.
+        Write(kDirectControl, QStringLiteral("True"), [this] {
+            UntickQuietly();
+            SetFamilies(false);
+        });
         maintenance::RunCommand(cmdname::ExpressRead);
     } else {
         for (TfraAOCalibration *frame : fraAOCalibration)
@@ -349,10 +356,15 @@ void TfraBoardTester::SwitchClick(int index)
         return;
     TKCheckBox *box = Box(index);
     TKImage *lamp = Lamp(index);
+    const int held = lamp->State;
     lamp->State = box->isChecked() ? 1 : 0;
     if (!DirectControlEnable->isChecked())
         return;
-    Write(lamp->DbId, box->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
+    // Not switched: the box and its lamp show again what the analyzer holds.
+    Write(lamp->DbId, box->isChecked() ? QStringLiteral("True") : QStringLiteral("False"), [box, lamp, held] {
+        lamp->State = held;
+        box->setChecked(held == 1);
+    });
     maintenance::RunCommand(cmdname::DirectControlConfirm);
     maintenance::ReadSinglePoint(lamp->DbId);
 }

@@ -14,6 +14,7 @@
 // The page also holds the three firmware merge steps in a group that stays hidden.
 #include <QFrame>
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -86,7 +87,10 @@ private:
     TKImage *Lamp(int index) const;
     // Enables or disables the fourteen switch boxes and the frames' calibrate toggles.
     void SetFamilies(bool on);
-    void Write(TDbId id, const QString &text);
+    // Writes the point; a write not done (failed, cancelled, never run) first runs undo,
+    // which puts back what the page showed before the user's click, then ends the handler
+    // (maintenance::WriteFailed).
+    void Write(TDbId id, const QString &text, const std::function<void()> &undo = {});
     // Unticks the box without acting on the change.
     void UntickQuietly();
     // The page shows direct control off, without writing: box unticked, switches and

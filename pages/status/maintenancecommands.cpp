@@ -14,12 +14,13 @@ bool WriteSinglePoint(TDbId id, const QString &text, bool quiet)
 {
     const CommandResult written =
         pagehost::WriteSinglePoint(static_cast<int16_t>(id), text.toUtf8().constData(), FailureReport::ByCaller);
-    if (!written.Failed())
+    if (written.DoneOrPending())
         return true;
     // A write that found the link down took the program off line, and the page has told the
     // user what that means for the outputs it forced: nothing more is said of the write.
-    // A write that never ran (no command engine) reached no analyzer at all.
-    if (!quiet && LinkState::Instance().OnLine())
+    // A write the link's cancel ended (the program closing) is not told either: the user
+    // gave it up. A write that never ran (no command engine) reached no analyzer at all.
+    if (!quiet && !written.Cancelled() && LinkState::Instance().OnLine())
         Warn(QString::fromLatin1(written.NotRun() ? "Writing \"%1\" to point %2 failed: it was not sent.\n%3"
                                                   : "Writing \"%1\" to point %2 failed: the analyzer did not take it.\n%3")
                  .arg(text)

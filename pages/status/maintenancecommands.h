@@ -10,10 +10,11 @@
 
 namespace maintenance {
 
-// Queues "WriteSinglePoint" with the point and its value text. False when the write ran at
-// once and did not reach the analyzer: unless quiet, that is reported here, once (the command
-// itself shows nothing), and not at all when the link went down with it, which the page
-// reports. A write that had to wait in the queue runs later, in order.
+// Queues "WriteSinglePoint" with the point and its value text. False when the write was not
+// done: it ran at once and failed or was cancelled, or it never ran. Unless quiet, a failure
+// is reported here, once (the command itself shows nothing), and not at all when the link
+// went down with it, which the page reports, nor when the link's cancel ended it. A write
+// that had to wait in the queue runs later, in order.
 bool WriteSinglePoint(TDbId id, const QString &text, bool quiet = false);
 
 // Thrown by a handler's write that failed (already reported): the handler stops there.

@@ -183,6 +183,26 @@ TEST_F(ProgramTest, AFailedSingleWriteReportsAndRestoresItsOwnPointWhileAnotherI
     EXPECT_FALSE(highTemp->isChecked());
 }
 
+// The user leaves the program while the toolbar's write waits for the analyzer: the exit
+// cancels the write, which is no error to tell and not told as written.
+TEST_F(ProgramTest, AToolbarWriteTheExitCancelsIsNoErrorToTell)
+{
+    Logon();
+    ASSERT_TRUE(testsupport::ClickTab(page::Global));
+    Retype(Bound<TKEdit>(page::Global, 1), QStringLiteral("South"));
+    analyzer.ClearRequests();
+    const qsizetype boxes = dialogs->Texts().size();
+    ExitWhileTheNextRequestWaits();
+    ASSERT_TRUE(testsupport::ClickToolbarButton(*window, window->Action(QStringLiteral("tbtnWrite"))));
+    ASSERT_TRUE(exitedWhileWaiting);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(dialogs->Texts().mid(boxes).join(QLatin1Char('|')).toStdString(),
+              "Logging on status.\n\nContinue logging off and exit?");
+    EXPECT_EQ(WritesReceived(), 1);
+    EXPECT_NE(Text(1), "South");
+    EXPECT_NE(StatusText(), QStringLiteral("Write Successful"));
+}
+
 TEST_F(ProgramTest, OnAPolledTabTheOutcomeOfTheUsersWriteStaysUntilTheUserActsAgain)
 {
     Logon();

@@ -35,6 +35,7 @@
 #include "simanalyzer.h"
 #include "support/clicktab.h"
 #include "support/quickcommands.h"
+#include "support/toolbar.h"
 
 namespace testsupport {
 
@@ -228,6 +229,21 @@ protected:
             QTest::keyClick(edit, Qt::Key_Return);
     }
     void Write() { window->Action(QStringLiteral("tbtnWrite"))->trigger(); }
+    // The analyzer's answer to its next request never comes, and while the program waits for
+    // it the user presses Exit on the tool bar and answers Yes to "Continue logging off and
+    // exit?". exitedWhileWaiting says that it came to that.
+    void ExitWhileTheNextRequestWaits()
+    {
+        analyzer.QueueFault(sim::Fault::Silence());
+        QObject::connect(
+            &analyzer, &sim::SimAnalyzer::RequestReceived, window.get(),
+            [this] {
+                exitedWhileWaiting = true;
+                dialogs->PushResult(platform::mrYes);
+                EXPECT_TRUE(ClickToolbarButton(*window, window->Action(QStringLiteral("tbtnExit"))));
+            },
+            Qt::SingleShotConnection);
+    }
 
     // Every window fits its title, as in the program, which watches them from its start.
     platform::WindowTitleWatch titles;
@@ -240,6 +256,7 @@ protected:
     platform::ManualTick *clockTick = nullptr;  // the status line's clock, from Build on
     platform::ManualTick *startTick = nullptr;  // the start-up timer, from Build on
     std::unique_ptr<TFormMain> window;
+    bool exitedWhileWaiting = false;  // see ExitWhileTheNextRequestWaits
 
     // Variations of the window, set before Build.
     bool realPrompts = false;  // the window asks with its own access dialogs

@@ -5,6 +5,8 @@
 #include <QTabWidget>
 
 #include "commands/linkstate.h"
+#include "controls/Kcheckbox.h"
+#include "controls/Kstatusbar.h"
 #include "database/database.h"
 #include "pages/config/analyzerglobal.h"
 #include "pages/config/commports.h"
@@ -13,6 +15,7 @@
 #include "pages/config/output.h"
 #include "shell/framereg.h"
 #include "support/mainwindow_fixture.h"
+#include "support/toolbar.h"
 
 namespace {
 
@@ -47,6 +50,36 @@ TEST_F(ConfigPagesInMainWindow, TabsShowProtocolAndHost)
     // The host went with the window.
     window.reset();
     EXPECT_FALSE(configpage::Host().Connected());
+}
+
+// The user leaves the program while an alarm's enable box waits for its write: the exit
+// cancels the write, which is then no error to tell, and nothing takes it as written: the
+// point holds the analyzer's value again, the status line does not say it was written and
+// the changes the flash write would confirm do not list it.
+TEST_F(ConfigPagesInMainWindow, AWriteTheExitCancelsIsNeitherToldAsAnErrorNorTakenAsWritten)
+{
+    InstallConfigPages();
+    SetValue(11, 0);  // the RTC battery alarm is off
+    Build();
+    Logon();
+    // The Global tab is the first, current from the start: the user comes to it from another.
+    ClickTab(page::Streams);
+    ClickTab(page::Global);
+    auto *enable = window->findChild<TKCheckBox *>(QStringLiteral("ckAlarmBatt"));
+    ASSERT_NE(enable, nullptr);
+    ASSERT_FALSE(enable->isChecked());
+    analyzer.ClearRequests();
+    ExitWhileTheNextRequestWaits();
+    const qsizetype boxes = dialogs->Texts().size();
+    Click(enable);
+    ASSERT_TRUE(exitedWhileWaiting);
+    EXPECT_EQ(Writes(), Indexes({11}));
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(dialogs->Texts().mid(boxes).join(QLatin1Char('|')).toStdString(),
+              "Logging on status.\n\nContinue logging off and exit?");
+    EXPECT_EQ(DataBase::Instance()->GetPointText(11), "False");
+    EXPECT_NE(window->StatusLine()->PanelText(0), QStringLiteral("One Point Write"));
+    EXPECT_EQ(DataBase::Instance()->GetWriteLogRecords().Count(), 0);
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "controls/Kcheckbox.h"
 #include "controls/Kimage.h"
 #include "controls/Klabelededit.h"
+#include "controls/Kstatusbar.h"
 #include "controls/Kupdown.h"
 #include "database/commdbpointfacade.h"
 #include "database/database.h"
@@ -264,20 +265,59 @@ TEST_F(MaintenanceInMainWindow, AWriteThatFailsIsReported)
         QStringLiteral("Direct Board Control could not be switched off")));
 }
 
-// A write the program could not even start (its command engine gone) is a failure: the
-// user is told, and the click is not taken as written.
+// A write the program could not even start (its command engine stopped, as when the program
+// closes, or gone) is told as not sent, never as the analyzer's refusal, and the click is
+// not taken as written: direct control and the switch show again what the analyzer holds.
 TEST_F(MaintenanceInMainWindow, AWriteThatNeverRanIsReportedNotTakenAsWritten)
+{
+    const std::string notSent = " failed: it was not sent.\nThe program is not ready to talk to the analyzer.";
+    ShowMaintenance();
+    MyActiveObjectEngine::Instance().SetStopped(true);
+    dialogs->PushResult(platform::mrYes);  // the direct control warning
+    Click(page->DirectControlEnable);
+    EXPECT_EQ(dialogs->Texts().last().toStdString(), "Writing \"True\" to point 332" + notSent);
+    EXPECT_FALSE(page->DirectControlEnable->isChecked());
+    EXPECT_FALSE(page->ckRelay[0]->isEnabled());
+    MyActiveObjectEngine::Instance().SetStopped(false);
+
+    DirectControlOn();
+    analyzer.ClearRequests();
+    const std::pair<const char *, std::function<void()>> engines[] = {
+        {"stopped", [] { MyActiveObjectEngine::Instance().SetStopped(true); }},
+        {"gone", [] { MyActiveObjectEngine::Shutdown(); }},
+    };
+    for (const auto &[name, noEngine] : engines) {
+        SCOPED_TRACE(name);
+        noEngine();
+        const qsizetype boxes = dialogs->Texts().size();
+        Click(page->ckRelay[0]);
+        ASSERT_EQ(dialogs->Texts().size(), boxes + 1);
+        EXPECT_EQ(dialogs->Texts().last().toStdString(), "Writing \"True\" to point 334" + notSent);
+        EXPECT_FALSE(page->ckRelay[0]->isChecked());
+    }
+    EXPECT_EQ(WritesOf(334), 0);
+}
+
+// The user leaves the program while a switch's write waits for the analyzer: the exit
+// cancels the write, which is then neither told as the analyzer's refusal nor taken as
+// written: the switch shows the analyzer's value.
+TEST_F(MaintenanceInMainWindow, AWriteTheExitCancelsIsNotTakenAsWrittenNorToldAsRefused)
 {
     ShowMaintenance();
     DirectControlOn();
-    MyActiveObjectEngine::Shutdown();
     analyzer.ClearRequests();
+    ExitWhileTheNextRequestWaits();
     const qsizetype boxes = dialogs->Texts().size();
     Click(page->ckRelay[0]);
-    ASSERT_GT(dialogs->Texts().size(), boxes);
-    EXPECT_TRUE(dialogs->Texts().last().startsWith(QStringLiteral("Writing \"True\" to point 334 failed: it was not sent.\n")))
-        << dialogs->Texts().last().toStdString();
-    EXPECT_EQ(WritesOf(334), 0);
+    ASSERT_TRUE(exitedWhileWaiting);
+    EXPECT_FALSE(window->isVisible());
+    // The exit's question is all the user was asked or told.
+    EXPECT_EQ(dialogs->Texts().mid(boxes).join(QLatin1Char('|')).toStdString(),
+              "Logging on status.\n\nContinue logging off and exit?");
+    EXPECT_EQ(PointRequests(), (std::vector<std::pair<char, uint16_t>>{{'w', 334}}));
+    EXPECT_EQ(model.ValueOf(334), 0u);
+    EXPECT_FALSE(page->ckRelay[0]->isChecked());
+    EXPECT_NE(window->StatusLine()->PanelText(0), QStringLiteral("One Point Write"));
 }
 
 TEST_F(MaintenanceInMainWindow, AfterACleanLogoffTheNextLogonWarnsOfNothing)
