@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commands/boundedbuffer.h"
@@ -14,6 +15,7 @@
 #include "database/database.h"
 #include "fuzzenv.h"
 #include "logconfigbytes.h"
+#include "platform/sync.h"
 
 namespace {
 
@@ -70,6 +72,46 @@ bool Holds(const LogDBMgr &store, const Records &records)
     return true;
 }
 
+// The log worker with its decoding open to the thread below.
+class Worker : public LogDBThread {
+public:
+    using LogDBThread::LogDBThread;
+    using LogDBThread::Execute;
+};
+
+// One thread, kept for the whole process, runs every input's worker, as the download's own
+// thread runs it: off the GUI thread. A thread started and joined per input costs more than
+// the input itself under the sanitizers (a fresh stack, allocator cache and fake stack each
+// time, then their unmapping on every core) and held the target to a few hundred inputs a
+// second. The semaphores hand the worker over and back; Run returns once Execute has.
+class WorkerThread {
+public:
+    void Run(Worker &worker)
+    {
+        worker_ = &worker;
+        start_.Release();
+        done_.Acquire();
+    }
+
+private:
+    void Loop()
+    {
+        for (;;) {
+            start_.Acquire();
+            worker_->Execute();
+            done_.Release();
+        }
+    }
+
+    Worker *worker_ = nullptr;
+    platform::Semaphore start_;
+    platform::Semaphore done_;
+    std::thread thread_{[this] { Loop(); }};
+};
+
+// Never destroyed: its thread waits for the next input until the process ends.
+WorkerThread *const workerThread = new WorkerThread;
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -112,12 +154,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     db.LogMemory().assign(length, 0);
     {
         boundedBuffer buffer(db.LogMemory().data(), static_cast<int>(db.LogMemory().size()));
-        LogDBThread worker(true, &buffer, &store);
+        Worker worker(true, &buffer, &store);
         for (size_t at = 0; at < length; at += 200)
             buffer.Put(memory + at, static_cast<int>(std::min<size_t>(200, length - at)));
         buffer.Close();
-        worker.Start();
-        worker.WaitFor();
+        workerThread->Run(worker);
     }
     FUZZ_CHECK(db.LogMemory().empty());
     FUZZ_CHECK(Holds(store, direct));

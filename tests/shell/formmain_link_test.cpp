@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <memory>
 
 #include "commlib/comm.h"
 #include "pages/status/statuspages.h"
@@ -216,6 +217,37 @@ TEST_F(LinkInMainWindow, EachWatchHearsTheSystemBusNamedWhenItIsMade)
         bus.Settle();
         EXPECT_EQ(heard, 1) << round;
     }
+}
+
+// How many connections an object's signal has (QObject::receivers, which Qt offers only to
+// the object itself).
+int Receivers(const QObject &object, const char *signal)
+{
+    struct Count : QObject {
+        static int Of(const QObject &o, const char *s) { return (o.*&Count::receivers)(s); }
+    };
+    return Count::Of(object, signal);
+}
+
+// Listening ties the watch's destroyed() to its bus connection, which Qt deletes on its D-Bus
+// thread once the watch has let it go; deleting it walks that tie into the watch. Left in
+// place, the tie has that thread reach into the watch while the main thread destroys it, a
+// race ThreadSanitizer cannot show here (the tests ignore that thread's accesses). So the
+// watch cuts every tie to its destroyed() before it lets the connection go: a receiver the
+// test ties to it is not reached either. (Qt's own tie cannot be told apart once destroyed()
+// goes out: its slot, reached first, cuts it before the test's receiver runs.)
+TEST_F(LinkInMainWindow, ADyingWatchLeavesNothingTiedToItsDestroyedSignal)
+{
+    PrivateBus bus;
+    ASSERT_TRUE(bus.Connected()) << "no private D-Bus bus: " << bus.Why().toStdString();
+    const ScopedEnv systemBus("DBUS_SYSTEM_BUS_ADDRESS", bus.Address());
+    auto watch = std::make_unique<platform::SuspendWatch>();
+    ASSERT_TRUE(watch->Listening());
+    ASSERT_EQ(Receivers(*watch, SIGNAL(destroyed(QObject *))), 1) << "the bus connection's tie, which the watch must cut";
+    bool reached = false;
+    QObject::connect(watch.get(), &QObject::destroyed, [&reached] { reached = true; });
+    watch.reset();
+    EXPECT_FALSE(reached) << "the dying watch's destroyed() still reached its receivers";
 }
 
 // A call the modem could not place is a failed logon with the modem's reason; only the

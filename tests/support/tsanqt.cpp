@@ -31,9 +31,15 @@
 // against a thread's creation stack. So the tool ignores the memory accesses of
 // that one thread, from the moment Qt's thread start names it "QDBusConnectionManager",
 // before the thread runs anything of D-Bus; its locks still count (lock-order inversions are
-// still reported). The other side of each hand-over, on the main thread, is then no race. A
-// race of this program's own code run on that thread would go unseen too: the suspend watch
-// makes sure none does (see its destructor).
+// still reported). The other side of each hand-over, on the main thread, is then no race.
+// What the ignore cannot see: anything that thread does to this program's objects. No code of
+// ours runs there, but Qt's does, on our objects: a bus connection is deleted there, and
+// deleting it walks every object whose destroyed() is still tied to it (Qt ties each object
+// that receives a bus signal) and calls into that object under the connection's lock alone.
+// Were that object being destroyed on the main thread at the time, the race would go
+// unreported here. The suspend watch cuts that tie before it lets its connection go (see its
+// destructor); mainwindow_tests' ADyingWatchLeavesNothingTiedToItsDestroyedSignal, in every
+// build, is what fails when it does not.
 #include <QThreadPool>
 #include <cerrno>
 #include <cstdarg>
