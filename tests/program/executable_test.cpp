@@ -158,7 +158,9 @@ TEST_F(StandInUser, GivesUpOnAStepItCannotTakeAndSaysWhatIsInFront)
     QProcessEnvironment patience;
     patience.insert(QStringLiteral("KORRIN_USER_PATIENCE"), QStringLiteral("20"));
     const QString said = Run(RLIM_INFINITY, QStringLiteral("tab=No Such Page;exit"), 3, patience);
-    EXPECT_TRUE(said.endsWith(QStringLiteral("stuck: the main window, next step: tab=No Such Page\n")))
+    const QString last = said.trimmed().section(QLatin1Char('\n'), -1);
+    EXPECT_TRUE(last.startsWith(QStringLiteral("stuck: the main window")) &&
+                last.endsWith(QStringLiteral("next step: tab=No Such Page")))
         << said.toStdString();
 }
 

@@ -231,10 +231,16 @@ private:
         QWidget *modal = QApplication::activeModalWidget();
         if (modal && !modal->isVisible())
             modal = nullptr;
-        // Progress is what the user can tell: another window in front, a step taken, the
-        // logon done, one of its own acts run (Later).
-        if (modal != front_ || steps_.size() != stepsLeft_ || waitingForLogon_ != sawWaitingForLogon_) {
-            front_ = modal;
+        // Progress is what the user can tell: another window in front (the main window once
+        // it is shown), the main window busy or free again, a step taken, the logon done, one
+        // of its own acts run (Later).
+        QMainWindow *window = MainWindow();
+        QWidget *front = modal ? modal : window;
+        const bool frontEnabled = front && front->isEnabled();
+        if (front != front_ || frontEnabled != frontEnabled_ || steps_.size() != stepsLeft_ ||
+            waitingForLogon_ != sawWaitingForLogon_) {
+            front_ = front;
+            frontEnabled_ = frontEnabled;
             stepsLeft_ = steps_.size();
             sawWaitingForLogon_ = waitingForLogon_;
             idleTicks_ = 0;
@@ -244,7 +250,7 @@ private:
         if (pending_ > 0)
             return;  // the last answer has not run yet
         if (!Answer(modal))
-            Step();
+            Step(window);
     }
 
     // Says what is in front and ends the program: the test then fails with it at once.
@@ -270,9 +276,8 @@ private:
     }
 
     // The next step, once the click of the last one has been handled whole.
-    void Step()
+    void Step(QMainWindow *window)
     {
-        QMainWindow *window = MainWindow();
         if (!window || !window->isEnabled() || clicking_ > 0)
             return;
         if (waitingForLogon_) {
@@ -318,6 +323,7 @@ private:
     QList<QPointer<QWidget>> answered_;  // windows answered and still shown
     // What the user saw at the last tick, and for how many ticks nothing changed.
     QPointer<QWidget> front_;
+    bool frontEnabled_ = false;
     qsizetype stepsLeft_ = -1;
     bool sawWaitingForLogon_ = false;
     int idleTicks_ = 0;
