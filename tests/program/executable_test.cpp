@@ -63,8 +63,8 @@ protected:
     }
 
     // Runs Korrin under a file-size limit of `bytes` with the user's steps; what the user
-    // said, once the program has ended.
-    QString Run(rlim_t bytes, const QString &steps)
+    // said, once the program has ended with `status`. `extra` is added to its environment.
+    QString Run(rlim_t bytes, const QString &steps, int status = 0, const QProcessEnvironment &extra = {})
     {
         QProcess korrin;
         korrin.setProgram(BinFile("Korrin"));
@@ -73,6 +73,7 @@ protected:
         env.insert(QStringLiteral("QT_PLUGIN_PATH"), BinFile("testplugins"));
         env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("korrinuser"));
         env.insert(QStringLiteral("KORRIN_USER"), steps);
+        env.insert(extra);
         // The leaks of a whole program's run are not this test's subject (the sanitizer
         // build's test cases check their own); its survival is. Nor are the races the thread
         // checker would report in it: the program has none of the test executables'
@@ -103,7 +104,7 @@ protected:
         EXPECT_TRUE(ended) << "the program did not end; it said:\n" << said.toStdString();
         EXPECT_EQ(korrin.exitStatus(), QProcess::NormalExit)
             << "ended by signal " << korrin.exitCode() << "; it said:\n" << said.toStdString();
-        EXPECT_EQ(korrin.exitCode(), 0) << said.toStdString()
+        EXPECT_EQ(korrin.exitCode(), status) << said.toStdString()
                                          << korrin.readAllStandardError().toStdString();
         return said;
     }
@@ -146,6 +147,21 @@ TEST_F(KorrinUnderALimit, ASaveAsPastTheLimitSaysWhyAndKeepsTheOldFile)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), old);
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{QStringLiteral("plant.cfg")});
+}
+
+// The stand-in user itself: one that can do nothing says what it sees and ends the program,
+// so a test fails with that at once instead of at its deadline.
+using StandInUser = KorrinUnderALimit;
+
+TEST_F(StandInUser, GivesUpOnAStepItCannotTakeAndSaysWhatIsInFront)
+{
+    QProcessEnvironment patience;
+    patience.insert(QStringLiteral("KORRIN_USER_PATIENCE"), QStringLiteral("20"));
+    const QString said = Run(RLIM_INFINITY, QStringLiteral("tab=No Such Page;exit"), 3, patience);
+    const QString last = said.trimmed().section(QLatin1Char('\n'), -1);
+    EXPECT_TRUE(last.startsWith(QStringLiteral("stuck: the main window")) &&
+                last.endsWith(QStringLiteral("next step: tab=No Such Page")))
+        << said.toStdString();
 }
 
 } // namespace
