@@ -2,6 +2,8 @@
 // clock and the two link icons.
 #include "shell/formmain.h"
 
+#include <QDateTime>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <algorithm>
 #include <QLabel>
@@ -20,6 +22,24 @@ namespace {
 
 // Status-line panel widths, by panel.
 constexpr int kPanelWidths[] = {509, 150, 100, 175, 21, 21, 21};
+
+const QString kClockFormat = QStringLiteral("MMMM d, yyyy h:mm:ss AP");
+
+// The clock panel's width: its designed width, or what the widest time it can show needs in
+// the font the status line really has (the designed font may be missing and another one
+// wider), so the date and time are never cut.
+int ClockPanelWidth(const QLabel &panel)
+{
+    const QLocale locale = QLocale::system();
+    const QFontMetrics metrics(panel.font());
+    int widest = 0;
+    for (int month = 1; month <= 12; ++month)
+        for (const QTime time : {QTime(12, 58, 58), QTime(0, 58, 58)})
+            widest = std::max(widest, metrics.horizontalAdvance(
+                                          locale.toString(QDateTime(QDate(2028, month, 28), time), kClockFormat)));
+    // The sunken frame on both sides, and a few pixels so the text does not touch it.
+    return std::max(kPanelWidths[ClockPanel], widest + 2 * panel.frameWidth() + 6);
+}
 
 } // namespace
 
@@ -72,6 +92,8 @@ void TFormMain::BuildStatusLine()
     };
     rxLamp_ = lamp(RxPanel, QStringLiteral("Receive"));
     txLamp_ = lamp(TxPanel, QStringLiteral("Send"));
+    if (auto *clock = statusLine_->findChild<QLabel *>(QStringLiteral("Panel%1").arg(ClockPanel)))
+        statusLine_->SetPanelWidth(ClockPanel, ClockPanelWidth(*clock));
     SetIcons(-1, -1);
     SetIcons(0, 0);
     statusRepaints_ = 0;
@@ -137,7 +159,7 @@ void TFormMain::OnCommProgress(int step)
 void TFormMain::StatusBarTimerTimer()
 {
     const QDateTime now = platform::CurrentClock().Now();
-    statusLine_->SetPanelText(ClockPanel, QLocale::system().toString(now, QStringLiteral("MMMM d, yyyy h:mm:ss AP")));
+    statusLine_->SetPanelText(ClockPanel, QLocale::system().toString(now, kClockFormat));
     if (auto *label = statusLine_->findChild<QLabel *>(QStringLiteral("Panel%1").arg(ClockPanel)))
         label->setAlignment(Qt::AlignCenter);
 }

@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolButton>
@@ -288,6 +289,24 @@ TEST_F(MainWindowTest, MenuAndToolButtonHintsShowWithoutMnemonicMarks)
     }
     EXPECT_GT(buttons, 8);
     EXPECT_EQ(Act("Exit1")->toolTip(), QStringLiteral("Exit"));
+}
+
+// The clock panel shows the date and time whole in the font the status line really has,
+// whatever the month's name: the designed width was measured for a font this desktop may
+// not have.
+TEST_F(MainWindowTest, TheClockPanelShowsTheLongestDateWhole)
+{
+    struct RestoreClock {
+        ~RestoreClock() { platform::SetClock(nullptr); }
+    } restore;
+    const QDateTime time(QDate(2026, 9, 28), QTime(12, 58, 58));
+    platform::SetClock(std::make_shared<platform::ManualClock>(time));
+    Build();
+    auto *clock = window->StatusLine()->findChild<QLabel *>(QStringLiteral("Panel3"));
+    ASSERT_NE(clock, nullptr);
+    EXPECT_EQ(clock->text(), QLocale::system().toString(time, QStringLiteral("MMMM d, yyyy h:mm:ss AP")));
+    EXPECT_LE(clock->fontMetrics().horizontalAdvance(clock->text()), clock->contentsRect().width())
+        << clock->text().toStdString();
 }
 
 TEST_F(MainWindowTest, ProgressWrapsPastItsMaximumAndTheWaitBarFollowsOnceLoggedOn)
