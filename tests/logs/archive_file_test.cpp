@@ -15,6 +15,7 @@
 #include "tests/logs/archive_fixture.h"
 #include "tests/support/commalocale.h"
 #include "tests/support/defaultlocale.h"
+#include "tests/support/waits.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ protected:
     {
         QProcess lint;
         lint.start("xmllint", {"--xpath", expression, file});
-        lint.waitForFinished(10000);
+        EXPECT_TRUE(lint.waitForFinished(testsupport::kHangLimitMs)) << "xmllint did not finish";
         return QString::fromUtf8(lint.readAllStandardOutput()).trimmed();
     }
     void WriteFile(const QString &path, const QByteArray &bytes)

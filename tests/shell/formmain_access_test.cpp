@@ -30,6 +30,7 @@
 #include "shell/securitychk.h"
 #include "support/grab.h"
 #include "support/mainwindow_fixture.h"
+#include "support/waits.h"
 #include "support/whenshown.h"
 
 namespace {
@@ -265,7 +266,7 @@ QString ReadmeDigest(const QString &password)
                  {QStringLiteral("-c"),
                   QStringLiteral("import hashlib,sys; print(hashlib.md5(sys.argv[1].encode(\"latin-1\")).hexdigest())"),
                   password});
-    if (!python.waitForFinished(30000) || python.exitCode() != 0)
+    if (!python.waitForFinished(testsupport::kHangLimitMs) || python.exitCode() != 0)
         return {};
     return QString::fromLatin1(python.readAllStandardOutput()).trimmed();
 }

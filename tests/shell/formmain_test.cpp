@@ -55,6 +55,7 @@
 #include "support/paintcount.h"
 #include "livelink.h"
 #include "support/quickcommands.h"
+#include "support/waits.h"
 #include "simanalyzer.h"
 
 namespace {
@@ -525,7 +526,7 @@ TEST_F(MainWindowTest, ALogonAgainstASilentAnalyzerIsCancelledFromTheWaitWindow)
     });
     // Should the press not end the wait, this does, so that the test fails rather than hangs.
     bool stuck = false;
-    QTimer::singleShot(10000, window.get(), [&] {
+    QTimer::singleShot(testsupport::kHangLimitMs, window.get(), [&] {
         stuck = true;
         Communications::Instance()->SetUserCancel(true);
     });
@@ -533,7 +534,7 @@ TEST_F(MainWindowTest, ALogonAgainstASilentAnalyzerIsCancelledFromTheWaitWindow)
     window->tbtnLogonClick();
     QObject::disconnect(press);
 
-    EXPECT_FALSE(stuck);
+    EXPECT_FALSE(stuck) << "waited " << testsupport::kHangLimitMs / 1000 << " s for the press on Cancel to end the logon";
     EXPECT_TRUE(cancelShown);
     EXPECT_EQ(analyzer.RequestCount(), 1);  // no attempt after the press
     EXPECT_TRUE(dialogs->Records().empty());
