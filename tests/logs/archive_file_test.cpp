@@ -16,6 +16,7 @@
 #include "tests/support/commalocale.h"
 #include "tests/support/defaultlocale.h"
 #include "tests/support/waits.h"
+#include "tests/support/whenshown.h"
 
 namespace {
 
@@ -312,8 +313,7 @@ TEST_F(ArchiveFile, CancelDuringALongReadLeavesTheRecordsAsTheyWere)
     const Snapshot before = Take();
     // The wait window's Cancel is pressed while the file is being read.
     bool pressed = false;
-    QTimer::singleShot(0, [&] {
-        TWait *wait = Wait();
+    testsupport::WhenShown<TWait> press([&pressed](TWait *wait) {
         pressed = wait->btnCancel->isVisible() && wait->Progress->isVisible();
         QTest::mouseClick(wait->btnCancel, Qt::LeftButton);
     });

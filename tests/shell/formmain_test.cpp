@@ -56,6 +56,7 @@
 #include "livelink.h"
 #include "support/quickcommands.h"
 #include "support/waits.h"
+#include "support/whenshown.h"
 #include "simanalyzer.h"
 
 namespace {
@@ -196,15 +197,10 @@ TEST_F(MainWindowTest, TheLogCsvExportsAskForTheirColumnsInTheChooserForm)
     Build();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("legal.csv"));
-    bool asked = false;
-    QTimer::singleShot(0, [&asked] {
-        TfmCSVConfig *chooser = fmCSVConfig();
-        asked = chooser->isVisible();
-        if (asked)
-            QTest::mouseClick(chooser->SaveExit, Qt::LeftButton);
-    });
+    testsupport::WhenShown<TfmCSVConfig> chooser(
+        [](TfmCSVConfig *shown) { QTest::mouseClick(shown->SaveExit, Qt::LeftButton); });
     EXPECT_TRUE(LogDBMgr::Instance()->SaveCsv(path));
-    EXPECT_TRUE(asked);
+    EXPECT_TRUE(chooser.Done());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().startsWith("TimeStamp"));
@@ -907,14 +903,8 @@ TEST_F(MainWindowTest, StatusPagesAreHostedAndTheClockDialogOpens)
     EXPECT_EQ(window->DateToTimestampToken(when), platform::DateTimeToTimeToken(when));
 
     // The clock button marks the clock point loaded and shows the dialog; Cancel queues nothing.
-    bool shown = false;
-    QTimer::singleShot(0, window.get(), [&shown] {
-        if (auto *dialog = qobject_cast<TTimeSyncDlg *>(QApplication::activeModalWidget())) {
-            shown = true;
-            dialog->btnCancel->click();
-        }
-    });
+    testsupport::WhenShown<TTimeSyncDlg> cancel([](TTimeSyncDlg *dialog) { dialog->btnCancel->click(); });
     window->tbtnSyncClick();
-    EXPECT_TRUE(shown);
+    EXPECT_TRUE(cancel.Done());
     EXPECT_TRUE(DataBase::Instance()->FindPoint(388)->IsLoaded());
 }
