@@ -20,7 +20,9 @@
 
 namespace {
 
-constexpr int kDeadlineMs = 120000;
+// Only a hang meets this: longer than the stand-in user takes to report itself stuck, so its
+// report comes first, and under CTest's 120 s for the case, so the test gives the report.
+constexpr int kDeadlineMs = 100000;
 
 QString BinFile(const char *name)
 {
@@ -34,7 +36,7 @@ protected:
         analyzer_.setProgram(BinFile("korrin-analyzer"));
         analyzer_.setArguments({QStringLiteral("--tcp"), QStringLiteral("0")});
         analyzer_.start();
-        ASSERT_TRUE(analyzer_.waitForStarted());
+        ASSERT_TRUE(analyzer_.waitForStarted(kDeadlineMs));
         QByteArray said;
         while (!said.contains('\n') && analyzer_.waitForReadyRead(kDeadlineMs))
             said += analyzer_.readAllStandardOutput();
@@ -96,7 +98,7 @@ protected:
             setrlimit(RLIMIT_FSIZE, &limit);
         });
         korrin.start();
-        EXPECT_TRUE(korrin.waitForStarted());
+        EXPECT_TRUE(korrin.waitForStarted(kDeadlineMs));
         const bool ended = korrin.waitForFinished(kDeadlineMs);
         if (!ended)
             korrin.kill(), korrin.waitForFinished();

@@ -160,7 +160,7 @@ TEST_F(AccessInMainWindow, CancellingTheUpdatePasswordChoosesReadOnlyWithoutAMes
                     others = item->menu();
             ASSERT_TRUE(others);
             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(others->menuAction()).center());
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(others));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(others, testsupport::kHangLimitMs));
             QTest::mouseClick(others, Qt::LeftButton, {}, others->actionGeometry(Act("mnuUpdateMode")).center());
             EXPECT_TRUE(asked.Done());
         }

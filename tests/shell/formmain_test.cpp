@@ -321,7 +321,7 @@ TEST_F(MainWindowTest, TheLinksBarPaintsItsStepsWithTheWindowsNextUpdate)
 {
     Build();
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), testsupport::kHangLimitMs));
     window->SetProgressMax(35);
     platform::Perform(window.get(), platform::KM_COMMPROGRESS, 0);
     QCoreApplication::processEvents();
