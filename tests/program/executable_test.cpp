@@ -43,13 +43,15 @@ protected:
         const QRegularExpressionMatch port = QRegularExpression(QStringLiteral("127\\.0\\.0\\.1:(\\d+)"))
                                                  .match(QString::fromLatin1(said));
         ASSERT_TRUE(port.hasMatch()) << said.constData();
-        // The link aimed at the simulator, as a user sets it in "Communications Setup".
+        // The link aimed at the simulator, as a user sets it in "Communications Setup". The
+        // simulator answers every request; the longest wait for a reply (about 55 s) is met only
+        // by a hang, never by a busy machine that answers late.
         const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                                QStringLiteral("/korrin");
         ASSERT_TRUE(QDir().mkpath(folder));
         QFile ini(folder + QStringLiteral("/Desktop640IX.ini"));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[Comm]\nConnectType=3\nModbusNodeAddress=1\n[WinSock]\nAddress=127.0.0.1\nPort=%1\n")
+        ini.write(QStringLiteral("[Comm]\nConnectType=3\nModbusNodeAddress=1\nBackoffTimer=1000\n[WinSock]\nAddress=127.0.0.1\nPort=%1\n")
                       .arg(port.captured(1))
                       .toLatin1());
         // The installation's master password, which opens update mode (where Save As is).
