@@ -3,29 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 
 #include "commands/boundedbuffer.h"
+#include "support/waits.h"
 
 namespace {
-
-// Waits for another thread to reach a state that sends no notice (blocked on a semaphore);
-// false once five seconds have passed, so a thread that never gets there fails the test
-// instead of hanging it.
-template <class Condition>
-bool WaitUntil(Condition condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
 
 // Bytes pass in order through buffers whose storage wraps around many times, and a Get on
 // an empty buffer waits for the Put (the storage is pre-filled with a byte never put).
@@ -174,11 +159,11 @@ TEST(BinarySemaphore, ReleasesBlockedWaitersInTheOrderTheyBlocked)
             order.push_back(id);
             ++released;
         });
-        EXPECT_TRUE(WaitUntil([&] { return semaphore.BlockedWaiters() == id + 1; }));
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return semaphore.BlockedWaiters() == id + 1; }, "the waiter to block"));
     }
     for (int i = 0; i < 3; ++i) {
         semaphore.Signal();
-        EXPECT_TRUE(WaitUntil([&] { return released == i + 1; }));
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return released == i + 1; }, "the next waiter to be released"));
     }
     for (std::thread &t : waiters)
         t.join();
@@ -196,7 +181,7 @@ TEST(BinarySemaphore, SignalOnOneBlocksUntilAWaitTakesTheUnit)
         semaphore.Signal();
         signalled = true;
     });
-    EXPECT_TRUE(WaitUntil([&] { return semaphore.BlockedSignallers() == 1; }));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return semaphore.BlockedSignallers() == 1; }, "the signaller to block"));
     EXPECT_FALSE(signalled);
     semaphore.Wait();
     signaller.join();

@@ -32,6 +32,7 @@
 #include "platform/mainform.h"
 #include "platform/settings.h"
 #include "support/grab.h"
+#include "support/waits.h"
 
 using commlib::CommSettings;
 
@@ -642,11 +643,7 @@ TEST_F(SetupLinkTest, ClosingTheMainWindowEndsTheProgramWhileTheDialogIsOpen)
     EXPECT_EQ(comm->parentWidget(), mainWindow.get());
 
     QTimer::singleShot(0, mainWindow.get(), [&] { mainWindow->close(); });
-    QTimer giveUp;
-    giveUp.setSingleShot(true);
-    QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-    giveUp.start(5000);
-    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_EQ(testsupport::ExecUntilQuit("the program to end once its main window closed"), 0);
 
     // The main window takes the dialog with it; the library knows it is gone.
     mainWindow.reset();

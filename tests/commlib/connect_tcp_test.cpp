@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "commlib/connect_tcp.h"
-#include "commlib/connect_wait.h"
 #include "commlib/socks4.h"
 #include "peers.h"
+#include "support/waits.h"
 
 using commlib::ConnectTcp;
 using commlib::ProxySettings;
@@ -15,7 +15,8 @@ using commlib::SocksVersion;
 
 namespace {
 
-constexpr int kTimeout = 5000;
+// Every peer here answers at once; the connect gives up only on one that hangs.
+constexpr int kTimeout = testsupport::kHangLimitMs;
 
 // The analyzer's stand-in: greets every connection with "HELLO" and echoes what it gets.
 class GreetingServer {
@@ -44,7 +45,8 @@ private:
 
 QByteArray Receive(QTcpSocket &socket, int count)
 {
-    commlib::PumpUntil([&] { return socket.bytesAvailable() >= count; }, kTimeout);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return socket.bytesAvailable() >= count; },
+                                       std::to_string(count) + " bytes from the server"));
     return socket.read(count);
 }
 

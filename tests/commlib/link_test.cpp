@@ -21,6 +21,7 @@
 #include "linkfixture.h"
 #include "platform/crc16.h"
 #include "platform/dialogs.h"
+#include "support/waits.h"
 
 using namespace linktest;
 
@@ -323,7 +324,7 @@ TEST_F(LinkTest, LateReplyIsNeverTakenAsTheNextAnswer)
     sim::AnalyzerThread peer([held = release.get_future().share()](sim::SimAnalyzer &a) {
         a.SetHandler(kEcho, [held, first = true](const QByteArray &request) mutable {
             if (std::exchange(first, false))
-                held.wait_for(std::chrono::seconds(10));
+                held.wait();  // released as soon as the link's transaction has returned
             return sim::Reply::Block(sim::MakeBlock(kEcho + 1, request.mid(2)));
         });
     });
@@ -344,11 +345,11 @@ TEST_F(LinkTest, LateReplyIsNeverTakenAsTheNextAnswer)
     const int frame = static_cast<int>(late.size()) + 4;  // station, function code, CRC
     pollfd readable{static_cast<int>(socket->socketDescriptor()), POLLIN, 0};
     int waiting = 0;
-    for (QDeadlineTimer deadline(5000); waiting < frame && !deadline.hasExpired();)
+    for (QDeadlineTimer deadline(testsupport::kHangLimitMs); waiting < frame && !deadline.hasExpired();)
         if (::poll(&readable, 1, static_cast<int>(deadline.remainingTime())) < 0 ||
             ::ioctl(readable.fd, FIONREAD, &waiting) < 0)
             break;
-    ASSERT_EQ(waiting, frame);
+    ASSERT_EQ(waiting, frame) << "the late answer did not reach the socket";
 
     comm->Settings().backoffTimer = QStringLiteral("200");
     QByteArray reply;

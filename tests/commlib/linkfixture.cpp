@@ -1,9 +1,5 @@
 #include "linkfixture.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
-
 #include "platform/clock.h"
 #include "platform/mainform.h"
 
@@ -21,15 +17,6 @@ bool Api::Load(platform::SharedLibrary &library)
                          Bind("@SetGUILogonState", SetGUILogonState), Bind("@IsValidFlt", IsValidFlt),
                          Bind("@FormatFlt", FormatFlt), Bind("@CommConnect", CommConnect),
                          Bind("@CommDisconnect", CommDisconnect)});
-}
-
-bool PumpUntil(const std::function<bool()> &pred, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!pred() && timer.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    return pred();
 }
 
 void LinkTest::SetUp()

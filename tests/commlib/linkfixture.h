@@ -11,6 +11,7 @@
 #include "platform/library.h"
 #include "platform/messages.h"
 #include "simanalyzer.h"
+#include "support/waits.h"
 
 namespace linktest {
 
@@ -59,8 +60,12 @@ public:
     std::function<void(platform::TMessage &)> onMessage;
 };
 
-// Pumps the event queue until pred holds or timeoutMs has passed; returns pred().
-bool PumpUntil(const std::function<bool()> &pred, int timeoutMs = 5000);
+// Runs the events until pred holds; a hang fails after the tests' hang limit (the failing
+// expression says what was awaited).
+inline ::testing::AssertionResult PumpUntil(const std::function<bool()> &pred)
+{
+    return testsupport::WaitUntil(pred, "the condition to hold");
+}
 
 class LinkTest : public ::testing::Test {
 protected:

@@ -2,9 +2,9 @@
 #include <QSerialPort>
 #include <gtest/gtest.h>
 
-#include "commlib/connect_wait.h"
 #include "commlib/modem.h"
 #include "peers.h"
+#include "support/waits.h"
 
 using commlib::DialResult;
 using Outcome = DialResult::Outcome;
@@ -17,8 +17,9 @@ commlib::ModemSettings Settings(int attempts = 2)
     settings.dialNumber = QStringLiteral("555 0142");
     settings.maxAttempts = attempts;
     settings.retryWaitMs = 0;
-    settings.commandTimeoutMs = 150;
-    settings.answerTimeoutMs = 150;
+    // The simulated modem answers at once; only a silent one meets these.
+    settings.commandTimeoutMs = testsupport::kHangLimitMs;
+    settings.answerTimeoutMs = testsupport::kHangLimitMs;
     return settings;
 }
 
@@ -47,10 +48,12 @@ TEST(ModemDial, ConnectsAndThenCarriesTheLink)
     port.write("frame");
     modem.Send("reply");
     QByteArray atPort;
-    commlib::PumpUntil([&] {
-        atPort += port.readAll();
-        return atModem == "frame" && atPort == "reply";
-    }, 2000);
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] {
+            atPort += port.readAll();
+            return atModem == "frame" && atPort == "reply";
+        },
+        "the frame at the modem and the reply at the port"));
     EXPECT_EQ(atModem, QByteArray("frame"));
     EXPECT_EQ(atPort, QByteArray("reply"));
 }
@@ -75,7 +78,10 @@ TEST(ModemDial, FailuresAreReportedWithTheModemsWord)
         modem.SetDialResult(c.answer);
         QSerialPort port;
         ASSERT_TRUE(OpenLine(port, modem));
-        const DialResult result = commlib::DialModem(port, Settings(c.attempts));
+        commlib::ModemSettings settings = Settings(c.attempts);
+        if (c.answer.isEmpty())  // a silent modem is given up on after a short wait
+            settings.commandTimeoutMs = settings.answerTimeoutMs = 150;
+        const DialResult result = commlib::DialModem(port, settings);
         EXPECT_EQ(result.outcome, c.outcome) << c.word;
         EXPECT_EQ(modem.Dials(), c.dials) << c.word;
         EXPECT_TRUE(result.text.contains(QLatin1String(c.word))) << result.text.toStdString();

@@ -14,6 +14,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "support/waits.h"
+
 namespace testpeers {
 
 quint16 FreeLoopbackPort()
@@ -71,10 +73,10 @@ bool SocksServer::Start(const QString &program, const QStringList &arguments)
         return false;
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.start(program, arguments);
-    if (!process_.waitForStarted(5000))
+    if (!process_.waitForStarted(testsupport::kHangLimitMs))
         return false;
     // Ready once it accepts a connection on its port.
-    const QDeadlineTimer deadline(10000);
+    const QDeadlineTimer deadline(testsupport::kHangLimitMs);
     while (!deadline.hasExpired() && process_.state() == QProcess::Running) {
         QTcpSocket probe;
         probe.connectToHost(QHostAddress::LocalHost, port_);

@@ -15,6 +15,8 @@
 #include "tests/logs/archive_fixture.h"
 #include "tests/support/commalocale.h"
 #include "tests/support/defaultlocale.h"
+#include "tests/support/waits.h"
+#include "tests/support/whenshown.h"
 
 namespace {
 
@@ -25,7 +27,7 @@ protected:
     {
         QProcess lint;
         lint.start("xmllint", {"--xpath", expression, file});
-        lint.waitForFinished(10000);
+        EXPECT_TRUE(lint.waitForFinished(testsupport::kHangLimitMs)) << "xmllint did not finish";
         return QString::fromUtf8(lint.readAllStandardOutput()).trimmed();
     }
     void WriteFile(const QString &path, const QByteArray &bytes)
@@ -311,8 +313,7 @@ TEST_F(ArchiveFile, CancelDuringALongReadLeavesTheRecordsAsTheyWere)
     const Snapshot before = Take();
     // The wait window's Cancel is pressed while the file is being read.
     bool pressed = false;
-    QTimer::singleShot(0, [&] {
-        TWait *wait = Wait();
+    testsupport::WhenShown<TWait> press([&pressed](TWait *wait) {
         pressed = wait->btnCancel->isVisible() && wait->Progress->isVisible();
         QTest::mouseClick(wait->btnCancel, Qt::LeftButton);
     });

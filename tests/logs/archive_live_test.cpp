@@ -16,6 +16,7 @@
 #include "shell/smallforms.h"
 #include "shell/wait.h"
 #include "support/commalocale.h"
+#include "support/waits.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -103,7 +104,7 @@ TEST_F(ArchiveLive, DownloadShowsTheRecordsAndSavesThemToTheChosenFile)
 
     QProcess lint;
     lint.start("xmllint", {"--xpath", "count(/LOGDB/Point[LogNum=0])", path});
-    lint.waitForFinished(10000);
+    EXPECT_TRUE(lint.waitForFinished(testsupport::kHangLimitMs)) << "xmllint did not finish";
     EXPECT_EQ(QString::fromUtf8(lint.readAllStandardOutput()).trimmed(), "3");
 
     // Read back from the file: the same rows, the titles from the file.
@@ -148,7 +149,7 @@ TEST_F(ArchiveLive, OnACommaDecimalDesktopTheValuesTheirFilesAndTheChartKeepThei
         EXPECT_EQ(Cell(TfraArchiveViewer::kFirstValueColumn, row).toStdString(), "12.25") << row;
     QProcess lint;
     lint.start("xmllint", {"--xpath", "string(/LOGDB/Point[1]/Colum0)", archive});
-    lint.waitForFinished(10000);
+    EXPECT_TRUE(lint.waitForFinished(testsupport::kHangLimitMs)) << "xmllint did not finish";
     EXPECT_EQ(QString::fromUtf8(lint.readAllStandardOutput()).trimmed(), "12.25");
 
     // The CSV export: every value a number with '.', in a cell of its own.

@@ -1,12 +1,10 @@
-#include <QEventLoop>
 #include <QFile>
-#include <QFileSystemWatcher>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "platform/library.h"
 #include "platform/restart.h"
+#include "support/waits.h"
 
 using namespace platform;
 
@@ -45,22 +43,12 @@ TEST(Library, MissingFileIsAFailedLoad)
 
 TEST(Restart, StartsTheConfiguredProgramDetached)
 {
-    // The started program makes a file; the folder's change notice ends the wait, which is
-    // bounded.
+    // The started program makes a file.
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString marker = folder.filePath(QStringLiteral("restarted"));
-    QFileSystemWatcher watcher({folder.path()});
-    QEventLoop wait;
-    QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, &wait, [&] {
-        if (QFile::exists(marker))
-            wait.quit();
-    });
-    QTimer::singleShot(5000, &wait, &QEventLoop::quit);
     SetRestartProgram(QStringLiteral("/usr/bin/touch"));
     ASSERT_TRUE(RestartSelf({marker}));
-    if (!QFile::exists(marker))
-        wait.exec();
-    EXPECT_TRUE(QFile::exists(marker));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return QFile::exists(marker); }, "the restarted program's file"));
     SetRestartProgram({});
 }

@@ -115,14 +115,12 @@ TEST_F(WindowTitle, AMessageBoxOfTheDialogServiceShowsItsCaptionWhole)
 {
     const QString caption = QStringLiteral("A caption much longer than the text below it");
     int width = 0;
-    QTimer::singleShot(0, [&] {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
-                width = box->width();
-                box->accept();
-            }
+    testsupport::WhenShown<QMessageBox> answer([&width](QMessageBox *box) {
+        width = box->width();
+        box->accept();
     });
     platform::QtDialogService().MessageBox(QStringLiteral("OK?"), caption, platform::MB_OK);
+    EXPECT_TRUE(answer.Done());
     EXPECT_GE(width, Needed(caption));
 }
 

@@ -22,6 +22,7 @@
 #include "shell/advcolumngrid.h"
 #include "shell/wait.h"
 #include "support/toolbar.h"
+#include "support/waits.h"
 
 namespace programtest {
 namespace {
@@ -220,13 +221,7 @@ TEST_P(LeaveDuringADownload, EndsItQuietlyClosesTheWindowAndEndsTheProgram)
     dialogs->PushResult(platform::mrYes);  // "Continue logging off and exit?"
     ActAt(c.blockType, 4, [&] { c.leave(*window); });
     QTimer::singleShot(0, [&] { QTest::mouseClick(read, Qt::LeftButton); });
-    // Only a program that runs on without its window meets this.
-    QTimer stuck;
-    stuck.setSingleShot(true);
-    QObject::connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-    stuck.start(20000);
-
-    EXPECT_EQ(QApplication::exec(), 0) << "the program ran on without its window";
+    EXPECT_EQ(testsupport::ExecUntilQuit("the program to end once the user left"), 0);
     EXPECT_EQ(Sent(c.blockType), 4);  // the download ended at the block in flight, nothing tried again
     // The exit question was the only box: no "read device memory fail.", no save offer.
     QStringList shown;

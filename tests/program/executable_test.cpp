@@ -20,7 +20,9 @@
 
 namespace {
 
-constexpr int kDeadlineMs = 120000;
+// Only a hang meets this: longer than the stand-in user takes to report itself stuck, so its
+// report comes first, and under CTest's 120 s for the case, so the test gives the report.
+constexpr int kDeadlineMs = 100000;
 
 QString BinFile(const char *name)
 {
@@ -34,20 +36,22 @@ protected:
         analyzer_.setProgram(BinFile("korrin-analyzer"));
         analyzer_.setArguments({QStringLiteral("--tcp"), QStringLiteral("0")});
         analyzer_.start();
-        ASSERT_TRUE(analyzer_.waitForStarted());
+        ASSERT_TRUE(analyzer_.waitForStarted(kDeadlineMs));
         QByteArray said;
         while (!said.contains('\n') && analyzer_.waitForReadyRead(kDeadlineMs))
             said += analyzer_.readAllStandardOutput();
         const QRegularExpressionMatch port = QRegularExpression(QStringLiteral("127\\.0\\.0\\.1:(\\d+)"))
                                                  .match(QString::fromLatin1(said));
         ASSERT_TRUE(port.hasMatch()) << said.constData();
-        // The link aimed at the simulator, as a user sets it in "Communications Setup".
+        // The link aimed at the simulator, as a user sets it in "Communications Setup". The
+        // simulator answers every request; the longest wait for a reply (about 55 s) is met only
+        // by a hang, never by a busy machine that answers late.
         const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                                QStringLiteral("/korrin");
         ASSERT_TRUE(QDir().mkpath(folder));
         QFile ini(folder + QStringLiteral("/Desktop640IX.ini"));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[Comm]\nConnectType=3\nModbusNodeAddress=1\n[WinSock]\nAddress=127.0.0.1\nPort=%1\n")
+        ini.write(QStringLiteral("[Comm]\nConnectType=3\nModbusNodeAddress=1\nBackoffTimer=1000\n[WinSock]\nAddress=127.0.0.1\nPort=%1\n")
                       .arg(port.captured(1))
                       .toLatin1());
         // The installation's master password, which opens update mode (where Save As is).
@@ -96,7 +100,7 @@ protected:
             setrlimit(RLIMIT_FSIZE, &limit);
         });
         korrin.start();
-        EXPECT_TRUE(korrin.waitForStarted());
+        EXPECT_TRUE(korrin.waitForStarted(kDeadlineMs));
         const bool ended = korrin.waitForFinished(kDeadlineMs);
         if (!ended)
             korrin.kill(), korrin.waitForFinished();

@@ -11,6 +11,7 @@
 #include "program_fixture.h"
 #include "shell/smallforms.h"
 #include "support/toolbar.h"
+#include "support/whenshown.h"
 
 namespace programtest {
 namespace {
@@ -29,8 +30,7 @@ protected:
     // "New Modbus List" with the dialog answered OK for the given layout.
     void NewList(int layout)
     {
-        QTimer::singleShot(0, window.get(), [layout] {
-            TNewModbusDlg *dialog = NewModbusDlg();
+        testsupport::WhenShown<TNewModbusDlg> answer([layout](TNewModbusDlg *dialog) {
             dialog->SetItemIndex(layout);
             dialog->btnOK->click();
         });

@@ -2,7 +2,6 @@
 // reaches the analyzer; what the analyzer reported never vetoes it; the user's own entries
 // are checked, and a refused write keeps them and the reason on screen.
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QToolBar>
 #include <set>
 
@@ -19,6 +18,7 @@
 #include "shell/linklamp.h"
 #include "support/clicktab.h"
 #include "support/toolbar.h"
+#include "support/waits.h"
 
 namespace programtest {
 namespace {
@@ -381,8 +381,8 @@ TEST_F(ProgramTest, ThePollsRequestsLightTheSendAndReceiveLampsInTurn)
     const auto *send = window->findChild<TLinkLamp *>(QStringLiteral("SendLamp"));
     const auto *receive = window->findChild<TLinkLamp *>(QStringLiteral("ReceiveLamp"));
     ASSERT_TRUE(send && receive);
-    for (QDeadlineTimer deadline(5000); (send->Shown() != 1 || receive->Shown() != 1) && !deadline.hasExpired();)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return send->Shown() == 1 && receive->Shown() == 1; },
+                                       "both lamps to show the idle link"));
     EXPECT_EQ(send->Shown(), 1);
     EXPECT_EQ(receive->Shown(), 1);
 }

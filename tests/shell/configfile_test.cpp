@@ -31,6 +31,7 @@
 #include "simanalyzer.h"
 #include "tests/commands/live_commands.h"
 #include "tests/shell/configsnapshot.h"
+#include "tests/support/waits.h"
 
 namespace {
 
@@ -207,7 +208,7 @@ TEST_F(ConfigFileTest, AnIndependentReaderFindsEveryElementAndAttribute)
     auto query = [&](const QString &xpath) {
         QProcess p;
         p.start(xmllint, {QStringLiteral("--xpath"), xpath, path});
-        p.waitForFinished();
+        EXPECT_TRUE(p.waitForFinished(testsupport::kHangLimitMs)) << "xmllint did not finish";
         EXPECT_EQ(p.exitCode(), 0) << xpath.toStdString() << ": " << p.readAllStandardError().toStdString();
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     };
@@ -635,7 +636,7 @@ TEST_F(ConfigFileLive, ASiteNameWithAccentsSurvivesTheFileAnIndependentReaderAnd
     ASSERT_TRUE(file->WriteConfigFile(path));
     QProcess lint;
     lint.start(xmllint, {QStringLiteral("--xpath"), QStringLiteral("string(/*/RosettaPoints/Point[@UniqueId='1']/@Value)"), path});
-    lint.waitForFinished();
+    EXPECT_TRUE(lint.waitForFinished(testsupport::kHangLimitMs)) << "xmllint did not finish";
     EXPECT_EQ(QString::fromUtf8(lint.readAllStandardOutput()).trimmed(), QStringLiteral("Zürich Süd"));
 
     // Opened and written into the analyzer, which holds it in its code page and gives it back.

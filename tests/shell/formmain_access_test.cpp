@@ -30,6 +30,7 @@
 #include "shell/securitychk.h"
 #include "support/grab.h"
 #include "support/mainwindow_fixture.h"
+#include "support/waits.h"
 #include "support/whenshown.h"
 
 namespace {
@@ -159,7 +160,7 @@ TEST_F(AccessInMainWindow, CancellingTheUpdatePasswordChoosesReadOnlyWithoutAMes
                     others = item->menu();
             ASSERT_TRUE(others);
             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(others->menuAction()).center());
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(others));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(others, testsupport::kHangLimitMs));
             QTest::mouseClick(others, Qt::LeftButton, {}, others->actionGeometry(Act("mnuUpdateMode")).center());
             EXPECT_TRUE(asked.Done());
         }
@@ -265,7 +266,7 @@ QString ReadmeDigest(const QString &password)
                  {QStringLiteral("-c"),
                   QStringLiteral("import hashlib,sys; print(hashlib.md5(sys.argv[1].encode(\"latin-1\")).hexdigest())"),
                   password});
-    if (!python.waitForFinished(30000) || python.exitCode() != 0)
+    if (!python.waitForFinished(testsupport::kHangLimitMs) || python.exitCode() != 0)
         return {};
     return QString::fromLatin1(python.readAllStandardOutput()).trimmed();
 }

@@ -12,6 +12,7 @@
 #include "pages/status/statuspages.h"
 #include "support/mainwindow_fixture.h"
 #include "support/toolbar.h"
+#include "support/waits.h"
 
 namespace {
 
@@ -54,13 +55,7 @@ TEST_P(ExitWhileLoggedOn, DuringAPollEndsTheProgramWithoutAnErrorBox)
         watch.start();
         poll->OnPollTimer();  // the poll's tick
     });
-    // Only a program that runs on without its window meets this.
-    QTimer stuck;
-    stuck.setSingleShot(true);
-    QObject::connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-    stuck.start(20000);
-
-    EXPECT_EQ(QApplication::exec(), 0) << "the program ran on without its window";
+    EXPECT_EQ(testsupport::ExecUntilQuit("the program to end once the user left"), 0);
     EXPECT_TRUE(leftDuringRead);
     EXPECT_FALSE(window->isVisible());
     for (QWidget *widget : QApplication::topLevelWidgets())

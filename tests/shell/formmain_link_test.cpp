@@ -24,6 +24,7 @@
 #include "support/grab.h"
 #include "support/mainwindow_fixture.h"
 #include "support/toolbar.h"
+#include "support/waits.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ public:
         file.close();
         daemon_.start(QStringLiteral("dbus-daemon"),
                       {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        while (daemon_.waitForReadyRead(5000)) {
+        while (daemon_.waitForReadyRead(testsupport::kHangLimitMs)) {
             address_ += QString::fromUtf8(daemon_.readAllStandardOutput());
             if (address_.endsWith(QLatin1Char('\n')))
                 break;

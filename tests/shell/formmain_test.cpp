@@ -56,6 +56,8 @@
 #include "support/paintcount.h"
 #include "livelink.h"
 #include "support/quickcommands.h"
+#include "support/waits.h"
+#include "support/whenshown.h"
 #include "simanalyzer.h"
 
 namespace {
@@ -196,15 +198,10 @@ TEST_F(MainWindowTest, TheLogCsvExportsAskForTheirColumnsInTheChooserForm)
     Build();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("legal.csv"));
-    bool asked = false;
-    QTimer::singleShot(0, [&asked] {
-        TfmCSVConfig *chooser = fmCSVConfig();
-        asked = chooser->isVisible();
-        if (asked)
-            QTest::mouseClick(chooser->SaveExit, Qt::LeftButton);
-    });
+    testsupport::WhenShown<TfmCSVConfig> chooser(
+        [](TfmCSVConfig *shown) { QTest::mouseClick(shown->SaveExit, Qt::LeftButton); });
     EXPECT_TRUE(LogDBMgr::Instance()->SaveCsv(path));
-    EXPECT_TRUE(asked);
+    EXPECT_TRUE(chooser.Done());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().startsWith("TimeStamp"));
@@ -343,7 +340,7 @@ TEST_F(MainWindowTest, TheLinksBarPaintsItsStepsWithTheWindowsNextUpdate)
 {
     Build();
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), testsupport::kHangLimitMs));
     window->SetProgressMax(35);
     platform::Perform(window.get(), platform::KM_COMMPROGRESS, 0);
     QCoreApplication::processEvents();
@@ -544,7 +541,7 @@ TEST_F(MainWindowTest, ALogonAgainstASilentAnalyzerIsCancelledFromTheWaitWindow)
     });
     // Should the press not end the wait, this does, so that the test fails rather than hangs.
     bool stuck = false;
-    QTimer::singleShot(10000, window.get(), [&] {
+    QTimer::singleShot(testsupport::kHangLimitMs, window.get(), [&] {
         stuck = true;
         Communications::Instance()->SetUserCancel(true);
     });
@@ -552,7 +549,7 @@ TEST_F(MainWindowTest, ALogonAgainstASilentAnalyzerIsCancelledFromTheWaitWindow)
     window->tbtnLogonClick();
     QObject::disconnect(press);
 
-    EXPECT_FALSE(stuck);
+    EXPECT_FALSE(stuck) << "waited " << testsupport::kHangLimitMs / 1000 << " s for the press on Cancel to end the logon";
     EXPECT_TRUE(cancelShown);
     EXPECT_EQ(analyzer.RequestCount(), 1);  // no attempt after the press
     EXPECT_TRUE(dialogs->Records().empty());
@@ -925,14 +922,8 @@ TEST_F(MainWindowTest, StatusPagesAreHostedAndTheClockDialogOpens)
     EXPECT_EQ(window->DateToTimestampToken(when), platform::DateTimeToTimeToken(when));
 
     // The clock button marks the clock point loaded and shows the dialog; Cancel queues nothing.
-    bool shown = false;
-    QTimer::singleShot(0, window.get(), [&shown] {
-        if (auto *dialog = qobject_cast<TTimeSyncDlg *>(QApplication::activeModalWidget())) {
-            shown = true;
-            dialog->btnCancel->click();
-        }
-    });
+    testsupport::WhenShown<TTimeSyncDlg> cancel([](TTimeSyncDlg *dialog) { dialog->btnCancel->click(); });
     window->tbtnSyncClick();
-    EXPECT_TRUE(shown);
+    EXPECT_TRUE(cancel.Done());
     EXPECT_TRUE(DataBase::Instance()->FindPoint(388)->IsLoaded());
 }

@@ -15,6 +15,7 @@
 
 #include "shell/keptpictures.h"
 #include "support/paintcount.h"
+#include "support/waits.h"
 
 namespace {
 
@@ -254,7 +255,7 @@ TEST_F(KeptPicturesTest, ABarThatWasBusyStopsRepaintingOnceItHasARangeAndAValue)
     bar.setValue(0);
     bar.show();
     bar.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&bar));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&bar, testsupport::kHangLimitMs));
     for (const int value : {1, 2, 3, 0}) {  // a poll's steps, kept
         bar.setValue(value);
         QCoreApplication::processEvents();

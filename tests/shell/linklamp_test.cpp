@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/linklamp.h"
+#include "support/waits.h"
 
 namespace {
 
@@ -26,10 +27,10 @@ TEST(LinkLampTest, ALampShowsTheBackgroundOfItsWindowsState)
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, testsupport::kHangLimitMs));
         EXPECT_EQ(corner(), active);
         other.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other, testsupport::kHangLimitMs));
         EXPECT_EQ(corner(), inactive);
     }
 }

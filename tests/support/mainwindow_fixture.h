@@ -36,6 +36,7 @@
 #include "support/clicktab.h"
 #include "support/quickcommands.h"
 #include "support/toolbar.h"
+#include "support/waits.h"
 
 namespace testsupport {
 
@@ -180,7 +181,7 @@ protected:
     void Activate()
     {
         window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), testsupport::kHangLimitMs));
     }
     // Clicks the tab of a page.
     void ClickTab(int pageIndex)

@@ -24,6 +24,8 @@
 #include <sanitizer/lsan_interface.h>
 #include <string>
 #include <thread>
+
+#include "support/waits.h"
 #endif
 
 namespace {
@@ -65,8 +67,9 @@ private:
 // Qt's pooled worker threads (the raster engine's large fills and image conversions) are
 // detached: the application object waits until each has finished its work, but each thread
 // frees its own thread data only as it exits, a moment later. A leak check that runs before
-// they are gone reports that data as lost. So the check waits, for two seconds at the most,
-// until no pooled thread is left, and then runs as it would at exit.
+// they are gone reports that data as lost. So the check waits until no pooled thread is
+// left, and then runs as it would at exit; on a busy machine that can take a while, so it
+// gives up only after the tests' hang limit.
 bool PooledThreadsLeft()
 {
     std::error_code error;
@@ -81,7 +84,7 @@ bool PooledThreadsLeft()
 
 void CheckLeaksOncePooledThreadsAreGone()
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::kHangLimitMs);
     while (PooledThreadsLeft() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     __lsan_do_leak_check();

@@ -29,6 +29,7 @@
 #include "database/pointtree.h"
 #include "database/rosetta.h"
 #include "support/grab.h"
+#include "support/whenshown.h"
 #include "pages/common/pagehelpers.h"
 #include "pages/config/configpage.h"
 #include "pages/config/modbuspage.h"
@@ -165,14 +166,6 @@ protected:
                                                      Qt::NoModifier, type);
         QApplication::sendEvent(page->tlModbus->viewport(), event.get());
         return event->isAccepted();
-    }
-    // Answers the next modal dialog with the given action once it is shown.
-    static void WhenModal(std::function<void(QWidget *)> act)
-    {
-        QTimer::singleShot(0, [act] {
-            if (QWidget *w = QApplication::activeModalWidget())
-                act(w);
-        });
     }
 };
 
@@ -421,18 +414,20 @@ TEST_F(ModbusPage, NewListAsksForTheLayoutAndEmptiesTheMap)
 {
     ASSERT_TRUE(Drop(mappable[0], Top(0)));
     // Cancel changes nothing.
-    WhenModal([](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
-    page->NewModbusList->click();
+    {
+        testsupport::WhenShown<TNewModbusDlg> cancel([](TNewModbusDlg *dialog) { dialog->reject(); });
+        page->NewModbusList->click();
+        EXPECT_TRUE(cancel.Done());
+    }
     EXPECT_EQ(List()->Count(), 1);
 
-    WhenModal([](QWidget *w) {
-        auto *dialog = qobject_cast<TNewModbusDlg *>(w);
-        ASSERT_TRUE(dialog);
+    testsupport::WhenShown<TNewModbusDlg> choose([](TNewModbusDlg *dialog) {
         EXPECT_EQ(dialog->windowTitle(), "Create Modbus");
         dialog->Items[2]->setChecked(true);
         dialog->btnOK->click();
     });
     page->NewModbusList->click();
+    EXPECT_TRUE(choose.Done());
     EXPECT_EQ(List()->GetMode(), 2);
     EXPECT_EQ(List()->Count(), 0);
     EXPECT_EQ(page->lblMBModeText->text(), "MODICON32");
